@@ -1,0 +1,3 @@
+#include "script/stop_flag.h"
+
+std::atomic<uint8_t> StopFlag{0};
