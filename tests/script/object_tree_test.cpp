@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/fake/fake_notice.h"
 #include "script/error_report.h"
 #include "script/stop_flag.h"
+#include "support/writer/error_text_writer.h"
 
 namespace {
 
@@ -85,7 +88,7 @@ TEST_F(TreeTest, ResolveTable) {
       {"x/..", "", 0, "x/.."},
       {".hidden", "", 0, ".hidden"},
       {"a/../../b", "W0", 0, "b"},
-      {":a//../b", "", 0, "a/b"},
+      {":a//../b", "", 0, "b"},
       {"../x", "", 0, "x"},
   };
   for (const ResolveCase& c : cases) {
@@ -228,12 +231,16 @@ TEST_F(TreeTest, NestedCreateFindAndMissingFolders) {
 }
 
 TEST_F(TreeTest, MissingFolderNamesTheComponent) {
+  std::vector<uint8_t> image = kxw::ErrorTextFile({{100230, "no folder [%s]"}});
+  auto* data = static_cast<uint8_t*>(std::malloc(image.size()));
+  std::memcpy(data, image.data(), image.size());
+  ASSERT_EQ(InstallErrorTextImage(data, static_cast<uint32_t>(image.size())), 0);
   CreateTreeNode(&root_, "W0", 1, 0);
   EXPECT_EQ(FindTreeNode(&root_, "W0/gone/pic", 0), nullptr);
   auto seen = TheFakeNotices.Take();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].code, 100230);
-  EXPECT_NE(seen[0].body.find("gone"), std::string::npos);
+  EXPECT_EQ(seen[0].body, "no folder [gone]");
 }
 
 }  // namespace
