@@ -1,0 +1,215 @@
+#include "image/gif_decoder.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "image/cg_record.h"
+#include "image/gif_frame.h"
+#include "image/gif_input.h"
+#include "image/gif_lzw.h"
+#include "image/image_pixel_buffer.h"
+#include "script/data/named_file.h"
+#include "script/error_report.h"
+
+namespace {
+
+constexpr uint8_t kImageSeparator = 0x2C;
+constexpr uint8_t kTrailer = 0x3B;
+constexpr uint8_t kExtensionIntroducer = 0x21;
+constexpr uint8_t kGraphicControlLabel = 0xF9;
+constexpr uint8_t kApplicationLabel = 0xFF;
+
+// Values that carry from one image to the next while the file is walked.
+struct GifWalk {
+  GifInput in;
+  uint8_t palette[256 * 3];
+  int32_t disposal, transparent, delay, transparent_index, loop_count;
+  int32_t frame_count;
+  uint64_t indexes_total;
+};
+
+// Reads one data sub-block (length byte and data) into `out` (256 bytes); its length.
+uint8_t ReadSubBlock(GifInput* in, uint8_t* out) {
+  const uint8_t length = GifReadByte(in);
+  GifReadBytes(in, out, length);
+  return length;
+}
+
+// Reads sub-blocks up to and including the empty terminator.
+void SkipSubBlocks(GifInput* in) {
+  for (;;) {
+    const uint8_t length = GifReadByte(in);
+    if (length == 0) return;
+    GifSkipBytes(in, length);
+  }
+}
+
+bool IsLoopingApplication(const uint8_t* id, uint8_t length) {
+  return length == 11 && (std::memcmp(id, "NETSCAPE2.0", 11) == 0 || std::memcmp(id, "ANIMEXTS1.0", 11) == 0);
+}
+
+// Every extension is read as its sub-blocks up to the terminator; the graphic control and the
+// looping application extension give values for the images that follow.
+void ReadExtension(GifWalk* w) {
+  const uint8_t label = GifReadByte(&w->in);
+  uint8_t block[256];
+  if (label == kGraphicControlLabel) {
+    const uint8_t length = ReadSubBlock(&w->in, block);
+    if (length == 0) return;  // the terminator came at once
+    if (length >= 4) {
+      w->disposal = (block[0] >> 2) & 7;
+      w->transparent = block[0] & 1;
+      w->delay = block[1] | (block[2] << 8);
+      w->transparent_index = block[3];
+    }
+  } else if (label == kApplicationLabel) {
+    const uint8_t id_length = ReadSubBlock(&w->in, block);
+    if (id_length == 0) return;
+    if (IsLoopingApplication(block, id_length)) {
+      const uint8_t length = ReadSubBlock(&w->in, block);
+      if (length == 0) return;
+      if (length >= 3 && block[0] == 1) w->loop_count = block[1] | (block[2] << 8);
+    }
+  }
+  SkipSubBlocks(&w->in);
+}
+
+void ReadColourTable(GifInput* in, uint8_t* palette, uint8_t flags) {
+  GifReadBytes(in, palette, 3 * (size_t{2} << (flags & 7)));
+}
+
+// Reads one image into the next frame record. 0, or -1 when the file is refused.
+int ReadImage(GifWalk* w, CgRecord* record) {
+  const int32_t left = GifReadWord(&w->in);
+  const int32_t top = GifReadWord(&w->in);
+  const int32_t width = GifReadWord(&w->in);
+  const int32_t height = GifReadWord(&w->in);
+  const uint8_t flags = GifReadByte(&w->in);
+  if (flags & 0x80) ReadColourTable(&w->in, w->palette, flags);
+
+  if (w->frame_count >= kCgFrameTableSize) return -1;
+  const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  w->indexes_total += count;
+  if (w->indexes_total > kGifMaxIndexesPerFile) return -1;
+
+  uint8_t** slot = &record->frame_table[w->frame_count];
+  uint8_t* frame = static_cast<uint8_t*>(std::realloc(*slot, count + kGifFrameIndexOffset + kGifFrameSpare));
+  if (!frame) return -1;
+  *slot = frame;
+  ++w->frame_count;
+
+  std::memset(frame, 0, kGifFrameIndexOffset);
+  GifFrameHeader* h = GifFrameHeaderOf(frame);
+  h->left = left;
+  h->top = top;
+  h->width = width;
+  h->height = height;
+  h->disposal = w->disposal;
+  h->transparent = w->transparent;
+  h->delay = w->delay;
+  h->transparent_index = w->transparent_index;
+  h->loop_count = w->loop_count;
+  std::memcpy(h->palette, w->palette, sizeof(h->palette));
+
+  GifLzwState* lzw = GifAlloc();
+  if (!lzw) return -1;
+  if (GifInitLzw(lzw, &w->in, GifReadByte(&w->in)) != 0) {
+    GifFree(lzw);
+    return -1;
+  }
+  uint8_t* indexes = GifFrameIndexes(frame);
+  if (flags & 0x40) {
+    static constexpr int32_t kPassStart[4] = {0, 4, 2, 1};
+    static constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+      for (int32_t y = kPassStart[pass]; y < height; y += kPassStep[pass]) {
+        GifDecompressLine(lzw, indexes + static_cast<size_t>(y) * width, width);
+      }
+    }
+  } else {
+    for (int32_t y = 0; y < height; ++y) GifDecompressLine(lzw, indexes + static_cast<size_t>(y) * width, width);
+  }
+  GifSkipSubBlocks(lzw);
+  GifFree(lzw);
+  return 0;
+}
+
+// The first frame on a canvas of the screen's size; what it does not cover is transparent.
+void PaintFirstFrame(uint8_t* frame, uint8_t* pixels, int32_t screen_w, int32_t screen_h, CgRecord* record) {
+  const GifFrameHeader* h = GifFrameHeaderOf(frame);
+  const uint8_t* indexes = GifFrameIndexes(frame);
+  std::memset(pixels, 0, static_cast<size_t>(screen_w) * 4 * static_cast<size_t>(screen_h));
+  const int32_t cols = h->left < screen_w ? (h->width < screen_w - h->left ? h->width : screen_w - h->left) : 0;
+  const int32_t rows = h->top < screen_h ? (h->height < screen_h - h->top ? h->height : screen_h - h->top) : 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    const uint8_t* src = indexes + static_cast<size_t>(r) * h->width;
+    uint8_t* dst = pixels + (static_cast<size_t>(h->top + r) * screen_w + h->left) * 4;
+    for (int32_t c = 0; c < cols; ++c, dst += 4) {
+      const uint8_t i = src[c];
+      dst[0] = h->palette[i * 3 + 2];
+      dst[1] = h->palette[i * 3 + 1];
+      dst[2] = h->palette[i * 3];
+      dst[3] = (h->transparent && i == h->transparent_index) ? 0 : 255;
+    }
+  }
+  const bool covers = cols == screen_w && rows == screen_h;
+  record->has_alpha = (h->transparent || !covers) ? 1 : 0;
+}
+
+}  // namespace
+
+int DecodeGif(const uint8_t* data, size_t size, CgRecord* record, const char* name) {
+  GifWalk* w = static_cast<GifWalk*>(std::calloc(1, sizeof(GifWalk)));
+  if (!w) return -1;
+  w->in = GifInput{data, size, 6};  // the signature is not checked
+  w->loop_count = 1;
+  const int32_t screen_w = GifReadWord(&w->in);
+  const int32_t screen_h = GifReadWord(&w->in);
+  const uint8_t flags = GifReadByte(&w->in);
+  GifReadByte(&w->in);  // background index
+  GifReadByte(&w->in);  // aspect ratio
+  if (flags & 0x80) ReadColourTable(&w->in, w->palette, flags);
+
+  int result = 0;
+  if (screen_w > kCgMaxSide || screen_h > kCgMaxSide) {
+    RaiseScriptErrorF(100091, 1, name);
+    result = -1;
+  } else if (screen_w == 0 || screen_h == 0) {
+    result = -1;
+  } else if (!record->frame_table) {
+    record->frame_table = static_cast<uint8_t**>(std::calloc(kCgFrameTableSize, sizeof(uint8_t*)));
+    if (!record->frame_table) result = -1;
+  }
+
+  while (result == 0) {
+    const uint8_t block = GifReadByte(&w->in);
+    if (block == kTrailer) break;
+    if (block == kImageSeparator) {
+      result = ReadImage(w, record);
+    } else if (block == kExtensionIntroducer) {
+      ReadExtension(w);
+    } else {
+      result = -1;  // an unknown block, or the file ended before its trailer
+    }
+  }
+  if (result == 0 && w->frame_count == 0) result = -1;
+  if (result == 0) {
+    uint8_t* pixels = AllocCgPixels(record->pixels, screen_w, screen_h, name);
+    if (!pixels) {
+      result = -1;
+    } else {
+      SetCgPixels(record, pixels, screen_w, screen_h);
+      PaintFirstFrame(record->frame_table[0], pixels, screen_w, screen_h, record);
+    }
+  }
+  std::free(w);
+  return result;
+}
+
+int LoadGif(FileSource* source, CgRecord* record, const char* name) {
+  if (ReadNamedFile(source, name, 1, 0) != 0) return -1;
+  const int result = DecodeGif(source->data, source->size, record, name);
+  std::free(source->data);
+  source->data = nullptr;
+  return result;
+}

@@ -1,0 +1,114 @@
+#include "image/jpeg_decoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "image/cg_record.h"
+#include "image/image_pixel_buffer.h"
+#include "image/jpeg_error_exit.h"
+#include "image/jpeg_memory_source.h"
+#include "script/data/named_file.h"
+#include "script/error_report.h"
+
+namespace {
+
+enum JpegOutcome { kJpegDone = 0, kJpegLibraryError = -2, kJpegTooLarge = -3, kJpegNoMemory = -4 };
+
+void LimitScans(j_common_ptr cinfo) {
+  j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kJpegMaxScans) {
+    cinfo->err->msg_code = JERR_BAD_PROGRESSION;
+    (*cinfo->err->error_exit)(cinfo);
+  }
+}
+
+void RgbRowToBgra(const JSAMPLE* src, uint8_t* dst, JDIMENSION width) {
+  for (JDIMENSION x = 0; x < width; ++x, src += 3, dst += 4) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
+    dst[3] = 255;
+  }
+}
+
+void GreyRowToBgra(const JSAMPLE* src, uint8_t* dst, JDIMENSION width) {
+  for (JDIMENSION x = 0; x < width; ++x, dst += 4) {
+    dst[0] = dst[1] = dst[2] = src[x];
+    dst[3] = 255;
+  }
+}
+
+bool TooLarge(JDIMENSION width, JDIMENSION height) {
+  return width > static_cast<JDIMENSION>(kCgMaxSide) || height > static_cast<JDIMENSION>(kCgMaxSide);
+}
+
+// All libjpeg calls of a decode. An error exit jumps back here; nothing in this frame has a
+// destructor, and nothing set after the mark is read once it has been jumped to.
+JpegOutcome RunJpegDecode(j_decompress_ptr cinfo, JpegErrorManager* err, jpeg_progress_mgr* progress,
+                          const uint8_t* data, size_t size, CgRecord* record, const char* name) {
+  if (setjmp(err->jump)) return kJpegLibraryError;
+  jpeg_create_decompress(cinfo);
+  JpegSetMemorySource(cinfo, data, size);
+  progress->progress_monitor = LimitScans;
+  cinfo->progress = progress;
+  jpeg_read_header(cinfo, TRUE);
+  // Judged before any image-sized memory is taken; the output size is that of the file here.
+  if (TooLarge(cinfo->image_width, cinfo->image_height)) return kJpegTooLarge;
+  jpeg_start_decompress(cinfo);
+  const JDIMENSION width = cinfo->output_width;
+  const JDIMENSION height = cinfo->output_height;
+  if (TooLarge(width, height)) return kJpegTooLarge;
+  const int components = cinfo->output_components;
+  if (components != 3 && components != 1) return kJpegLibraryError;
+  JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                               width * components + 16, 1);
+
+  uint8_t* pixels = AllocCgPixels(record->pixels, static_cast<int32_t>(width), static_cast<int32_t>(height), name);
+  if (!pixels) return kJpegNoMemory;
+  SetCgPixels(record, pixels, static_cast<int32_t>(width), static_cast<int32_t>(height));
+
+  const size_t stride = static_cast<size_t>(width) * 4;
+  while (cinfo->output_scanline < height) {
+    uint8_t* dst = pixels + stride * cinfo->output_scanline;
+    if (jpeg_read_scanlines(cinfo, row, 1) != 1) return kJpegLibraryError;
+    if (components == 3) {
+      RgbRowToBgra(row[0], dst, width);
+    } else {
+      GreyRowToBgra(row[0], dst, width);
+    }
+  }
+  jpeg_finish_decompress(cinfo);
+  return kJpegDone;
+}
+
+}  // namespace
+
+int DecodeJpeg(const uint8_t* data, size_t size, CgRecord* record, const char* name) {
+  jpeg_decompress_struct cinfo{};
+  JpegErrorManager err{};
+  jpeg_progress_mgr progress{};
+  cinfo.err = JpegInitErrorManager(&err);
+  const JpegOutcome outcome = RunJpegDecode(&cinfo, &err, &progress, data, size, record, name);
+  jpeg_destroy_decompress(&cinfo);
+  switch (outcome) {
+    case kJpegDone: return 0;
+    case kJpegTooLarge:
+      RaiseScriptErrorF(100091, 1, name);
+      return -3;
+    case kJpegNoMemory: return -3;
+    case kJpegLibraryError: break;
+  }
+  return -2;
+}
+
+int LoadJpeg(FileSource* source, CgRecord* record, const char* name) {
+  if (ReadNamedFile(source, name, 1, 0) != 0) return -1;
+  const int result = DecodeJpeg(source->data, source->size, record, name);
+  std::free(source->data);
+  source->data = nullptr;
+  return result;
+}

@@ -1,0 +1,96 @@
+// The Qt side of the game windows: the widget that stands for one game window, the table of the four
+// windows with the picture each one shows, and the delivery of events to the engine's sink.
+#pragma once
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/qt/qt_vk_keys.h"
+#include "platform/window_host.h"
+
+class GameWindow;
+
+// One game window. `widget` belongs to the GUI thread; the picture is shared with presenting threads
+// under `lock`.
+struct QtWindowSlot {
+  GameWindow* widget = nullptr;
+  std::mutex lock;
+  bool exists = false;      // under lock
+  QImage surface;           // under lock: what the client area shows, client-sized, Format_RGB32
+  QRect pending_update;     // under lock: changed since the last repaint request
+  bool update_posted = false;  // under lock: a repaint request is on its way to the GUI thread
+};
+extern QtWindowSlot QtWindowSlots[kHostWindowCount];
+
+// Hands `event` to the engine's sink (GUI thread). The result of the sink, 0 without one.
+int DeliverHostEvent(const HostEvent& event);
+// How many deliveries are running now (GUI thread); widgets are only deleted outside them.
+int HostEventDeliveryDepth();
+
+// Keyboard state (qt_keyboard_state.cpp): a key with its left/right form goes down or up.
+void SetHostKeyDown(uint8_t vk, uint8_t side, bool down);
+
+// Whether the cursor is hidden over the game windows.
+bool CursorHiddenOverWindows();
+
+class GameWindow : public QWidget {
+ public:
+  GameWindow(int32_t index, uint32_t style);
+
+  int32_t index() const { return index_; }
+  uint32_t style() const { return style_; }
+  void ApplyStyle(uint32_t style);
+  void SetSizeLimits(int32_t min_width, int32_t min_height, int32_t max_width, int32_t max_height);
+  void SetClientSize(int32_t width, int32_t height);
+  // Puts the window into `states` without reporting the change as the user's command.
+  void SetStatesQuietly(Qt::WindowStates states);
+  void SetSystemMenuItem(uint32_t id, const QString& label);
+  // Shows the system menu at the client's top left and carries out the choice.
+  void OpenSystemMenu();
+  // Repaints the area that presentation changed.
+  void FlushPendingUpdate();
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  HostEvent NewEvent(HostEventKind kind) const;
+  // A system command from the menu or the frame; carries it out unless the engine swallows it.
+  void SystemCommand(uint32_t command, bool after_the_fact, Qt::WindowStates previous);
+  void ApplySizeConstraints();
+  void WatchExposure();
+  void MouseButton(QMouseEvent* e, bool down);
+
+  int32_t index_;
+  uint32_t style_ = 0;
+  int32_t min_width_ = 0, min_height_ = 0, max_width_ = 0, max_height_ = 0;
+  uint32_t menu_item_id_ = 0;
+  QString menu_item_label_;
+  // A state the window was put into by the engine; its change event is not the user's command.
+  bool expecting_state_ = false;
+  Qt::WindowStates expected_state_;
+  QObject* watched_window_ = nullptr;
+  // The virtual key each held native key went down as, so that its release matches.
+  std::unordered_map<uint32_t, VkKey> held_keys_;
+};

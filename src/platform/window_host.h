@@ -1,0 +1,158 @@
+// The game windows on the desktop: up to four top-level windows, numbered as the engine numbers its
+// window records (0 the main window). The window system runs on the GUI thread; every function here
+// may be called from any thread and runs its window work there (gui_call_queue.h). What happens in
+// the windows (keys, mouse, activation, close requests, sizes, exposure, dropped files) comes back as
+// events through the sink that the engine installs, always on the GUI thread.
+//
+// Texts are Shift-JIS. Coordinates are in pixels: screen coordinates for window positions and the
+// cursor, client coordinates (origin at the client area's top left) for mouse events.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+constexpr int kHostWindowCount = 4;
+
+// Style bits of a game window.
+enum : uint32_t {
+  kHostStyleFrame = 1u << 0,      // caption with system menu, minimise and maximise boxes
+  kHostStyleResizable = 1u << 1,  // a sizing border (with the frame only)
+  kHostStyleNoTaskbar = 1u << 2,  // no taskbar button (the frameless main window)
+  kHostStyleTopmost = 1u << 3,    // stays above other windows
+};
+
+// System commands, as the system menu and the window frame give them.
+enum : uint32_t {
+  kSysCommandMinimize = 0xF020,
+  kSysCommandMaximize = 0xF030,
+  kSysCommandClose = 0xF060,
+  kSysCommandRestore = 0xF120,
+};
+
+struct HostWindowSpec {
+  const char* title;            // Shift-JIS; null or empty shows as " "
+  int32_t client_width;         // client area; at least 1 each
+  int32_t client_height;
+  int32_t x, y;                 // outer top left in screen coordinates
+  uint32_t style;               // kHostStyle* bits
+  // An item put first in the window's system menu, with a separator after it; choosing it gives the
+  // system command with this id. 0: none.
+  uint32_t system_menu_item_id;
+  const char* system_menu_item_label;  // Shift-JIS; '&' marks the access key
+};
+
+// Creates window `index` (0 to 3), hidden. 1 when it exists, 0 when the index is out of range or
+// taken, or there is no window system.
+int HostWindowCreate(int32_t index, const HostWindowSpec* spec);
+// Destroys the window at once; its events stop. Nothing when there is none.
+void HostWindowDestroy(int32_t index);
+bool HostWindowExists(int32_t index);
+// The toolkit's widget (QWidget*) and the native window id (X11), for embedding; null / 0 when none.
+void* HostWindowHandle(int32_t index);
+uint64_t HostWindowNativeId(int32_t index);
+
+void HostWindowSetTitle(int32_t index, const char* title);
+// Changes the style bits; a shown window stays shown and keeps its place.
+void HostWindowSetStyle(int32_t index, uint32_t style);
+void HostWindowShow(int32_t index, bool shown);
+bool HostWindowShown(int32_t index);
+// Brings the window to the front and gives it the keyboard.
+void HostWindowActivate(int32_t index);
+bool HostWindowActive(int32_t index);
+
+struct HostWindowGeometry {
+  int32_t x, y, width, height;                       // outer rectangle, frame included
+  int32_t client_x, client_y;                        // client origin on the screen
+  int32_t client_width, client_height;
+};
+// false when there is no such window. Before the window was first shown the frame may read 0.
+bool HostWindowGetGeometry(int32_t index, HostWindowGeometry* out);
+// Moves the outer top left to (x, y).
+void HostWindowMove(int32_t index, int32_t x, int32_t y);
+// Sets the client size (at least 1 by 1).
+void HostWindowResize(int32_t index, int32_t client_width, int32_t client_height);
+// Limits on the client size that the user can drag to; 0 for a limit means none.
+void HostWindowSetSizeLimits(int32_t index, int32_t min_width, int32_t min_height, int32_t max_width,
+                             int32_t max_height);
+
+enum class HostWindowState : uint8_t { kNormal, kMinimized, kMaximized, kFullScreen };
+HostWindowState HostWindowGetState(int32_t index);
+void HostWindowSetState(int32_t index, HostWindowState state);
+// Full screen on the window's monitor, or back to the place it had. 1 when the state changed, 0 when it
+// already was as asked or there is no window.
+int HostWindowSetFullScreen(int32_t index, bool on);
+// Lets the user move the window as if its caption had been grabbed (for a drag begun by a click in
+// the picture). false when the window system refuses.
+bool HostWindowStartDrag(int32_t index);
+// Flashes the window's taskbar entry for attention; `timeout_ms` 0 means until the window is active.
+void HostWindowFlash(int32_t index, int32_t timeout_ms);
+
+// Window shapes. A shape is a list of runs, each one row's span [left, right) on row y of the client
+// area; what no run covers is cut away. A picture gives one run per stretch of pixels that are not
+// opaque black (blue, green and red all 0), row by row from the top.
+struct ShapeRun {
+  int32_t left, right, y;
+};
+// A shape needing this many runs or more is refused.
+constexpr int32_t kShapeRunLimit = 2000;
+// Runs of a B,G,R,A picture of width x height (rows top-down, packed). 0, or -1 when the picture needs
+// kShapeRunLimit runs or more (`runs` then holds no usable shape).
+int BuildShapeRuns(const uint8_t* bgra, int32_t width, int32_t height, std::vector<ShapeRun>* runs);
+// Shapes the window after `runs`. 0, or -1 (too many runs, bad run, no window): the shape stays.
+int HostWindowSetShape(int32_t index, const ShapeRun* runs, int32_t count);
+// Back to the whole rectangle.
+void HostWindowClearShape(int32_t index);
+
+// The cursor. Hiding makes it invisible over every game window.
+void HostSetCursorVisible(bool visible);
+bool HostCursorVisible();
+// Screen position; false when it is unknown.
+bool HostCursorPos(int32_t* x, int32_t* y);
+void HostSetCursorPos(int32_t x, int32_t y);
+// Screen point to window `index`'s client coordinates; false when there is no such window.
+bool HostScreenToClient(int32_t index, int32_t* x, int32_t* y);
+
+// The keyboard state as the windows saw it, indexed by Windows virtual-key number: 0x80 for each key
+// (and mouse button 1, 2, 4) down. Left and right Shift, Ctrl and Alt also set their common key
+// (16, 17, 18). Any thread.
+void HostKeyboardState(uint8_t out[256]);
+// Forgets every key and button held (all read up until pressed again).
+void HostClearKeyboardState();
+
+enum class HostEventKind : uint8_t {
+  kKeyDown,        // code: virtual key; sys: a system key (Alt held, or F10); repeat: auto-repeat
+  kKeyUp,          // code: virtual key; sys as above
+  kMouseMove,      // x, y: client coordinates
+  kMouseDown,      // code: 1 left, 2 right, 4 middle; x, y
+  kMouseUp,        // code and x, y as above
+  kWheel,          // delta: 120 per notch, positive away from the user; x, y
+  kActivate,       // active: 1 the window became the active one, 0 it lost that
+  kSystemCommand,  // code: kSysCommand* or the system-menu item id. A result of 1 swallows it.
+  kClose,          // the window is to be closed (a close command that was not swallowed)
+  kMove,           // x, y: outer top left
+  kResize,         // width, height: client size
+  kPaint,          // x, y, width, height: the part of the client area the window system exposed
+  kDropFiles,      // files: file_count full paths (Shift-JIS); x, y where they were dropped
+};
+
+struct HostEvent {
+  HostEventKind kind;
+  int32_t window;
+  uint32_t code;
+  int32_t x, y, width, height;
+  int32_t delta;
+  uint8_t sys, repeat, active;
+  // A state change that the window manager already made (minimise, maximise or restore from the
+  // frame's buttons): swallowing it puts the previous state back.
+  uint8_t after_the_fact;
+  const char* const* files;
+  uint32_t file_count;
+};
+
+// The engine's handler. The result matters for kSystemCommand only: 1 swallows the command, 0 lets the
+// window system carry it out (for kSysCommandClose: a kClose event follows).
+struct HostEventSink {
+  int (*on_event)(void* ctx, const HostEvent* event);
+  void* ctx;
+};
+// Installs the sink (null: events are dropped, system commands carried out). Any thread.
+void SetHostEventSink(const HostEventSink* sink);

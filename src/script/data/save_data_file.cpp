@@ -1,0 +1,278 @@
+// Writing the staged entries into a save file. The new file is always written beside the old one and
+// renamed over it once complete and synced, so a failure or a crash at any point leaves either the
+// old file or the new one, never a mix.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/host_path.h"
+#include "script/command_table.h"
+#include "script/data/save_data.h"
+#include "script/data/save_data_bytes.h"
+#include "script/error_report.h"
+
+void (*SaveBeforeReplaceHook)() = nullptr;
+
+namespace {
+
+constexpr int32_t kErrNoMemory = 100010;
+constexpr int32_t kErrCannotWrite = 102140;
+constexpr int32_t kErrNotSaveFile = 108030;
+constexpr int32_t kErrVersion = 108040;
+
+int ReportWriteError(const char* command, const char* name, int error) {
+  const char* text = "";
+  if (error >= 0 && error < kErrnoTexts && ErrnoTextTable[error] != nullptr) text = ErrnoTextTable[error];
+  return RaiseScriptErrorF(kErrCannotWrite, 1, command, name, error, text);
+}
+
+// The old file whole, or an error for a file that is not a save file of this version.
+struct OldFile {
+  uint8_t* data = nullptr;
+  uint32_t size = 0;
+  ~OldFile() { std::free(data); }
+};
+
+// Reads the file at `fd`. 0; -1 with `*error` the errno of a failed read, or after a reported error.
+int ReadOldFile(int fd, OldFile* old, int* error) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    *error = errno;
+    return -1;
+  }
+  // Offsets are 32-bit: a longer file cannot be a save file.
+  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > UINT32_MAX) return RaiseScriptError(kErrNotSaveFile, 1);
+  old->size = static_cast<uint32_t>(st.st_size);
+  old->data = static_cast<uint8_t*>(std::malloc(old->size ? old->size : 1));
+  if (old->data == nullptr) return RaiseScriptError(kErrNoMemory, 1);
+  uint32_t got = 0;
+  while (got < old->size) {
+    const ssize_t n = pread(fd, old->data + got, old->size - got, got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = n < 0 ? errno : EIO;
+      return -1;
+    }
+    got += static_cast<uint32_t>(n);
+  }
+  if (old->size < 4 || std::memcmp(old->data, kSaveMagic, 4) != 0) return RaiseScriptError(kErrNotSaveFile, 1);
+  if (old->size < 8 || GetU32At(old->data + 4) != kSaveVersion) return RaiseScriptError(kErrVersion, 1);
+  if (old->size < kSaveHeaderSize) return RaiseScriptError(kErrNotSaveFile, 1);
+  return 0;
+}
+
+// Output file with a running position; the first failure is kept.
+struct OutFile {
+  FILE* f = nullptr;
+  uint64_t pos = 0;
+  int error = 0;
+  void Put(const void* bytes, size_t n) {
+    if (error != 0 || n == 0) return;
+    if (std::fwrite(bytes, 1, n, f) != n) {
+      error = errno ? errno : EIO;
+      return;
+    }
+    pos += n;
+  }
+  void PutU32(uint32_t v) {
+    uint8_t b[4];
+    PutU32At(b, v);
+    Put(b, 4);
+  }
+  void PutAt(uint64_t at, const void* bytes, size_t n) {
+    if (error != 0) return;
+    if (std::fseek(f, static_cast<long>(at), SEEK_SET) != 0 || std::fwrite(bytes, 1, n, f) != n) {
+      error = errno ? errno : EIO;
+    }
+    std::fseek(f, 0, SEEK_END);
+  }
+};
+
+// One staged entry as a record: its number, then the staged bytes.
+void PutStaged(OutFile* out, uint32_t k, uint32_t* offsets) {
+  offsets[k - 1] = static_cast<uint32_t>(out->pos);
+  out->PutU32(k);
+  out->Put(SerialBufferTable[k - 1].data, SerialBufferTable[k - 1].size);
+}
+
+bool Staged(uint32_t k) { return SerialBufferTable[k - 1].size > 0; }
+
+uint32_t StagedCount() {
+  uint32_t n = 0;
+  for (uint32_t k = 1; k <= kSaveSlots; ++k) n += Staged(k) ? 1 : 0;
+  return n;
+}
+
+void PutTable(OutFile* out, const uint32_t* offsets) {
+  uint8_t table[4 * kSaveSlots];
+  for (uint32_t i = 0; i < kSaveSlots; ++i) PutU32At(table + 4 * i, offsets[i]);
+  out->PutAt(16, table, sizeof table);
+}
+
+void WriteNewFile(OutFile* out) {
+  uint32_t offsets[kSaveSlots] = {};
+  uint8_t header[16];
+  std::memcpy(header, kSaveMagic, 4);
+  PutU32At(header + 4, kSaveVersion);
+  PutU32At(header + 8, StagedCount());
+  PutU32At(header + 12, kSaveSlots);
+  out->Put(header, sizeof header);
+  const uint8_t zeros[4 * kSaveSlots] = {};
+  out->Put(zeros, sizeof zeros);
+  for (uint32_t k = 1; k <= kSaveSlots; ++k) {
+    if (Staged(k)) PutStaged(out, k, offsets);
+  }
+  PutTable(out, offsets);
+}
+
+// None of the staged entries is in the file: the old bytes, then the staged records at the end.
+void WriteAppended(OutFile* out, const OldFile& old) {
+  uint32_t offsets[kSaveSlots];
+  for (uint32_t i = 0; i < kSaveSlots; ++i) offsets[i] = GetU32At(old.data + 16 + 4 * i);
+  out->Put(old.data, old.size);
+  for (uint32_t k = 1; k <= kSaveSlots; ++k) {
+    if (Staged(k)) PutStaged(out, k, offsets);
+  }
+  uint8_t count[4];
+  PutU32At(count, GetU32At(old.data + 8) + StagedCount());
+  out->PutAt(8, count, 4);
+  PutTable(out, offsets);
+}
+
+// The old records must lie one after another up to the end of the file, each with an entry number
+// of 1 to 1024; anything else is not a file this writer can merge into.
+bool OldRecordsWhole(const OldFile& old) {
+  uint64_t pos = kSaveHeaderSize;
+  while (pos < old.size) {
+    if (old.size - pos < kSaveRecordHeaderSize) return false;
+    const uint32_t k = GetU32At(old.data + pos);
+    const uint64_t c = GetU32At(old.data + pos + 8);
+    if (k < 1 || k > kSaveSlots || c > old.size - pos - kSaveRecordHeaderSize) return false;
+    pos += kSaveRecordHeaderSize + c;
+  }
+  return true;
+}
+
+// Some staged entries are in the file: every old record in file order, the staged ones replaced by
+// their new records, then the staged entries that were not in the file.
+void WriteRewritten(OutFile* out, const OldFile& old) {
+  uint32_t offsets[kSaveSlots] = {};
+  bool replaced[kSaveSlots] = {};
+  out->Put(old.data, 16);
+  const uint8_t zeros[4 * kSaveSlots] = {};
+  out->Put(zeros, sizeof zeros);
+  uint64_t pos = kSaveHeaderSize;
+  while (pos < old.size) {
+    const uint32_t k = GetU32At(old.data + pos);
+    const uint32_t length = kSaveRecordHeaderSize + GetU32At(old.data + pos + 8);
+    if (Staged(k) && !replaced[k - 1]) {
+      PutStaged(out, k, offsets);
+      replaced[k - 1] = true;
+    } else {
+      offsets[k - 1] = static_cast<uint32_t>(out->pos);
+      out->Put(old.data + pos, length);
+    }
+    pos += length;
+  }
+  uint32_t appended = 0;
+  for (uint32_t k = 1; k <= kSaveSlots; ++k) {
+    if (Staged(k) && !replaced[k - 1]) {
+      PutStaged(out, k, offsets);
+      ++appended;
+    }
+  }
+  if (appended > 0) {
+    uint8_t count[4];
+    PutU32At(count, GetU32At(old.data + 8) + appended);
+    out->PutAt(8, count, 4);
+  }
+  PutTable(out, offsets);
+}
+
+std::string ParentFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+int WriteStagedEntries(const char* engine_path, const char* command, const char* display_name) {
+  std::string host;
+  if (!HostPath(engine_path, &host)) return ReportWriteError(command, display_name, EINVAL);
+  const std::string folder = ParentFolder(host);
+
+  OldFile old;
+  bool exists = false;
+  // An existing file must open for update: one that cannot is reported and left alone.
+  const int fd = open(host.c_str(), O_RDWR | O_CLOEXEC);
+  mode_t mode = 0644;
+  if (fd < 0) {
+    if (errno != ENOENT) return ReportWriteError(command, display_name, errno);
+    mkdir(folder.c_str(), 0755);  // the save folder; its failure shows when the file is created
+  } else {
+    exists = true;
+    int error = 0;
+    struct stat st {};
+    if (fstat(fd, &st) == 0) mode = st.st_mode & 07777;
+    const int r = ReadOldFile(fd, &old, &error);
+    close(fd);
+    if (r != 0) return error != 0 ? ReportWriteError(command, display_name, error) : -1;
+  }
+  bool rewrite = false;
+  if (exists) {
+    for (uint32_t k = 1; k <= kSaveSlots; ++k) {
+      if (Staged(k) && GetU32At(old.data + 16 + 4 * (k - 1)) != 0) rewrite = true;
+    }
+    if (rewrite && !OldRecordsWhole(old)) return RaiseScriptError(kErrNotSaveFile, 1);
+  }
+
+  const std::string temp = host + ".tmp";
+  const int tfd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (tfd < 0) return ReportWriteError(command, display_name, errno);
+  OutFile out;
+  out.f = fdopen(tfd, "wb");
+  if (out.f == nullptr) {
+    const int e = errno;
+    close(tfd);
+    unlink(temp.c_str());
+    return ReportWriteError(command, display_name, e);
+  }
+  if (!exists) {
+    WriteNewFile(&out);
+  } else if (rewrite) {
+    WriteRewritten(&out, old);
+  } else {
+    WriteAppended(&out, old);
+  }
+  if (out.error == 0 && std::fflush(out.f) != 0) out.error = errno ? errno : EIO;
+  if (out.error == 0 && fsync(fileno(out.f)) != 0) out.error = errno;
+  if (std::fclose(out.f) != 0 && out.error == 0) out.error = errno ? errno : EIO;
+  if (out.error == 0 && out.pos > UINT32_MAX) out.error = EFBIG;  // offsets would not reach the records
+  if (out.error != 0) {
+    unlink(temp.c_str());
+    return ReportWriteError(command, display_name, out.error);
+  }
+  if (SaveBeforeReplaceHook != nullptr) SaveBeforeReplaceHook();
+  if (rename(temp.c_str(), host.c_str()) != 0) {
+    const int e = errno;
+    unlink(temp.c_str());
+    return ReportWriteError(command, display_name, e);
+  }
+  SyncFolder(folder);
+  return 0;
+}

@@ -1,0 +1,87 @@
+#include "shell/frame_step.h"
+
+#include "graphics/compose_folder.h"
+#include "graphics/dirty_areas.h"
+#include "image/cg_record.h"
+#include "script/object_tree.h"
+#include "script/script_thread.h"
+#include "script/stop_flag.h"
+#include "shell/frame_pacing.h"
+#include "shell/input_state.h"
+#include "shell/user_settings.h"
+#include "shell/window_records.h"
+
+uint8_t SkipThisFrame = 0;
+uint8_t SkipNextFrame = 0;
+uint8_t FirstFrameDone = 0;
+int32_t FrameStyleCountdown = 0;
+uint8_t ResizableWindow = 0;
+uint8_t MenuBarShown = 1;
+MovieScreenRecord MovieScreen = {};
+PopupRequestRecord PopupRequest = {};
+
+namespace {
+
+bool MovieOwnsScreen() {
+  switch (MovieBackend) {
+    case 0:
+      return MovieScreen.mci_open.load(std::memory_order_relaxed) != 0;
+    case 1:
+      return MovieScreen.graph_playing.load(std::memory_order_relaxed) != 0;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+int8_t ComposeWindowIfDirty(WindowRecord* record) {
+  if (record && record->shown && record->root_cg) {
+    CgRecord* root = CgRecordOf(record->root_cg);
+    if (root && root->visible) {
+      record->drawn = 1;
+      if (root->needs_redraw && ComposeCgFolder(record->root_cg, 0) != 0) return -1;
+    }
+  }
+  return static_cast<int8_t>(StopFlag.load());
+}
+
+void FullscreenMenuBarAutoShow() {
+  // Full screen needs a display; outside it the menu bar is hidden.
+  if (MenuBarShown == 1) MenuBarShown = 0;
+}
+
+int8_t RunFrame() {
+  if (ModalPromptActive.load()) return 0;
+  if (StopFlag.load() != 0) return 1;
+  if (FrameStyleCountdown > 0) --FrameStyleCountdown;
+  UpdateInputState();
+  if (RunScriptPasses() != 0) return 1;
+
+  const bool draw = !SkipThisFrame && !MovieOwnsScreen();
+  if (draw) {
+    for (int i = 0; i < kWindowCount; ++i) {
+      if (ComposeWindowIfDirty(WindowRecordTable.records[i]) != 0) return 1;
+    }
+  }
+  if (FirstFrameDone == 0) FirstFrameDone = 1;
+  SkipNextFrame = WaitFrameTiming();
+  FullscreenMenuBarAutoShow();
+  if (draw && CgTreeRoot.first_child) ResetCgDirtyTree(CgTreeRoot.first_child);
+  // Without a window system no popup can be shown: the request counts as dismissed.
+  PopupRequest.set_index.store(0);
+  SkipThisFrame = SkipNextFrame;
+  return static_cast<int8_t>(StopFlag.load());
+}
+
+void ResetFrameStep() {
+  SkipThisFrame = 0;
+  SkipNextFrame = 0;
+  FirstFrameDone = 0;
+  FrameStyleCountdown = 0;
+  ResizableWindow = 0;
+  MenuBarShown = 1;
+  MovieScreen.mci_open.store(0);
+  MovieScreen.graph_playing.store(0);
+  PopupRequest.set_index.store(0);
+}

@@ -1,0 +1,27 @@
+// The GUI thread's message queue as far as the engine posts to it itself: close requests for the
+// game windows, the quit message, come-forward requests from later starts and termination signals.
+// The platform's event source is pumped first; without a window system it has nothing to deliver.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+struct InstanceLock;
+
+// Asks window `index` to close (any thread); handled on the GUI thread by the next pump.
+void PostWindowClose(int32_t index);
+// Ends the main loop once read; `code` becomes the process's exit code.
+void PostQuit(int32_t code);
+// Dispatches the waiting messages. false once the quit message has been read (and from then on).
+bool PumpMessages();
+// The exit code of the quit message that was read (0 before).
+int32_t QuitMessageCode();
+
+// The lock whose come-forward requests the pump serves (null: none).
+void WatchComeForwardRequests(InstanceLock* lock);
+// Counts the come-forward requests served so far.
+extern std::atomic<uint32_t> ComeForwardCount;
+// Termination signals (SIGTERM, SIGINT, SIGHUP) close the main window as a close from outside does.
+void InstallTerminationSignals();
+
+// Empties the queue (tests).
+void ResetMessagePump();

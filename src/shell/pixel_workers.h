@@ -1,0 +1,68 @@
+// The pixel workers: one or two threads that take row ranges of pixel jobs handed out fork-join by
+// RunPixelJob. Only one dispatch runs at a time, and none once StopFlag is set.
+#pragma once
+#include <cstdint>
+
+struct CgRecord;
+
+// One job record per worker. A job reads only the fields of its kind; rows are the destination's
+// (for composition, counted from the top of the blit).
+struct PixelWorkerJob {
+  int32_t worker_index;
+  int32_t job_code;
+  int32_t first_row;
+  int32_t end_row;  // exclusive
+  // Scaling and reduction jobs (11, 21, 41).
+  int32_t first_column;
+  int32_t end_column;  // exclusive
+  int32_t source_left;
+  int32_t source_top;
+  int32_t dispatcher_value9;  // filled by the bilinear and reduction dispatchers, read by no job
+  int32_t source_bottom;
+  int32_t source_row_width;
+  int32_t dispatcher_value12;  // filled by the scaling and reduction dispatchers, read by no job
+  int32_t dest_row_width;
+  int32_t dest_height100;
+  uint8_t* dest_pixels;
+  const uint8_t* source_pixels;
+  // Composition jobs (101 to 104).
+  int32_t blit_width;
+  int32_t source_x, source_y;
+  int32_t dest_x, dest_y;
+  CgRecord* dest_record;
+  const CgRecord* source_record;
+  const CgRecord* mask_record;    // 102, 104
+  const uint8_t* mask_pixels;     // 102, 104
+};
+
+constexpr int8_t kMaxPixelWorkers = 2;
+constexpr int32_t kPixelJobCodeLimit = 128;  // job codes are 0..127
+
+// Workers running (0 before start-up creates them and after they were stopped).
+extern int8_t WorkerThreadCount;
+
+using PixelJobRoutine = void (*)(PixelWorkerJob* job);
+// Routine of a job code; the composition jobs 101 to 104 are built in. Other subsystems add theirs
+// (scaling 11 and 21, reduction 41) before dispatching them. 0, or -1 for a code out of range.
+int SetPixelJobRoutine(int32_t code, PixelJobRoutine routine);
+
+// min(max(1, cpu_count), 2, or 1 when the user settings forbid several cores).
+int8_t PixelWorkerCountFor(int32_t cpu_count, uint8_t allow_several);
+// The processor count of this machine.
+int32_t ProcessorCount();
+// Starts `count` (1..2) workers waiting for jobs. 0, or -1 when workers already run or a thread
+// cannot be started (then none runs).
+int StartPixelWorkers(int8_t count);
+// Wakes every worker so that it ends, and joins them (shutdown; also when StopFlag is clear).
+void StopPixelWorkers();
+
+// Jobs of fewer pixels than this run on the calling thread: waking the workers would cost more.
+// 16384 by default; tests set 0 to send every job to the workers.
+extern int64_t SmallPixelJobLimit;
+
+// Runs job `job` over rows [first_row, end_row): worker i of n takes
+// [first + (end - first) * i / n, first + (end - first) * (i + 1) / n). Returns when all are done.
+// Nothing runs while StopFlag is set. The calling thread runs the rows itself when the caller says
+// the job touches fewer than SmallPixelJobLimit pixels (`work_pixels`, -1 when unknown), when there are
+// no workers (before start-up made them), and for a worker that has ended.
+void RunPixelJob(const PixelWorkerJob& job, int32_t first_row, int32_t end_row, int64_t work_pixels = -1);

@@ -1,0 +1,114 @@
+#include "shell/process_entry.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+#include "platform/instance_lock.h"
+#include "platform/notice.h"
+#include "platform/process.h"
+#include "platform/self_image.h"
+#include "platform/text_sjis.h"
+#include "script/control_flow.h"
+#include "script/error_report.h"
+#include "script/stop_flag.h"
+#include "shell/appended_data.h"
+#include "shell/engine_paths.h"
+#include "shell/main_loop.h"
+#include "shell/message_pump.h"
+#include "shell/shutdown.h"
+#include "shell/startup.h"
+
+namespace {
+
+// Whether the first numbered error shown in this run stopped the engine (severity 1): the error
+// dialog is shown after the raiser has stored the severity into the stop flag.
+std::atomic<uint8_t> g_fatal_error_shown{0};
+const NoticeBackend* g_base_backend = nullptr;
+
+void ObservingErrorDialog(const ErrorDialogRequest* request) {
+  if (StopFlag.load() != 0) g_fatal_error_shown.store(1);
+  g_base_backend->error_dialog(request);
+}
+
+void ObservingNotice(const char* caption, const char* text) { g_base_backend->notice(caption, text); }
+bool ObservingAskYesNo(const char* caption, const char* text, bool default_yes) {
+  return g_base_backend->ask_yes_no(caption, text, default_yes);
+}
+
+const NoticeBackend kObservingBackend = {ObservingNotice, ObservingAskYesNo, ObservingErrorDialog};
+
+void ObserveErrors() {
+  g_base_backend = GetNoticeBackend();
+  SetNoticeBackend(&kObservingBackend);
+}
+
+void StopObservingErrors() {
+  SetNoticeBackend(g_base_backend == StderrNoticeBackend() ? nullptr : g_base_backend);
+}
+
+}  // namespace
+
+std::string GuardLockName(const std::string& instance_name) { return "kestrix1:" + instance_name; }
+std::string InstanceLockName(const std::string& instance_name) { return "instance:" + instance_name; }
+
+void SetFloatingPointMode() {
+#if defined(__x86_64__) || defined(__i386__)
+  // DAZ is only accepted where the save area's MXCSR mask offers it; setting it elsewhere faults.
+  alignas(16) uint8_t area[512] = {};
+  __asm__ volatile("fxsave %0" : "=m"(area));
+  uint32_t mask = uint32_t(area[28]) | uint32_t(area[29]) << 8 | uint32_t(area[30]) << 16 | uint32_t(area[31]) << 24;
+  if (mask == 0) mask = 0xFFBF;
+  uint32_t csr = _mm_getcsr() | 0x8000u;  // flush to zero
+  if (mask & 0x40u) csr |= 0x40u;         // denormals are zero
+  _mm_setcsr(csr);
+#endif
+}
+
+int KestrixMain(int argc, char** argv) {
+  SetFloatingPointMode();
+  std::string program;
+  if (!ProgramFilePath(&program) || InitPaths(program, std::getenv("KESTRIX_GAME_DIR")) != 0) return 1;
+
+  // Two starts at the same moment: the later one ends at once.
+  InstanceLock guard;
+  if (AcquireInstanceLock(&guard, GuardLockName(EnginePaths.instance_name).c_str(), false) != kLockHeld) return 0;
+  InstanceLock instance;
+  const std::string instance_name = InstanceLockName(EnginePaths.instance_name);
+  const InstanceLockResult held = AcquireInstanceLock(&instance, instance_name.c_str(), true);
+  if (held == kLockExists) AskLockHolderToComeForward(instance_name.c_str());
+  ReleaseInstanceLock(&guard);
+  if (held != kLockHeld) return 0;
+
+  ObserveErrors();
+  int exit_code = 0;
+  if (chdir(HostPaths.game_folder.c_str()) != 0) {
+    ErrorBoxArgs("", Utf8ToCp932("ゲームフォルダを開けません: " + HostPaths.game_folder).c_str(), nullptr, 0);
+    exit_code = 1;
+  } else {
+    DetectAppendedData();
+    InstallTerminationSignals();
+    WatchComeForwardRequests(&instance);
+    bool switch_ended = false;
+    const int8_t started = EngineStartup(argc, argv, &switch_ended);
+    if (started == 0) RunMainLoop();
+    EngineExit();
+    WatchComeForwardRequests(nullptr);
+    if (started != 0) {
+      exit_code = switch_ended ? 0 : 1;
+    } else {
+      exit_code = g_fatal_error_shown.load() ? 1 : QuitMessageCode();
+    }
+  }
+  StopObservingErrors();
+  // The new process starts only after this one has let go of its instance lock.
+  ReleaseInstanceLock(&instance);
+  if (RelaunchFlag) StartProgram(HostPaths.program_file, {HostPaths.program_file});
+  return exit_code;
+}

@@ -1,0 +1,28 @@
+#include "shell/shutdown.h"
+
+#include "script/stop_flag.h"
+#include "shell/frame_thread.h"
+#include "shell/gpu_start.h"
+#include "shell/pixel_workers.h"
+#include "shell/sound_start.h"
+#include "shell/startup.h"
+#include "shell/user_settings.h"
+
+void EndTimerPeriod() { StartupProgress.timer_period_begun = 0; }
+
+void Shutdown() {
+  // Every loop of the engine ends on the stop flag: raised first, so that a quit that did not come
+  // through RequestQuit ends the threads too.
+  StopFlag.store(1);
+  EndSoundThread();
+  EndFrameThread();
+  if (StartupProgress.pixel_workers_started) {
+    StopPixelWorkers();
+    StartupProgress.pixel_workers_started = 0;
+  }
+  if (GpuInUse) ReleaseD3DObjects();
+  ReleaseDirectSound();
+  EndTimerPeriod();
+}
+
+void EngineExit() { Shutdown(); }

@@ -1,0 +1,369 @@
+#include "shell/startup.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "graphics/blend_tables.h"
+#include "graphics/pixel_kernels.h"
+#include "graphics/startup_tables.h"
+#include "graphics/alloc_zeroed.h"
+#include "image/cg_record.h"
+#include "graphics/dirty_areas.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/process.h"
+#include "platform/text_sjis.h"
+#include "script/assign.h"
+#include "script/command_table.h"
+#include "script/compiled_files.h"
+#include "script/data/fixed_values.h"
+#include "script/data/pack_directory.h"
+#include "script/data/pack_keys.h"
+#include "script/error_report.h"
+#include "script/expr_eval.h"
+#include "script/object_tree.h"
+#include "script/pause.h"
+#include "script/random.h"
+#include "script/script_thread.h"
+#include "script/system_script.h"
+#include "shell/engine_paths.h"
+#include "shell/frame_pacing.h"
+#include "shell/frame_step.h"
+#include "shell/frame_thread.h"
+#include "shell/gpu_start.h"
+#include "shell/input_state.h"
+#include "shell/pixel_workers.h"
+#include "shell/process_flags.h"
+#include "shell/sound_start.h"
+#include "shell/system_report.h"
+#include "shell/user_settings.h"
+#include "shell/window_records.h"
+
+CommandLineArgsRecord CommandLineArgs = {};
+uint8_t WindowsCode = 0;
+int8_t CpuCount = 0;
+int8_t PlannedWorkerCount = 0;
+DisplayGeometryRecord DisplayGeometry = {};
+ScreenBufferRecord ScreenBuffer = {};
+uint8_t ReadOnlyFolder = 0;
+uint8_t JoystickAvailable = 0;
+LocalTimeRecord StartLocalTime = {};
+uint32_t TimerPeriodMin = 0;
+uint32_t DirectXMajorVersion = 0;
+char ScratchTextBuffer[kScratchTextSize] = {};
+ExtensionListRecord ImageExtensionList = {};
+ExtensionListRecord SoundExtensionList = {};
+StartupProgressRecord StartupProgress = {};
+
+namespace {
+
+constexpr char kProbeFile[] = "kxcfg.ini";
+constexpr int32_t kMaxCanvasSide = 8192;
+
+// Built-in notices, converted to Shift-JIS once.
+struct NoticeTexts {
+  std::string error_caption = Utf8ToCp932("エラー");
+  std::string old_windows = Utf8ToCp932("Windows95/NT3.5/NT4 では起動できません。");
+  std::string canvas_too_large = Utf8ToCp932("ＣＧサイズが大きすぎます。X=%d, Y=%d");
+  std::string no_window = Utf8ToCp932("ウィンドウが生成できませんでした。");
+  std::string gpu_fallback = Utf8ToCp932("GPU描画が出来ませんでした。CPU描画に移行します。");
+};
+const NoticeTexts& Texts() {
+  static const NoticeTexts texts;
+  return texts;
+}
+
+// Drops a game window's root CG when its node is destroyed.
+void ForgetWindowRoot(ObjectTreeNode* node, CgRecord*) {
+  for (WindowRecord* r : WindowRecordTable.records) {
+    if (r && r->root_cg == node) r->root_cg = nullptr;
+  }
+}
+
+// The first folder of the CG tree with a blank canvas of the window's size, wholly dirty.
+ObjectTreeNode* CreateRootCanvas(const char* name, int32_t width, int32_t height) {
+  ObjectTreeNode* node = CreateTreeNode(&CgTreeRoot, name, 1, 1);
+  if (!node) return nullptr;
+  CgRecord* record = NewCgRecord(node);
+  if (!record) return nullptr;
+  record->width = width;
+  record->height = height;
+  const size_t bytes = CgPixelBufferSize(width, height);
+  if (width > kMaxCanvasSide) {
+    ErrorBox("", Texts().canvas_too_large.c_str(), width, height);
+    RaiseError(100010, 1);
+    return nullptr;
+  }
+  record->pixels = bytes ? static_cast<uint8_t*>(AllocZeroed(bytes)) : nullptr;
+  if (!record->pixels) {
+    RaiseError(100010, 1);
+    return nullptr;
+  }
+  record->has_dirty_rect = 1;
+  record->whole_area_dirty = 1;
+  record->dirty = {0, 0, width - 1, height - 1};
+  MarkCgDirtyUpward(node);
+  return node;
+}
+
+// A first folder of a tree whose payloads belong to a subsystem that makes them itself.
+int CreateFirstFolder(ObjectTreeNode* root, const char* name, int64_t order_key) {
+  return CreateTreeNode(root, name, 1, order_key) ? 0 : -1;
+}
+
+void FreeFirstFolders(ObjectTreeNode* root) {
+  while (ObjectTreeNode* child = root->first_child) {
+    UnlinkTreeNode(child);
+    std::free(child->payload);
+    FreeTreeNode(child);
+  }
+}
+
+int HandleSwitches(bool* switch_ended) {
+  if (CommandLineArgs.count < 1) return 0;
+  const char* first = CommandLineArgs.args[1].c_str();
+  if (strcasecmp(first, "/kxcfg") == 0) {
+    *switch_ended = true;
+    // The settings tool lies in the program's folder, the current folder.
+    StartProgram(kSettingsToolProgram, {kSettingsToolProgram, "/kxcfg"});
+    return -1;
+  }
+  if (strcasecmp(first, "/info") == 0) {
+    *switch_ended = true;
+    std::strcpy(ErrorDialogTitle, "License Information");
+    RaiseError(100000, 1);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void CopyCommandLineArgs(int argc, char** argv) {
+  CommandLineArgs.count = std::clamp(argc - 1, 0, kCommandLineSlots - 1);
+  for (int i = 0; i < kCommandLineSlots; ++i) {
+    CommandLineArgs.args[i] = (i <= CommandLineArgs.count && i < argc && argv[i]) ? Utf8ToCp932(argv[i]) : "";
+  }
+}
+
+void QuerySystemCaps() {
+  WindowsCode = WindowsVersionCode();
+  CpuCount = static_cast<int8_t>(std::clamp(ProcessorCount(), 0, 127));
+  PlannedWorkerCount = PixelWorkerCountFor(CpuCount, WorkerMaximum > 1 ? 1 : 0);
+  DesktopSize(&DisplayGeometry.desktop_width, &DisplayGeometry.desktop_height);
+  DisplayGeometry.colour_depth = 32;
+  DisplayGeometry.refresh_rate = 60;
+}
+
+int InitTables() {
+  if (StartupProgress.tables_ready) return 0;
+  StartupProgress.tables_ready = 1;
+  std::strcpy(ScratchTextBuffer, "tamoviel");
+  RandomSeed(NowMs());
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  BuildArithmeticTables();
+  FillBlendTables();
+  InitEvalTables();
+  InstallKeyEdgeHandlers();
+  InitVarAssignOpTable();
+  InitExprOpTable(1);
+  ResetCheckSwitches();
+  uint32_t major = 0;
+  if (GetDirectXVersion(&major, nullptr, nullptr) == 0) DirectXMajorVersion = major;
+  ImageExtensionList = {{".bmp", ".png", ".jpg", ".gif"}, 4};
+  SoundExtensionList = {{".wav", ".ogg", nullptr, nullptr}, 2};
+  return 0;
+}
+
+void ProbeWritableFolder() {
+  // The probe may only remove a file it made itself: an existing kxcfg.ini is left alone and a
+  // file of a fresh name takes its place.
+  int fd = open(kProbeFile, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    close(fd);
+    unlink(kProbeFile);
+    ReadOnlyFolder = 0;
+    return;
+  }
+  if (errno != EEXIST) {
+    ReadOnlyFolder = 1;
+    return;
+  }
+  char name[] = "kxcfg.ini.XXXXXX";
+  fd = mkostemp(name, O_CLOEXEC);
+  if (fd < 0) {
+    ReadOnlyFolder = 1;
+    return;
+  }
+  close(fd);
+  unlink(name);
+  ReadOnlyFolder = 0;
+}
+
+int CreateObjectTrees() {
+  WindowRecord* main = MainWindowRecord();
+  auto* root = static_cast<CgRecord*>(std::calloc(1, sizeof(CgRecord)));
+  if (!root) return RaiseError(100010, 1);
+  root->width = main->logical_width;
+  root->height = main->logical_height;
+  CgTreeRoot.payload = root;
+  std::strcpy(CgCurrentDir, "W0");
+  AddCgNodeDestroyHook(ForgetWindowRoot);
+  if (!CreateRootCanvas("W0", main->logical_width, main->logical_height)) return -1;
+  ObjectTreeNode* folder = FindTreeNode(&CgTreeRoot, CgCurrentDir, 1);
+  if (!folder) return RaiseErrorF(100230, 1, CgCurrentDir);
+  main->root_cg = folder;
+  CgRecordOf(folder)->window_mark = 1;
+
+  if (CreateThreadTree() != 0) return -1;
+
+  std::strcpy(SoundCurrentDir, "S0");
+  if (CreateFirstFolder(&SoundTreeRoot, "S0", 1) != 0) return -1;
+  std::strcpy(MenuCurrentDir, "M0");
+  if (CreateFirstFolder(&MenuTreeRoot, "M0", 0) != 0) return -1;
+  return 0;
+}
+
+void InitTimerResolution() {
+  // The clock already counts whole milliseconds; there is no system timer period to change.
+  TimerPeriodMin = 1;
+  StartupProgress.timer_period_begun = 1;
+}
+
+void ComputeDisplaySizes() {
+  WindowRecord* main = MainWindowRecord();
+  DisplayGeometry.output_width = main->logical_width;
+  DisplayGeometry.output_height = main->logical_height;
+  DisplayGeometry.draw_width = main->logical_width;
+  DisplayGeometry.draw_height = main->logical_height;
+  if (main->logical_width > DisplayGeometry.desktop_width || main->logical_height > DisplayGeometry.desktop_height) {
+    DisplayGeometry.draw_width = DisplayGeometry.desktop_width / 2;
+    DisplayGeometry.draw_height = DisplayGeometry.desktop_height / 2;
+  }
+}
+
+void AllocScreenBuffer() {
+  const int32_t w = DisplayGeometry.draw_width;
+  const int32_t h = DisplayGeometry.draw_height;
+  std::free(ScreenBuffer.pixels);
+  ScreenBuffer = {};
+  if (w > kMaxCanvasSide) {
+    ErrorBox("", Texts().canvas_too_large.c_str(), w, h);
+    RaiseError(100010, 1);
+    return;
+  }
+  const size_t wz = static_cast<size_t>(std::max(w, 0));
+  const size_t hz = static_cast<size_t>(std::max(h, 0));
+  const size_t bytes = 4 * wz * hz + 4 * wz + 4;
+  ScreenBuffer.pixels = static_cast<uint8_t*>(std::calloc(1, bytes));
+  if (!ScreenBuffer.pixels) {
+    RaiseError(100010, 1);
+    return;
+  }
+  ScreenBuffer.size = bytes;
+}
+
+int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
+  *switch_ended = false;
+  CopyCommandLineArgs(argc, argv);
+  LoadUserSettings();
+  SelectPixelKernels(AllowSse, AllowSse2);
+  QuerySystemCaps();
+  if (WindowsCode >= 1 && WindowsCode <= 19) {
+    ErrorBox(Texts().error_caption.c_str(), Texts().old_windows.c_str());
+    return -1;
+  }
+  if (InitPackNameTableAndKey() != 0) return -1;
+  if (HandleSwitches(switch_ended) != 0) return -1;
+  if (BuildPackDirectory() != 0) return -1;
+  EnginePaths.project_folder = EnginePaths.program_folder;
+  if (InitTables() != 0) return -1;
+  ProbeWritableFolder();
+
+  if (CreateWindowRecords() != 0) return -1;
+  if (LoadEngineConfig() != 0) return -1;
+  WindowRecord* main = MainWindowRecord();
+  main->logical_width = EngineConfig.main_width;
+  main->logical_height = EngineConfig.main_height;
+  main->shown = static_cast<int8_t>(EngineConfig.show_at_first_frame);
+  FrameThreadMode = EngineConfig.frame_thread_mode;
+  SoundEnabled = EngineConfig.sound_enabled;
+  ResizableWindow = EngineConfig.resizable;
+
+  ComputeDisplaySizes();
+  AllocScreenBuffer();
+  InitWindowRecord(main, EngineConfig.game_title);
+  WindowRecordTable.slot_state[0].store(1);
+  if (!CreateGameWindow(main, EnginePaths.instance_name.c_str(), main->title)) {
+    ErrorBox(Texts().error_caption.c_str(), Texts().no_window.c_str());
+    return -1;
+  }
+  InitTimerResolution();
+  DisplayGeometry.fullscreen_depth = DisplayGeometry.colour_depth;
+  if (CreateObjectTrees() != 0) return -1;
+  if (SoundEnabled) SoundEnabled = InitDirectSound() == 1 ? 1 : 0;
+  JoystickAvailable = static_cast<uint8_t>(InitJoysticks());
+
+  FrameClock.frame_time.store(0);
+  const time_t now = std::time(nullptr);
+  struct tm local = {};
+  localtime_r(&now, &local);
+  timespec ts = {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  StartLocalTime = {static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
+                    static_cast<uint16_t>(local.tm_wday),        static_cast<uint16_t>(local.tm_mday),
+                    static_cast<uint16_t>(local.tm_hour),        static_cast<uint16_t>(local.tm_min),
+                    static_cast<uint16_t>(local.tm_sec),         static_cast<uint16_t>(ts.tv_nsec / 1000000)};
+  if (GpuInUse) LogSystemInfo();
+
+  if (StartSystemScript() != 0) {
+    RequestQuit();
+    return 1;
+  }
+  // Without workers the pixel jobs run on the calling thread, so a failed start is no failure.
+  if (StartPixelWorkers(PlannedWorkerCount) == 0) StartupProgress.pixel_workers_started = 1;
+  StartSoundThread();
+  StartScriptTimers();
+  if (GpuInUse && InitDirect3D() == 1) {
+    PixelShaderLevel = 0;
+    CpuBilinear = 1;
+    GpuInUse = 0;
+    ErrorBox("", Texts().gpu_fallback.c_str());
+  }
+  // Last, so that no frame step runs before the drawing path and the timers are ready. A frame
+  // thread that cannot be made leaves the frame steps to the GUI thread.
+  if (FrameThreadMode && StartFrameThread() != 0) FrameThreadMode = 0;
+  return 0;
+}
+
+void ResetStartup() {
+  CommandLineArgs = CommandLineArgsRecord{};
+  WindowsCode = 0;
+  CpuCount = 0;
+  PlannedWorkerCount = 0;
+  DisplayGeometry = {};
+  std::free(ScreenBuffer.pixels);
+  ScreenBuffer = {};
+  ReadOnlyFolder = 0;
+  JoystickAvailable = 0;
+  StartLocalTime = {};
+  TimerPeriodMin = 0;
+  DirectXMajorVersion = 0;
+  ScratchTextBuffer[0] = '\0';
+  ImageExtensionList = {};
+  SoundExtensionList = {};
+  StartupProgress = {};
+  DeleteCgChildren(&CgTreeRoot);
+  std::free(CgTreeRoot.payload);
+  CgTreeRoot.payload = nullptr;
+  FreeFirstFolders(&SoundTreeRoot);
+  FreeFirstFolders(&MenuTreeRoot);
+  ResetThreadTree();
+}

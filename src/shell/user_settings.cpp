@@ -1,0 +1,85 @@
+#include "shell/user_settings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "shell/engine_paths.h"
+
+uint8_t MovieBackend = 1;
+uint8_t AllowSse = 1;
+uint8_t AllowSse2 = 1;
+uint8_t WorkerMaximum = 2;
+uint8_t DisplayModeSearch = 1;
+uint8_t ScalingMode = 1;
+uint8_t PixelShaderLevel = 0;
+uint8_t GpuInUse = 0;
+uint8_t CpuBilinear = 1;
+uint8_t CaptionDoubleClickSwitch = 0;
+uint8_t UserSettingsWord10 = 0;
+TextureSettingsRecord TextureSettings = {};
+
+namespace {
+
+constexpr char kSettingsFile[] = "kxcfg.dat";
+
+uint32_t WordAt(const uint8_t* words, int i) {
+  const uint8_t* p = words + 4 * i;
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Word 7's values in the order of the display's scaling modes.
+constexpr uint8_t kScalingModeOfWord[4] = {1, 2, 3, 0};
+
+struct DrawingChoice {
+  uint8_t shader_level, gpu, bilinear;
+};
+constexpr DrawingChoice kDrawingOfWord[4] = {{3, 1, 1}, {2, 1, 1}, {1, 0, 1}, {0, 0, 0}};
+
+}  // namespace
+
+void ApplyUserSettings(const uint8_t* data, uint32_t size) {
+  uint8_t words[4 * kUserSettingsWords] = {};
+  std::memcpy(words, data, size < sizeof words ? size : sizeof words);
+
+  if (const uint32_t v = WordAt(words, 0); v <= 1) MovieBackend = static_cast<uint8_t>(v);
+  if (const uint32_t v = WordAt(words, 2); v <= 1) AllowSse = static_cast<uint8_t>(v);
+  if (const uint32_t v = WordAt(words, 3); v <= 1) AllowSse2 = static_cast<uint8_t>(v);
+  WorkerMaximum = WordAt(words, 4) == 0 ? 1 : 2;
+  if (const uint32_t v = WordAt(words, 6); v <= 1) DisplayModeSearch = v == 0 ? 1 : 0;
+  if (const uint32_t v = WordAt(words, 7); v <= 3) ScalingMode = kScalingModeOfWord[v];
+  if (const uint32_t v = WordAt(words, 8); v <= 3) {
+    PixelShaderLevel = kDrawingOfWord[v].shader_level;
+    GpuInUse = kDrawingOfWord[v].gpu;
+    CpuBilinear = kDrawingOfWord[v].bilinear;
+  }
+  if (const uint32_t v = WordAt(words, 9); v <= 1) CaptionDoubleClickSwitch = static_cast<uint8_t>(v);
+  if (const uint32_t v = WordAt(words, 10); v <= 1) UserSettingsWord10 = static_cast<uint8_t>(v);
+  TextureSettings = {1, 21, 0, 1, 0, 0};
+}
+
+int LoadUserSettings() {
+  const std::string path = HostPaths.game_folder.empty() ? kSettingsFile : HostPaths.game_folder + "/" + kSettingsFile;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  uint8_t words[4 * kUserSettingsWords] = {};
+  const size_t got = std::fread(words, 1, sizeof words, f);
+  std::fclose(f);
+  ApplyUserSettings(words, static_cast<uint32_t>(got));
+  return 0;
+}
+
+void ResetUserSettings() {
+  MovieBackend = 1;
+  AllowSse = 1;
+  AllowSse2 = 1;
+  WorkerMaximum = 2;
+  DisplayModeSearch = 1;
+  ScalingMode = 1;
+  PixelShaderLevel = 0;
+  GpuInUse = 0;
+  CpuBilinear = 1;
+  CaptionDoubleClickSwitch = 0;
+  UserSettingsWord10 = 0;
+  TextureSettings = {};
+}

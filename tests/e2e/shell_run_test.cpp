@@ -1,0 +1,229 @@
+// The kestrix program end to end, without a display: it runs a writer-made game from a pack beside
+// it, from pac/ or appended to a copy of itself, to the game's end command; errors end it with a
+// non-zero status; a second start of the same game hands over to the first; a termination request
+// ends it cleanly.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "e2e/shell_process.h"
+#include "platform/instance_lock.h"
+#include "shell/engine_paths.h"
+#include "shell/process_entry.h"
+#include "support/writer/appended_writer.h"
+#include "support/writer/game_writer.h"
+#include "support/writer/pack_writer.h"
+#include "support/writer/settings_writer.h"
+
+namespace {
+
+using kxw::Bytecode;
+using kxw::GameSpec;
+using kxw::ScriptWriter;
+
+// A game whose label errors name the label.
+GameSpec WithTexts() {
+  GameSpec g;
+  g.error_texts.push_back({108180, "label not found: %s"});
+  return g;
+}
+
+// Waits one frame `times` times, then ends.
+GameSpec EndingGame(int32_t frame_thread, int64_t times = 3) {
+  GameSpec g = WithTexts();
+  g.config.frame_thread = frame_thread;
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Loop(Bytecode().Int(times));
+  s.Cmd(kxw::cmd::kWait, {kxw::IntArg(0, 1)});
+  s.EndLoop();
+  s.End();
+  g.scripts.push_back(s);
+  return g;
+}
+
+// Runs two frames, then jumps to a label that does not exist.
+GameSpec FailingGame(int32_t frame_thread) {
+  GameSpec g = WithTexts();
+  g.config.frame_thread = frame_thread;
+  ScriptWriter s(0, "broken.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(kxw::cmd::kWait, {kxw::IntArg(0, 2)});
+  s.JumpExpr(Bytecode().Str("NOWHERE"));
+  s.End();
+  g.scripts.push_back(s);
+  return g;
+}
+
+// Waits one frame after another for ever.
+GameSpec EndlessGame() {
+  GameSpec g;
+  ScriptWriter s(0, "endless.txt");
+  s.Label("SYSTEM_START");
+  s.Loop(Bytecode().Int(-1));
+  s.Cmd(kxw::cmd::kWait, {kxw::IntArg(0, 1)});
+  s.EndLoop();
+  s.End();
+  g.scripts.push_back(s);
+  return g;
+}
+
+class ShellRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kx_shell_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::string Dir(const std::string& name) {
+    const std::string d = folder_ + "/" + name;
+    std::filesystem::create_directories(d);
+    return d;
+  }
+  kxe2e::RunResult RunGame(const std::string& game_dir, const std::vector<std::string>& args = {}) {
+    return kxe2e::Run(kxe2e::KestrixBin(), args, game_dir, game_dir + "/../" + std::to_string(++runs_));
+  }
+  std::string folder_;
+  int runs_ = 0;
+};
+
+TEST_F(ShellRunTest, RunsAGameToItsEndFromEveryPackPlace) {
+  for (int32_t frame_thread : {0, 1}) {
+    SCOPED_TRACE(frame_thread);
+    const GameSpec game = EndingGame(frame_thread);
+    const std::string tag = std::to_string(frame_thread);
+
+    const std::string beside = Dir("beside" + tag);
+    ASSERT_TRUE(kxw::WriteGamePack(beside + "/data.kxp", game));
+    kxe2e::RunResult r = RunGame(beside);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    const std::string in_pac = Dir("pac" + tag);
+    ASSERT_TRUE(kxw::WriteGamePack(in_pac + "/pac/game.kxp", game));
+    r = RunGame(in_pac);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    // Appended to a copy of the program, which runs from its own folder without the override.
+    const std::string packed = Dir("appended" + tag);
+    ASSERT_TRUE(kxw::WriteGamePack(folder_ + "/game" + tag + ".kxp", game));
+    const std::string image = kxe2e::ReadText(folder_ + "/game" + tag + ".kxp");
+    const std::string copy = packed + "/mygame";
+    ASSERT_TRUE(kxw::WriteProgramWithPack(kxe2e::KestrixBin(), copy, std::vector<uint8_t>(image.begin(), image.end())));
+    kxe2e::Child c = kxe2e::Start(copy, {}, "", folder_ + "/appended" + tag);
+    r = kxe2e::Wait(&c);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(ShellRunTest, AScriptErrorEndsTheRunWithItsTextAndAFailureStatus) {
+  for (int32_t frame_thread : {0, 1}) {
+    SCOPED_TRACE(frame_thread);
+    const std::string game = Dir("broken" + std::to_string(frame_thread));
+    ASSERT_TRUE(kxw::WriteGamePack(game + "/data.kxp", FailingGame(frame_thread)));
+    const kxe2e::RunResult r = RunGame(game);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("broken.txt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("NOWHERE"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(ShellRunTest, StartUpFailuresAndSwitchesEndWithoutAWindow) {
+  // No game at all: the configuration cannot be read.
+  const std::string empty = Dir("empty");
+  kxe2e::RunResult r = RunGame(empty);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("kxcfg.kxb"), std::string::npos) << r.err;
+
+  // A game whose start label is missing: the script system does not start.
+  GameSpec no_start = EndingGame(0);
+  no_start.scripts[0] = ScriptWriter(0, "main.txt");
+  no_start.scripts[0].End();
+  const std::string unstarted = Dir("unstarted");
+  ASSERT_TRUE(kxw::WriteGamePack(unstarted + "/data.kxp", no_start));
+  r = RunGame(unstarted);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("SYSTEM_START"), std::string::npos) << r.err;
+
+  // "/info" in any case shows the libraries' licences and ends.
+  r = RunGame(unstarted, {"/InFo"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("zlib"), std::string::npos) << r.err;
+
+  // "/kxcfg" starts the settings tool of the game's folder with the same switch and ends.
+  const std::string tool = unstarted + "/kxcfg-tool";
+  ASSERT_TRUE(kxw::WriteBytesFile(tool, std::vector<uint8_t>(
+      std::begin("#!/bin/sh\necho \"$1\" > started.txt\n"), std::end("#!/bin/sh\necho \"$1\" > started.txt\n") - 1)));
+  ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
+  r = RunGame(unstarted, {"/KXCFG", "ignored"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (int i = 0; i < 1000 && kxe2e::ReadText(unstarted + "/started.txt").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(kxe2e::ReadText(unstarted + "/started.txt"), "/kxcfg\n");
+
+  // A switch counts only as the first argument.
+  r = RunGame(unstarted, {"x", "/info"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("zlib"), std::string::npos);
+}
+
+TEST_F(ShellRunTest, ASecondStartAsksTheFirstForwardAndEnds) {
+  const std::string game = Dir("endless");
+  ASSERT_TRUE(kxw::WriteGamePack(game + "/data.kxp", EndlessGame()));
+  // A writable settings file changes nothing here but must be read without harm.
+  ASSERT_TRUE(kxw::WriteUserSettings(game, kxw::UserSettingsWords({{4, 0}})));
+  kxe2e::Child first = kxe2e::Start(kxe2e::KestrixBin(), {}, game, folder_ + "/first");
+  ASSERT_GT(first.pid, 0);
+
+  // The name the first instance holds, as the program derives it.
+  ASSERT_EQ(InitPaths(kxe2e::KestrixBin(), game.c_str()), 0);
+  const std::string lock = InstanceLockName(EnginePaths.instance_name);
+  ResetEnginePaths();
+  bool up = false;
+  for (int i = 0; i < 6000 && !up; ++i) {
+    up = AskLockHolderToComeForward(lock.c_str()) == 0;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(up);
+
+  kxe2e::RunResult second = RunGame(game);
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.err, "");
+
+  // Both requests reach the first instance, which runs on until it is asked to end.
+  const std::string line = "asked this instance to come to the front";
+  auto count_lines = [&] {
+    const std::string err = kxe2e::ReadText(first.err_path);
+    size_t n = 0;
+    for (size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1)) ++n;
+    return n;
+  };
+  for (int i = 0; i < 3000 && count_lines() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(count_lines(), 2u);
+  EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0);
+
+  // A termination request closes the main window as a close from outside does: every thread ends
+  // and the process exits normally.
+  ASSERT_EQ(kill(first.pid, SIGTERM), 0);
+  const kxe2e::RunResult r = kxe2e::Wait(&first, 60);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The same game starts again once the first has ended.
+  ASSERT_TRUE(kxw::WriteGamePack(game + "/data.kxp", EndingGame(0)));
+  const kxe2e::RunResult again = RunGame(game);
+  EXPECT_EQ(again.status, 0) << again.err;
+}
+
+}  // namespace

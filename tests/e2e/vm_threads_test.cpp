@@ -1,0 +1,294 @@
+// Script threads end to end: order of turns, starting and ending, waits, timers and thread state
+// strings carried through a string variable.
+#include <cstring>
+
+#include "e2e/vm_game_fixture.h"
+#include "platform/clock.h"
+#include "script/pause.h"
+#include "script/script_thread.h"
+#include "script/thread_commands.h"
+
+using kxw::Arg;
+using kxw::Bytecode;
+using kxw::GameSpec;
+using kxw::ScriptWriter;
+namespace cmd = kxw::cmd;
+
+namespace {
+
+constexpr uint16_t kX = 1000, kY = 1001, kS = 1002;
+
+void Trace(ScriptWriter& s, uint16_t var, int64_t digit) {
+  s.Assign(Ref(var), Bytecode().Var(var).Int(10).Mul().Int(digit).Add());
+}
+
+ScriptThreadContext* Thread(const char* path) {
+  ObjectTreeNode* node = nullptr;
+  if (FindThreadNode(path, &node) != 0 || !node) return nullptr;
+  return static_cast<ScriptThreadContext*>(node->payload);
+}
+
+}  // namespace
+
+TEST_F(VmGameTest, ThreadsTakeTurnsByOrderKey) {
+  GameSpec g;
+  g.decls = {IntVar(kX)};
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(cmd::kThreadStart, {StrArg(0, "a"), IntArg(3, 1), StrArg(34, "body1")});
+  s.Cmd(cmd::kThreadStart, {StrArg(0, "b"), IntArg(3, 2), StrArg(34, "body2"), IntArg(37, 1)});
+  s.Cmd(cmd::kWait, {IntArg(0, 100)});
+  s.End();
+  for (int id = 1; id <= 2; ++id) {
+    s.Label("body" + std::to_string(id));
+    s.Loop(N(3));
+    Trace(s, kX, id);
+    s.Cmd(cmd::kWait, {IntArg(0, 1)});
+    s.EndLoop();
+    s.Return();  // at call depth 0 this ends the thread
+  }
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(4);
+  EXPECT_EQ(TakeError(), 0);
+  // Frame 1: "a" is started during the pass and reached; the second pass of the frame (asked for by
+  // the start) runs "b" (key 2) before "a" (key 1). Then both run once per frame, "b" first.
+  EXPECT_EQ(Int(kX), 121212);
+  EXPECT_EQ(Thread("a"), nullptr);
+  EXPECT_EQ(Thread("b"), nullptr);
+}
+
+TEST_F(VmGameTest, StartingAnExistingThreadChangesOnlyWhatIsAsked) {
+  GameSpec g;
+  g.decls = {IntVar(kX), IntVar(kY)};
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(cmd::kThreadStart, {StrArg(0, "t"), StrArg(34, "idle"), IntArg(4, 77)});
+  s.Cmd(cmd::kWait, {IntArg(0, 1)});
+  // Existing thread: run byte 1 off, key '+=' 5 (1 + 5), parameters and position kept.
+  s.Cmd(cmd::kThreadStart, {StrArg(0, "t"), IntArg(1, 0), Arg(3, N(5), kxw::expr_type::kInt, 1)});
+  s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "t"), Arg(1, Ref(kX)), IntArg(5, 1)});
+  // '/=' 0 leaves the key.
+  s.Cmd(cmd::kThreadStart, {StrArg(0, "t"), Arg(3, N(0), kxw::expr_type::kInt, 4)});
+  s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "t"), Arg(1, Ref(kY)), IntArg(5, 1)});
+  s.Cmd(cmd::kWait, {IntArg(0, 100)});
+  s.Label("idle");
+  s.Cmd(cmd::kWait, {IntArg(0, 1000)});
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(3);
+  EXPECT_EQ(TakeError(), 0);
+  ScriptThreadContext* t = Thread("t");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->run1, 0);
+  EXPECT_EQ(t->run2, 1);
+  EXPECT_EQ(t->thread_int_params[1], 77);
+  EXPECT_EQ(t->pc, 8u);  // it ran its wait once and waits there
+  EXPECT_EQ(Int(kX), 6);
+  EXPECT_EQ(Int(kY), 6);
+}
+
+TEST_F(VmGameTest, OrderKeyAndRescanTogetherApplyTheOperatorTwice) {
+  GameSpec g;
+  g.decls = {IntVar(kX)};
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(cmd::kThreadStart, {StrArg(0, "t"), StrArg(34, "idle"), Arg(3, N(1), kxw::expr_type::kInt, 1), IntArg(37, 1)});
+  s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "t"), Arg(1, Ref(kX)), IntArg(5, 1)});
+  s.Cmd(cmd::kWait, {IntArg(0, 100)});
+  s.Label("idle");
+  s.Cmd(cmd::kWait, {IntArg(0, 1000)});
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(1);
+  EXPECT_EQ(Int(kX), 3);
+}
+
+TEST_F(VmGameTest, EndingThreads) {
+  GameSpec g;
+  g.decls = {IntVar(kX)};
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(cmd::kThreadStart, {StrArg(0, "other"), StrArg(34, "idle")});
+  s.Cmd(cmd::kThreadStart, {StrArg(0, "self"), StrArg(34, "self_end"), IntArg(37, 1)});
+  s.Cmd(cmd::kThreadEnd, {StrArg(0, "other")});
+  Trace(s, kX, 1);  // ending another thread goes on
+  s.Cmd(cmd::kWait, {IntArg(0, 100)});
+  s.Label("idle");
+  s.Cmd(cmd::kWait, {IntArg(0, 1000)});
+  s.Label("self_end");
+  Trace(s, kX, 2);
+  s.Cmd(cmd::kThreadEnd);
+  Trace(s, kX, 3);  // never reached: the thread ended its own turn
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(3);
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_EQ(Int(kX), 12);
+  EXPECT_EQ(Thread("other"), nullptr);
+  EXPECT_EQ(Thread("self"), nullptr);
+}
+
+TEST_F(VmGameTest, FrameWaitsCountPasses) {
+  GameSpec g;
+  g.decls = {IntVar(kX)};
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Assign(Ref(kX), N(1));
+  s.Cmd(cmd::kWait, {IntArg(0, 3)});
+  s.Assign(Ref(kX), N(2));
+  s.Cmd(cmd::kWait, {IntArg(1, 0)});  // a timed wait of 0 ms goes on at once
+  s.Assign(Ref(kX), N(3));
+  s.Cmd(cmd::kWait, {IntArg(0, 1)});
+  s.Assign(Ref(kX), N(4));
+  s.Cmd(cmd::kWait, {IntArg(0, 100)});
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  const int64_t expected[] = {1, 1, 1, 3, 4};
+  for (int64_t want : expected) {
+    RunFrames(1);
+    EXPECT_EQ(Int(kX), want);
+  }
+}
+
+TEST_F(VmGameTest, TimedWaitsFollowTheClockAcrossItsWrap) {
+  InstallFakeClock(0xFFFFFFF0u);
+  GameSpec g;
+  g.decls = {IntVar(kX)};
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(cmd::kWait, {IntArg(1, 100)});
+  s.Assign(Ref(kX), N(1));
+  s.Cmd(cmd::kWait, {IntArg(0, 100)});
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(1);
+  TheFakeClock.Advance(50);  // past the wrap, 50 ms short
+  RunFrames(1);
+  EXPECT_EQ(Int(kX), 0);
+  TheFakeClock.Advance(50);
+  RunFrames(1);
+  EXPECT_EQ(Int(kX), 1);
+}
+
+TEST_F(VmGameTest, ThreadStateRoundTripsThroughAStringVariable) {
+  // Thread "w" stops inside a call inside a block inside a loop; its state string is read into a
+  // string variable, the thread is ended, and a new thread restored from the string resumes there.
+  GameSpec g;
+  g.decls = {IntVar(kX), StrVar(kS)};
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(cmd::kThreadStart, {StrArg(0, "w"), StrArg(34, "work"), IntArg(37, 1)});
+  s.Cmd(cmd::kWait, {IntArg(0, 1)});
+  s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "w"), Arg(1, Ref(kS)), IntArg(19, 1)});
+  s.Cmd(cmd::kThreadEnd, {StrArg(0, "w")});
+  s.Cmd(cmd::kThreadStart,
+        {StrArg(0, "w2"), StrArg(34, "SYSTEM_START"), Arg(35, V(kS), kxw::expr_type::kString), IntArg(1, 0)});
+  s.Cmd(cmd::kWait, {IntArg(0, 100)});
+  g.scripts.push_back(s);
+  ScriptWriter w(1, "Work.txt");
+  w.Label("work");
+  w.Loop(N(2));
+  w.If(N(1));
+  w.Call("pause");
+  Trace(w, kX, 7);
+  w.EndIf();
+  w.EndLoop();
+  w.Return();
+  w.Label("pause");
+  w.Cmd(cmd::kWait, {IntArg(0, 1)});
+  w.Return();
+  g.scripts.push_back(w);
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(1);
+  EXPECT_EQ(TakeError(), 0);
+  const std::string state = Str(kS);
+  ASSERT_GE(state.size(), 8u);
+  EXPECT_EQ(state.substr(state.size() - 8), "Work.txt");
+  ScriptThreadContext* w2 = Thread("w2");
+  ASSERT_NE(w2, nullptr);
+  EXPECT_EQ(w2->script, 1);
+  EXPECT_EQ(w2->loop_depth, 1);
+  EXPECT_EQ(w2->block_depth, 1);
+  EXPECT_EQ(w2->call_depth, 1);
+  EXPECT_EQ(w2->return_script[0], 1);
+  EXPECT_EQ(w2->pc, 8u);
+  EXPECT_EQ(w2->loop_counter[0], 1);
+  EXPECT_EQ(w2->loop_limit[0], 2);
+  // Let it run: it finishes the loop, two more traces (the rest of turn 1, then turn 2).
+  w2->run1 = 1;
+  RunFrames(4);
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_EQ(Int(kX), 77);
+  EXPECT_EQ(Thread("w2"), nullptr);
+}
+
+TEST_F(VmGameTest, FoldersRunByteStopsEveryThreadUnderIt) {
+  GameSpec g;
+  g.decls = {IntVar(kX)};
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(cmd::kThreadStart, {StrArg(0, "://t"), StrArg(34, "count")});  // inside the empty-named folder
+  s.Cmd(cmd::kWait, {IntArg(0, 1000)});
+  s.Label("count");
+  s.Assign(Ref(kX), N(1), 1);
+  s.Cmd(cmd::kWait, {IntArg(0, 1)});
+  s.Jump("count");
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(3);
+  const int64_t before = Int(kX);
+  EXPECT_GE(before, 2);
+  ObjectTreeNode* folder = FindTreeNode(&ThreadTreeRoot, "", 1);
+  ASSERT_NE(folder, nullptr);
+  static_cast<ScriptThreadContext*>(folder->payload)->run2 = 0;
+  RunFrames(3);
+  EXPECT_EQ(Int(kX), before);
+}
+
+TEST_F(VmGameTest, TimersStopResumeAndSkipThePausedTime) {
+  // While the main window is inactive and running in the background is off, instructions wait in
+  // the pause wrapper; the paused time is then added to the running timers' bases.
+  struct Window {
+    static bool Pump(void*) { return true; }
+    static bool Active(void* ctx) { return *static_cast<bool*>(ctx); }
+    static bool Cursor(void*, int32_t*, int32_t*) { return false; }
+    static void Desktop(void*, int32_t* w, int32_t* h) { *w = 800, *h = 600; }
+  };
+  bool active = true;
+  const EventPumpBackend backend{Window::Pump, Window::Active, Window::Cursor, Window::Desktop, &active};
+  SetEventPumpBackend(&backend);
+  GameSpec g;
+  g.decls = {IntVar(kX)};
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(cmd::kTimerControl, {IntArg(1, 0), IntArg(3, 0)});  // background off, timer 2 stopped
+  s.Cmd(cmd::kWait, {IntArg(0, 1)});
+  s.Assign(Ref(kX), N(1));
+  s.Cmd(cmd::kWait, {IntArg(0, 100)});
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  StartScriptTimers();
+  RunFrames(1);
+  EXPECT_EQ(RunWhileInactive, 0);
+  active = false;
+  UpdateInactivePause();
+  ASSERT_EQ(InactivePauseState, 1);
+  // The pause wrapper sleeps in 10 ms steps (the fake clock advances) until the window is active.
+  struct Wake {
+    static void Sleep(void* ctx, uint32_t ms) {
+      TheFakeClock.Advance(ms);
+      if (TheFakeClock.now.load() >= 1000 + 5000) *static_cast<bool*>(ctx) = true;
+    }
+    static uint32_t Now(void*) { return TheFakeClock.now.load(); }
+  };
+  const ClockOverride clock{Wake::Now, Wake::Sleep, &active};
+  SetClockOverride(&clock);
+  RunFrames(1);
+  EXPECT_EQ(Int(kX), 1);
+  EXPECT_EQ(InactivePauseState, 0);
+  EXPECT_EQ(ScriptTimerValue(0), 0u);     // running: the 5 s pause does not count
+  EXPECT_EQ(ScriptTimers[1].running, 0);  // stopped: unchanged
+  EXPECT_EQ(ScriptTimerValue(1), 0u);
+  RemoveFakeClock();
+}

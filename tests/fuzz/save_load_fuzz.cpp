@@ -1,0 +1,60 @@
+// The save-data loader over arbitrary file images: every entry read is restored into variables of
+// each kind and into a CG, so that any byte pattern reaches the checks of the payloads.
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/notice.h"
+#include "script/data/save_load.h"
+#include "script/error_report.h"
+#include "script/variables.h"
+#include "support/writer/cg_tree_fixture.h"
+
+namespace {
+
+void Quiet(const char*, const char*) {}
+bool QuietYesNo(const char*, const char*, bool default_yes) { return default_yes; }
+void QuietDialog(const ErrorDialogRequest*) {}
+const NoticeBackend kQuiet = {Quiet, QuietYesNo, QuietDialog};
+
+bool Setup() {
+  SetNoticeBackend(&kQuiet);
+  CreateVarRecordTable(1100);
+  const uint32_t grid[2] = {3, 4};
+  const uint32_t three[1] = {3};
+  SetVariableShape(1000, kVarTypeInt, 0, nullptr);
+  AllocIntArray(1000, 0);
+  SetVariableShape(1001, kVarTypeInt, 2, grid);
+  AllocIntArray(1001, 0);
+  SetVariableShape(1002, kVarTypeString, 1, three);
+  AllocStringArray(1002, "x", 1);
+  SetVariableShape(1003, kVarTypeFloat, 1, three);
+  AllocFloatArray(1003, 0.0);
+  ResetTestCgTree(64, 64);
+  AddTestCgFolder("W0", 0, 64, 64);
+  AddTestCg("W0/cg", 1, 2, 2, 0);
+  return true;
+}
+
+struct Target {
+  uint32_t var;
+  int64_t element;
+  uint8_t whole;
+};
+constexpr Target kTargets[] = {{1000, 0, 1}, {1001, 0, 1}, {1002, 0, 1}, {1002, 2, 0}, {1003, 0, 1}, {1001, 7, 0}};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = Setup();
+  (void)ready;
+  ResetErrorReporting();
+  const SaveInput in = SaveInputFromMemory(data, size);
+  for (uint32_t k = 1; k <= 4; ++k) {
+    SaveEntryData entry{};
+    if (ReadSaveEntry(in, k, "load", "no", &entry) != 0) continue;
+    for (const Target& t : kTargets) RestoreVariableEntry(entry, t.var, t.element, t.whole);
+    if (ObjectTreeNode* cg = FindTreeNode(&CgTreeRoot, "W0/cg", 0)) RestoreCgEntry(entry, cg);
+    std::free(entry.payload);
+  }
+  return 0;
+}

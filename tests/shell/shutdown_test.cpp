@@ -1,0 +1,129 @@
+// Shutdown ends every thread that start-up began: after a quit request, after a close from outside
+// that never raised the stop flag, and (at once) after a start-up that started nothing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+#include "script/stop_flag.h"
+#include "shell/frame_pacing.h"
+#include "shell/frame_step.h"
+#include "shell/frame_thread.h"
+#include "shell/main_loop.h"
+#include "shell/message_pump.h"
+#include "shell/pixel_workers.h"
+#include "shell/process_flags.h"
+#include "shell/shutdown.h"
+#include "shell/sound_lock.h"
+#include "shell/sound_start.h"
+#include "shell/startup.h"
+#include "shell/window_records.h"
+
+namespace {
+
+class ShutdownTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    ResetFrameThread();
+    ResetSoundStart();
+    ResetMessagePump();
+    ResetProcessFlags();
+    ResetFrameStep();
+    ResetFrameClock();
+    ResetWindowRecords();
+    StartupProgress = {};
+    StopFlag.store(0);
+  }
+  // What start-up leaves behind in frame-thread mode: the main window and every thread.
+  static void StartEverything(bool frame_thread) {
+    ASSERT_EQ(CreateWindowRecords(), 0);
+    WindowRecord* main = MainWindowRecord();
+    main->logical_width = 64;
+    main->logical_height = 48;
+    InitWindowRecord(main, "test");
+    WindowRecordTable.slot_state[0].store(1);
+    ASSERT_EQ(CreateGameWindow(main, "test", main->title), 1);
+    ASSERT_EQ(StartPixelWorkers(2), 0);
+    StartupProgress.pixel_workers_started = 1;
+    ASSERT_EQ(StartSoundThread(), 0);
+    FrameThreadMode = frame_thread ? 1 : 0;
+    if (frame_thread) ASSERT_EQ(StartFrameThread(), 0);
+  }
+  static void ExpectEverythingEnded() {
+    EXPECT_EQ(StopFlag.load(), 1);
+    EXPECT_EQ(ReadThreadState(&SoundThreadState), kThreadEnded);
+    EXPECT_NE(ReadThreadState(&FrameThreadState), kThreadRunning);
+    EXPECT_EQ(WorkerThreadCount, 0);
+    EXPECT_EQ(StartupProgress.pixel_workers_started, 0);
+  }
+};
+
+TEST_F(ShutdownTest, AQuitRequestEndsTheLoopAndShutdownEndsEveryThread) {
+  for (bool frame_thread : {false, true}) {
+    SCOPED_TRACE(frame_thread);
+    Reset();
+    StartEverything(frame_thread);
+    // A quit requested from another thread while the loop runs, as the scripts' end does.
+    std::thread requester([] {
+      SleepMs(50);
+      RequestQuit();
+    });
+    RunMainLoop();
+    requester.join();
+    EXPECT_EQ(RunningFlag.load(), 0);
+    EXPECT_EQ(MainWindowRecord()->close_mode.load(), kCloseQuit);
+    EXPECT_EQ(WindowRecordTable.slot_state[0].load(), -1);
+    EXPECT_EQ(QuitMessageCode(), 0);
+    Shutdown();
+    ExpectEverythingEnded();
+    if (frame_thread) EXPECT_EQ(ReadThreadState(&FrameThreadState), kThreadEnded);
+  }
+}
+
+TEST_F(ShutdownTest, ACloseFromOutsideEndsTheThreadsToo) {
+  StartEverything(true);
+  std::thread closer([] {
+    SleepMs(30);
+    PostWindowClose(0);
+  });
+  RunMainLoop();
+  closer.join();
+  // The close did not raise the stop flag: the frame thread still runs until shutdown raises it.
+  EXPECT_EQ(StopFlag.load(), 0);
+  EXPECT_EQ(ReadThreadState(&FrameThreadState), kThreadRunning);
+  Shutdown();
+  ExpectEverythingEnded();
+  EXPECT_EQ(ReadThreadState(&FrameThreadState), kThreadEnded);
+}
+
+TEST_F(ShutdownTest, AMainWindowThatClosesAloneLeavesTheLoopRunning) {
+  StartEverything(false);
+  MainWindowRecord()->close_mode.store(kCloseWindow);
+  PostWindowClose(0);
+  EXPECT_TRUE(PumpMessages());
+  EXPECT_EQ(WindowRecordTable.slot_state[0].load(), -1);
+  RequestQuit();  // the window is gone: nothing is left to close
+  EXPECT_TRUE(PumpMessages());
+  PostQuit(3);
+  EXPECT_FALSE(PumpMessages());
+  EXPECT_FALSE(PumpMessages());
+  EXPECT_EQ(QuitMessageCode(), 3);
+  Shutdown();
+  ExpectEverythingEnded();
+}
+
+TEST_F(ShutdownTest, ShutdownAfterAFailedStartUpReturnsAtOnce) {
+  // Nothing was started: no thread state to wait for, no workers to join.
+  const auto start = std::chrono::steady_clock::now();
+  Shutdown();
+  EXPECT_EQ(StopFlag.load(), 1);
+  EXPECT_EQ(ReadThreadState(&SoundThreadState), kThreadNotStarted);
+  EXPECT_EQ(ReadThreadState(&FrameThreadState), kThreadNotStarted);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+}  // namespace
