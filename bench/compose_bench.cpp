@@ -166,6 +166,15 @@ void BuildPixmanScene() {
   }
 }
 
+void ReleasePixmanScene() {
+  if (!pixman_loaded) return;
+  for (PixmanImage* image : scene.images) pixman.unref(image);
+  for (PixmanImage* mask : scene.masks) {
+    if (mask) pixman.unref(mask);
+  }
+  pixman.unref(scene.dst);
+}
+
 struct Rect {
   int32_t l, t, r, b;  // inclusive
 };
@@ -204,6 +213,7 @@ std::vector<Rect> RandomRects() {
 }
 const std::vector<Rect> kRects = RandomRects();
 
+// n workers; 0 runs every job on the calling thread.
 void WithWorkers(int8_t n, benchmark::State& state, void (*body)(benchmark::State&)) {
   if (n > 0) StartPixelWorkers(n);
   body(state);
@@ -261,7 +271,7 @@ BENCHMARK(BM_EngineFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_EngineFramePlainSet)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PixmanFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_EngineDirtyRects)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EngineDirtyRects)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PixmanDirtyRects)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Keeps each benchmark's time per iteration and prints the ratios after the table.
@@ -293,17 +303,23 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nratios (below 1: the engine is faster)\n");
+  reporter.PrintRatio("engine, no workers / pixman, frame", "BM_EngineFrame/0/real_time", "BM_PixmanFrame/real_time");
   reporter.PrintRatio("engine 1 worker / pixman, frame", "BM_EngineFrame/1/real_time", "BM_PixmanFrame/real_time");
   reporter.PrintRatio("engine 2 workers / pixman, frame", "BM_EngineFrame/2/real_time", "BM_PixmanFrame/real_time");
   reporter.PrintRatio("engine plain set 1 worker / pixman, frame", "BM_EngineFramePlainSet/real_time",
                       "BM_PixmanFrame/real_time");
+  reporter.PrintRatio("engine, no workers / memcpy of the frame", "BM_EngineFrame/0/real_time",
+                      "BM_MemcpyFrame/real_time");
   reporter.PrintRatio("engine 1 worker / memcpy of the frame", "BM_EngineFrame/1/real_time", "BM_MemcpyFrame/real_time");
   reporter.PrintRatio("engine 2 workers / memcpy of the frame", "BM_EngineFrame/2/real_time", "BM_MemcpyFrame/real_time");
+  reporter.PrintRatio("engine, no workers / pixman, 1-64 px rects", "BM_EngineDirtyRects/0/real_time",
+                      "BM_PixmanDirtyRects/real_time");
   reporter.PrintRatio("engine 1 worker / pixman, 1-64 px rects", "BM_EngineDirtyRects/1/real_time",
                       "BM_PixmanDirtyRects/real_time");
   reporter.PrintRatio("engine 2 workers / pixman, 1-64 px rects", "BM_EngineDirtyRects/2/real_time",
                       "BM_PixmanDirtyRects/real_time");
   benchmark::Shutdown();
+  ReleasePixmanScene();
   ClearTestCgTree();
   return 0;
 }

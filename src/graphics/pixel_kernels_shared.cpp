@@ -103,7 +103,9 @@ void KernelOverDestScaleOpacity(uint8_t* dst, const uint8_t* src, int32_t k, int
     const int oa = (da + (((sa - (((sa + 1) * da) >> 8)) * opacity) >> 8)) & 0xFF;
     for (int c = 0; c < 3; ++c) {
       const int scaled = ((s[c] - d[c]) * opacity) >> 8;
-      d[c] = static_cast<uint8_t>(d[c] + (scaled * sa) / (oa + 1));
+      // The quotient overshoots when the result alpha is small; held to a byte so that it never
+      // wraps to the far end of the range.
+      d[c] = static_cast<uint8_t>(std::clamp(d[c] + (scaled * sa) / (oa + 1), 0, 255));
     }
     d[3] = static_cast<uint8_t>(oa);
   }

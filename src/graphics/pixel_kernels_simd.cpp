@@ -139,12 +139,11 @@ void SimdAlphaLerpOpacity(uint8_t* dst, const uint8_t* src, int32_t opacity, int
   const int32_t end = i + ((nbytes - i) & ~7);
   const __m128i op = _mm_set1_epi16(static_cast<int16_t>(opacity));
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
-  // A transparent pixel has weight (0 * opacity) >> 8 = 0 and gives d - 1 (opacity up to 256).
-  const bool zero_alpha_shortcut = opacity >= 0 && opacity <= 256;
+  // A transparent pixel has weight (0 * opacity) >> 8 = 0 and gives (d * 255) >> 8, that is d - 1.
   auto weights = [&](__m128i s) { return _mm_srli_epi16(_mm_mullo_epi16(BroadcastAlpha(s), op), 8); };
   for (; i + 16 <= end; i += 16) {
     const __m128i s = Load16(src + i), d = Load16(dst + i);
-    if (zero_alpha_shortcut && AlphaMatches(s, zero) == 0x8888) {
+    if (AlphaMatches(s, zero) == 0x8888) {
       Store16(dst + i, _mm_subs_epu8(d, one));
       continue;
     }

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "graphics/dirty_areas.h"
 #include "graphics/compose_folder.h"
+#include "graphics/dirty_areas.h"
 #include "image/cg_set_command.h"
 #include "image/cg_set_command_parts.h"
 #include "image/image_load.h"

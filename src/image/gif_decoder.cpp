@@ -87,7 +87,8 @@ int ReadImage(GifWalk* w, CgRecord* record) {
   const uint8_t flags = GifReadByte(&w->in);
   if (flags & 0x80) ReadColourTable(&w->in, w->palette, flags);
 
-  if (w->frame_count >= kCgFrameTableSize) return -1;
+  // Nothing beyond the largest CG can ever be shown; such a frame only claims memory.
+  if (w->frame_count >= kCgFrameTableSize || width > kCgMaxSide || height > kCgMaxSide) return -1;
   const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   w->indexes_total += count;
   if (w->indexes_total > kGifMaxIndexesPerFile) return -1;

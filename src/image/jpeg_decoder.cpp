@@ -26,22 +26,6 @@ void LimitScans(j_common_ptr cinfo) {
   }
 }
 
-void RgbRowToBgra(const JSAMPLE* src, uint8_t* dst, JDIMENSION width) {
-  for (JDIMENSION x = 0; x < width; ++x, src += 3, dst += 4) {
-    dst[0] = src[2];
-    dst[1] = src[1];
-    dst[2] = src[0];
-    dst[3] = 255;
-  }
-}
-
-void GreyRowToBgra(const JSAMPLE* src, uint8_t* dst, JDIMENSION width) {
-  for (JDIMENSION x = 0; x < width; ++x, dst += 4) {
-    dst[0] = dst[1] = dst[2] = src[x];
-    dst[3] = 255;
-  }
-}
-
 bool TooLarge(JDIMENSION width, JDIMENSION height) {
   return width > static_cast<JDIMENSION>(kCgMaxSide) || height > static_cast<JDIMENSION>(kCgMaxSide);
 }
@@ -58,14 +42,23 @@ JpegOutcome RunJpegDecode(j_decompress_ptr cinfo, JpegErrorManager* err, jpeg_pr
   jpeg_read_header(cinfo, TRUE);
   // Judged before any image-sized memory is taken; the output size is that of the file here.
   if (TooLarge(cinfo->image_width, cinfo->image_height)) return kJpegTooLarge;
+  // Colour and grey files are delivered by the library straight as B, G, R, 255 (its vector
+  // converters give the same bytes as converting its R, G, B or grey output); CMYK and other
+  // component layouts are refused.
+  switch (cinfo->jpeg_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_YCbCr:
+    case JCS_RGB:
+      cinfo->out_color_space = JCS_EXT_BGRA;
+      break;
+    default:
+      return kJpegLibraryError;
+  }
   jpeg_start_decompress(cinfo);
   const JDIMENSION width = cinfo->output_width;
   const JDIMENSION height = cinfo->output_height;
   if (TooLarge(width, height)) return kJpegTooLarge;
-  const int components = cinfo->output_components;
-  if (components != 3 && components != 1) return kJpegLibraryError;
-  JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                               width * components + 16, 1);
+  if (cinfo->output_components != 4) return kJpegLibraryError;
 
   uint8_t* pixels = AllocCgPixels(record->pixels, static_cast<int32_t>(width), static_cast<int32_t>(height), name);
   if (!pixels) return kJpegNoMemory;
@@ -73,13 +66,8 @@ JpegOutcome RunJpegDecode(j_decompress_ptr cinfo, JpegErrorManager* err, jpeg_pr
 
   const size_t stride = static_cast<size_t>(width) * 4;
   while (cinfo->output_scanline < height) {
-    uint8_t* dst = pixels + stride * cinfo->output_scanline;
-    if (jpeg_read_scanlines(cinfo, row, 1) != 1) return kJpegLibraryError;
-    if (components == 3) {
-      RgbRowToBgra(row[0], dst, width);
-    } else {
-      GreyRowToBgra(row[0], dst, width);
-    }
+    JSAMPROW row = pixels + stride * cinfo->output_scanline;
+    if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return kJpegLibraryError;
   }
   jpeg_finish_decompress(cinfo);
   return kJpegDone;

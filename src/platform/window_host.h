@@ -57,6 +57,7 @@ void HostWindowShow(int32_t index, bool shown);
 bool HostWindowShown(int32_t index);
 // Brings the window to the front and gives it the keyboard.
 void HostWindowActivate(int32_t index);
+// Whether the window has the keyboard (as its last activation event said); answered at once.
 bool HostWindowActive(int32_t index);
 
 struct HostWindowGeometry {

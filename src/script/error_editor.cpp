@@ -1,10 +1,17 @@
 // The error dialog's editor jump: the arguments that open the failing script at its line in the
 // author's text editor, by the editor's program name.
+#include "script/error_editor.h"
+
 #include <strings.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/host_path.h"
+#include "platform/process.h"
+#include "platform/qt/default_app.h"
+#include "script/data/pack_file.h"
 #include "script/error_report.h"
 
 namespace {
@@ -57,4 +64,19 @@ std::string BuildEditorArguments(const char* editor_program, const char* source_
     return std::string(e.before) + first + e.between + second + e.after;
   }
   return " " + path;
+}
+
+pid_t StartScriptEditor(const char* script_file, int32_t line) {
+  if (script_file == nullptr || script_file[0] == '\0') return -1;
+  // The engine runs in the program's folder, so the relative script path resolves there.
+  std::string source;
+  if (!HostPath(script_file, &source)) return -1;
+  if (source[0] != '/' && !AppendedPack.program_folder.empty()) source = AppendedPack.program_folder + "/" + source;
+  const std::string editor = FindDefaultApplication(source);
+  if (editor.empty()) return -1;
+  std::vector<std::string> argv{editor};
+  for (std::string& a : SplitArgumentText(BuildEditorArguments(editor.c_str(), source.c_str(), line))) {
+    argv.push_back(std::move(a));
+  }
+  return StartProgram(editor, argv);
 }

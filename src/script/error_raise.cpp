@@ -1,10 +1,14 @@
 // The numbered-error raisers, the first-error-only dialog and the notice box.
+#include <sys/wait.h>
+
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/notice.h"
 #include "platform/text_sjis.h"
 #include "script/debug_mode.h"
+#include "script/error_editor.h"
 #include "script/error_report.h"
 #include "script/stop_flag.h"
 
@@ -12,6 +16,7 @@ void ResetErrorTexts();
 
 ErrorLocationRecord ErrorLocation = {nullptr, 1};
 std::atomic<uint8_t> ErrorDialogShown{0};
+std::atomic<uint32_t> FatalErrorCount{0};
 char ErrorDialogTitle[64] = "Kestrix Debug Info.";
 
 namespace {
@@ -26,10 +31,18 @@ std::atomic<ScriptLocationProvider> g_location_provider{nullptr};
 char g_dialog_message[kMessageSize];
 char g_dialog_text[kMessageSize];
 char g_dialog_file[kMessageSize];
+int32_t g_dialog_line = 1;
 
 const std::string& HeaderFormat() {
   static const std::string header = Utf8ToCp932("[対象ファイル]\n%s\n\n[場所]\n%d 行目\n\n[内容]\n\n");
   return header;
+}
+
+// The dialog's editor button: the shown error's script at its line. The dialog stays open, so the
+// editor is reaped by a thread of its own when it ends.
+void JumpToEditor(void*) {
+  const pid_t pid = StartScriptEditor(g_dialog_file, g_dialog_line);
+  if (pid > 0) std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 }
 
 }  // namespace
@@ -60,9 +73,12 @@ int RaiseErrorArgs(int32_t code, int8_t severity, bool script_header, const Erro
     }
     // A severity-0 error clears a pending stop; a severity-1 error raises it.
     StopFlag.store(static_cast<uint8_t>(severity));
+    if (severity != 0) FatalErrorCount.fetch_add(1);
     if (ErrorDialogShown.exchange(1) != 0) return -1;
     std::memcpy(g_dialog_message, message, sizeof message);
     std::memcpy(g_dialog_text, text, sizeof text);
+    g_dialog_file[0] = '\0';
+    g_dialog_line = headed ? where.line : 1;
     if (headed) {
       std::strncpy(g_dialog_file, where.file, sizeof g_dialog_file - 1);
       g_dialog_file[sizeof g_dialog_file - 1] = '\0';
@@ -78,6 +94,7 @@ int RaiseErrorArgs(int32_t code, int8_t severity, bool script_header, const Erro
     } else {
       request.editor_button = headed ? EditorButton::kEnabled : EditorButton::kDisabled;
     }
+    if (request.editor_button == EditorButton::kEnabled) request.on_editor = JumpToEditor;
   }
   // The dialog is modal on the raising thread; other threads may raise meanwhile without waiting.
   GetNoticeBackend()->error_dialog(&request);
@@ -95,6 +112,7 @@ void ResetErrorReporting() {
   ResetErrorTexts();
   ErrorLocation = {nullptr, 1};
   ErrorDialogShown.store(0);
+  FatalErrorCount.store(0);
   std::strcpy(ErrorDialogTitle, "Kestrix Debug Info.");
   StopFlag.store(0);
 }

@@ -69,6 +69,8 @@ struct ErrorLocationRecord {
 };
 extern ErrorLocationRecord ErrorLocation;
 extern std::atomic<uint8_t> ErrorDialogShown;
+// Numbered errors of severity 1 raised in this run; the program's exit status reads it.
+extern std::atomic<uint32_t> FatalErrorCount;
 extern char ErrorDialogTitle[64];
 
 // The script location that the header reports. The virtual machine installs a provider; without one

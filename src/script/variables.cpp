@@ -201,14 +201,19 @@ int ReallocVariableStorage(uint32_t var_id, int64_t n) {
   const int64_t old = rec->element_count;
   const int64_t keep = old < n ? old : n;
   const size_t count = static_cast<size_t>(n);
-  if (rec->type == kVarTypeInt || rec->type == kVarTypeFloat) {
-    // Both numeric types have 8-byte elements whose zero bit pattern is 0 and 0.0.
-    void*& storage = rec->type == kVarTypeInt ? reinterpret_cast<void*&>(rec->ints) : reinterpret_cast<void*&>(rec->floats);
-    uint8_t* fresh = static_cast<uint8_t*>(std::calloc(count, 8));
+  if (rec->type == kVarTypeInt) {
+    int64_t* fresh = static_cast<int64_t*>(std::calloc(count, sizeof(int64_t)));
     if (fresh == nullptr) return RaiseScriptError(kErrNoMemory, 1);
-    if (keep > 0 && storage != nullptr) std::memcpy(fresh, storage, static_cast<size_t>(keep) * 8);
-    std::free(storage);
-    storage = fresh;
+    if (keep > 0 && rec->ints != nullptr) std::memcpy(fresh, rec->ints, static_cast<size_t>(keep) * sizeof(int64_t));
+    std::free(rec->ints);
+    rec->ints = fresh;
+  } else if (rec->type == kVarTypeFloat) {
+    // calloc's zero bytes are 0.0.
+    double* fresh = static_cast<double*>(std::calloc(count, sizeof(double)));
+    if (fresh == nullptr) return RaiseScriptError(kErrNoMemory, 1);
+    if (keep > 0 && rec->floats != nullptr) std::memcpy(fresh, rec->floats, static_cast<size_t>(keep) * sizeof(double));
+    std::free(rec->floats);
+    rec->floats = fresh;
   } else {
     char** strings = static_cast<char**>(std::calloc(count, sizeof(char*)));
     uint16_t* capacities = static_cast<uint16_t*>(std::calloc(count, sizeof(uint16_t)));

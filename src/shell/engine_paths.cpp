@@ -2,12 +2,12 @@
 
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host_facts.h"
 #include "platform/text_sjis.h"
 #include "script/data/named_file.h"
 #include "script/object_tree.h"
@@ -34,19 +34,6 @@ std::string AbsoluteHostPath(const char* path) {
 std::string WithoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string UserFolder(const char* xdg_variable, const char* under_home) {
-  const char* xdg = std::getenv(xdg_variable);
-  if (xdg && xdg[0] == '/') return WithoutTrailingSlashes(xdg);
-  const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/') return std::string();
-  return WithoutTrailingSlashes(std::string(home) + "/" + under_home);
 }
 
 // Every '\' that begins a character becomes ':'.
@@ -91,14 +78,9 @@ int InitPaths(const std::string& program_file, const char* game_dir_override) {
   EnginePaths.instance_name = ColonSeparated(Lower(EngineFormOfHostPath(folder + "/" + program_name)));
   EnginePaths.program_folder = Lower(EngineFormOfHostPath(folder)) + "\\";
 
-  const std::string app_data = UserFolder("XDG_DATA_HOME", ".local/share");
+  const std::string app_data = HostAppDataFolder();
   if (!app_data.empty()) EnginePaths.app_data_folder = EngineFormOfHostPath(app_data);
-  std::string documents = UserFolder("XDG_DOCUMENTS_DIR", "Documents");
-  if (!documents.empty() && !IsFolder(documents)) {
-    // Without a documents folder the home folder serves, as desktops do.
-    const char* home = std::getenv("HOME");
-    documents = home && home[0] == '/' ? WithoutTrailingSlashes(home) : std::string();
-  }
+  const std::string documents = HostDocumentsFolder();
   if (!documents.empty()) EnginePaths.documents_folder = EngineFormOfHostPath(documents);
   return 0;
 }

@@ -1,14 +1,17 @@
 #include "shell/frame_step.h"
 
 #include "graphics/compose_folder.h"
+#include "graphics/cpu_present.h"
 #include "graphics/dirty_areas.h"
 #include "image/cg_record.h"
+#include "platform/window_host.h"
 #include "script/object_tree.h"
 #include "script/script_thread.h"
 #include "script/stop_flag.h"
 #include "shell/frame_pacing.h"
 #include "shell/input_state.h"
 #include "shell/user_settings.h"
+#include "shell/window_messages.h"
 #include "shell/window_records.h"
 
 uint8_t SkipThisFrame = 0;
@@ -64,10 +67,25 @@ int8_t RunFrame() {
       if (ComposeWindowIfDirty(WindowRecordTable.records[i]) != 0) return 1;
     }
   }
-  if (FirstFrameDone == 0) FirstFrameDone = 1;
+  if (FirstFrameDone == 0) {
+    FirstFrameDone = 1;
+    WindowRecord* main = MainWindowRecord();
+    if (main && main->shown == 1 && main->window_handle) {
+      // Shown the way a first show does: in front, with the keyboard.
+      HostWindowShow(0, true);
+      HostWindowActivate(0);
+    }
+  }
   SkipNextFrame = WaitFrameTiming();
   FullscreenMenuBarAutoShow();
-  if (draw && CgTreeRoot.first_child) ResetCgDirtyTree(CgTreeRoot.first_child);
+  if (draw) {
+    ServeRepaintRequests();
+    for (int i = 0; i < kWindowCount; ++i) {
+      WindowRecord* r = WindowRecordTable.records[i];
+      if (r && PresentWindow(r) != 0) return 1;
+    }
+    if (CgTreeRoot.first_child) ResetCgDirtyTree(CgTreeRoot.first_child);
+  }
   // Without a window system no popup can be shown: the request counts as dismissed.
   PopupRequest.set_index.store(0);
   SkipThisFrame = SkipNextFrame;

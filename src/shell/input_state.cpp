@@ -1,14 +1,20 @@
 #include "shell/input_state.h"
 
+#include "platform/window_host.h"
 #include "script/pause.h"
+#include "shell/frame_pacing.h"
+#include "shell/input_cursor.h"
+#include "shell/window_messages.h"
+#include "shell/window_records.h"
 
 KeyStateTableRecord KeyStateTable;
 KeyEdgeHandler KeyEdgeHandlers[4] = {};
 uint8_t MouseInputOn = 1;
 uint8_t KeyboardInputOn = 1;
 uint8_t JoystickInputOn = 0;
+std::atomic<uint8_t> MouseMovedByte{0};
+std::atomic<int16_t> WheelDelta{0};
 std::atomic<int32_t> ActiveWindowIndex{-1};
-int32_t JoystickCount = 0;
 
 const uint8_t KeyCodeList[kKeyCodeListSize] = {
     8,   9,   13,  16,  17,  18,  19,  27,  32,  33,  34,  35,  36,  37,  38,  39,  40,  44,  45,  46,
@@ -43,33 +49,73 @@ void InstallKeyEdgeHandlers() {
 
 namespace {
 
+uint8_t Down(int32_t key) { return KeyStateTable.down[key].load(std::memory_order_relaxed); }
+void SetDown(int32_t key, uint8_t value) { KeyStateTable.down[key].store(value, std::memory_order_relaxed); }
+
 // Runs the edge handler of `key` for the down bit `down` (0 or 1).
 void RunEdge(int32_t key, int down) {
   const int index = (KeyStateTable.state[key] == 2 ? 2 : 0) + down;
   if (KeyEdgeHandlers[index]) KeyEdgeHandlers[index](key);
 }
 
+constexpr int32_t kMouseKeys[] = {kKeyMouseLeft,  kKeyMouseRight,   kKeyMouseMiddle,
+                                  kKeyWheelAway, kKeyWheelToward, kKeyMouseMoved};
+
+void UpdateMouseKeys() {
+  const int32_t active = ActiveWindowIndex.load(std::memory_order_relaxed);
+  const WindowRecord* w = active >= 0 && active < kWindowCount ? WindowRecordTable.records[active] : nullptr;
+  if (w) {
+    if (w->outside_window.load(std::memory_order_relaxed)) {
+      // A button held since before the cursor left stays down; nothing new goes down out there.
+      for (int32_t key : kMouseKeys) {
+        if (KeyStateTable.counter[key] <= 0) SetDown(key, 0);
+      }
+    } else {
+      const int16_t delta = WheelDelta.load(std::memory_order_relaxed);
+      if (delta > 0) SetDown(kKeyWheelAway, 0x80);
+      if (delta < 0) SetDown(kKeyWheelToward, 0x80);
+      SetDown(kKeyMouseMoved, MouseMovedByte.load(std::memory_order_relaxed));
+    }
+  }
+  for (int32_t key = 1; key <= 7; ++key) RunEdge(key, Down(key) >> 7);
+}
+
+void UpdateKeyboardKeys() {
+  int any = 0;
+  for (uint8_t code : KeyCodeList) {
+    const int down = Down(code) >> 7;
+    any |= down;
+    RunEdge(code, down);
+  }
+  RunEdge(kKeyAny, any);
+}
+
+// A minimised window is not the active one, whatever the window system last said.
+void ClearMinimisedActivity() {
+  for (int i = 0; i < kWindowCount; ++i) {
+    WindowRecord* r = WindowRecordTable.records[i];
+    if (r && r->window_handle && r->minimised.load(std::memory_order_relaxed)) r->active.store(0);
+  }
+}
+
+void StartPendingPictureDrag() {
+  const uint8_t window = PictureDragState.pending_window.exchange(0);
+  if (window == 0 || window > kWindowCount) return;
+  HostWindowStartDrag(window - 1);
+}
+
 }  // namespace
 
 void UpdateInputState() {
-  if (MouseInputOn) {
-    for (int32_t key = 1; key <= 7; ++key) RunEdge(key, KeyStateTable.down[key].load(std::memory_order_relaxed) >> 7);
-  }
-  if (KeyboardInputOn) {
-    int any = 0;
-    for (uint8_t code : KeyCodeList) {
-      const int down = KeyStateTable.down[code].load(std::memory_order_relaxed) >> 7;
-      any |= down;
-      RunEdge(code, down);
-    }
-    RunEdge(0, any);
-  }
+  if (MouseInputOn) UpdateMouseKeys();
+  MouseMovedByte.store(0, std::memory_order_relaxed);
+  WheelDelta.store(0, std::memory_order_relaxed);
+  if (KeyboardInputOn) UpdateKeyboardKeys();
+  if (JoystickInputOn) PollJoysticks();
+  UpdateCursorAutoHide(FrameClock.frame_time.load(std::memory_order_relaxed));
+  ClearMinimisedActivity();
   UpdateInactivePause();
-}
-
-int InitJoysticks() {
-  JoystickCount = 0;
-  return 0;
+  StartPendingPictureDrag();
 }
 
 void ResetInputState() {
@@ -82,6 +128,9 @@ void ResetInputState() {
   MouseInputOn = 1;
   KeyboardInputOn = 1;
   JoystickInputOn = 0;
+  MouseMovedByte.store(0);
+  WheelDelta.store(0);
   ActiveWindowIndex.store(-1);
-  JoystickCount = 0;
+  ResetJoysticks();
+  ResetCursorState();
 }

@@ -1,14 +1,21 @@
 // The key table that scripts and the message text read, updated once per frame step from the down
-// bytes that the GUI thread captures.
+// bytes that the GUI thread captures and the mouse facts that the window messages record.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
+#include "shell/joystick_poll.h"
+
 constexpr int kKeyCount = 1024;
 constexpr int kKeyCodeListSize = 117;
 
+// Pseudo keys.
+constexpr int32_t kKeyAny = 0;
+constexpr int32_t kKeyMouseLeft = 1, kKeyMouseRight = 2, kKeyMouseMiddle = 4;
+constexpr int32_t kKeyWheelAway = 5, kKeyWheelToward = 6, kKeyMouseMoved = 7;
+
 struct KeyStateTableRecord {
-  std::atomic<uint8_t> down[kKeyCount];  // bit 7: down this frame; written by the GUI thread
+  std::atomic<uint8_t> down[kKeyCount];  // bit 7: down this frame
   int8_t state[kKeyCount];               // 0 up, 2 down
   int64_t counter[kKeyCount];            // > 0 frames held, < 0 frames since release
   uint64_t presses[kKeyCount];
@@ -32,14 +39,16 @@ extern uint8_t MouseInputOn;     // default 1
 extern uint8_t KeyboardInputOn;  // default 1
 extern uint8_t JoystickInputOn;  // default 0
 
+// Written by the window messages on the GUI thread, consumed (and cleared) by the update.
+extern std::atomic<uint8_t> MouseMovedByte;  // 0x80 after a mouse move
+extern std::atomic<int16_t> WheelDelta;      // latest wheel turn, positive away from the user
+
 // The first active game window, -1 when none is (written by the input capture).
 extern std::atomic<int32_t> ActiveWindowIndex;
-extern int32_t JoystickCount;
 
-// Once per frame step, before the script passes.
+// Once per frame step, before the script passes: mouse, keyboard and joystick keys, the cursor
+// auto-hide, minimised windows, the inactive pause and a pending picture drag.
 void UpdateInputState();
-// 1 when joystick slots exist, else 0. No joystick source exists without a window system.
-int InitJoysticks();
 
-// Every key up with counter 0, switches at their defaults (tests).
+// Every key up with counter 0, switches and mouse facts at their defaults (tests).
 void ResetInputState();

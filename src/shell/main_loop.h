@@ -2,7 +2,7 @@
 // mode, only sleep), until the quit message arrives.
 #pragma once
 
-// Captures which game window is active, the keyboard state and each window's cursor position.
-void CaptureOsInput();
-// Runs until the quit message has been read; RunningFlag is then 0.
+#include "shell/input_capture.h"
+
+// Runs until the quit message has been read; RunningFlag is then 0, and the window system stopped.
 void RunMainLoop();

@@ -6,6 +6,8 @@
 
 #include "platform/event_pump.h"
 #include "platform/instance_lock.h"
+#include "platform/window_host.h"
+#include "shell/window_messages.h"
 #include "shell/window_records.h"
 
 std::atomic<uint32_t> ComeForwardCount{0};
@@ -21,19 +23,22 @@ volatile sig_atomic_t g_termination_signal = 0;
 
 void OnTerminationSignal(int) { g_termination_signal = 1; }
 
-// The window is gone: its slot is free, and unless it closes alone the run ends.
-void DestroyWindow(int32_t index) {
-  WindowRecord* record = WindowRecordTable.records[index];
-  WindowRecordTable.slot_state[index].store(-1);
-  if (!record) return;
-  record->active.store(0);
-  if (record->close_mode.load() != kCloseWindow) PostQuit(0);
+// The window is closed as a close message closes it.
+void CloseWindow(int32_t index) {
+  if (WindowRecord* record = WindowRecordTable.records[index]) {
+    OnCloseWindow(record);
+  } else {
+    WindowRecordTable.slot_state[index].store(-1);
+  }
 }
 
 void BringMainWindowForward() {
   ComeForwardCount.fetch_add(1);
-  // With a window system the main window is restored and raised; without one there is nothing to
-  // raise, so the request is only told on the diagnostic stream.
+  if (WindowRecordTable.slot_state[0].load() == 1 && HostWindowExists(0)) {
+    if (HostWindowGetState(0) == HostWindowState::kMinimized) HostWindowSetState(0, HostWindowState::kNormal);
+    HostWindowActivate(0);
+  }
+  // Also told on the diagnostic stream, where a run without a display shows it.
   std::fprintf(stderr, "kestrix: a second start asked this instance to come to the front\n");
   std::fflush(stderr);
 }
@@ -63,7 +68,7 @@ bool PumpMessages() {
     for (int n = TakeComeForwardRequests(lock); n > 0; --n) BringMainWindowForward();
   }
   for (int32_t i = 0; i < kWindowCount; ++i) {
-    if (g_close_posted[i].exchange(0) && WindowRecordTable.slot_state[i].load() == 1) DestroyWindow(i);
+    if (g_close_posted[i].exchange(0) && WindowRecordTable.slot_state[i].load() == 1) CloseWindow(i);
   }
   if (g_quit_posted.load()) {
     g_quit_read.store(1);

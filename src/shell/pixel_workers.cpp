@@ -38,19 +38,15 @@ bool TryConsume(WorkerEvent& e) {
 }
 
 void WaitEvent(WorkerEvent& e) {
-  // A short busy spin, then yielding the processor (the other party may be waiting for one), and
-  // only after a while a sleep in the kernel.
-  for (int i = 0; i < 256; ++i) {
+  // Busy-wait a little (the jobs of one composition follow each other within microseconds), then
+  // sleep in the kernel.
+  const auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+  for (int i = 0;; ++i) {
     if (e.signalled.load(std::memory_order_relaxed) && TryConsume(e)) return;
 #if defined(__x86_64__)
     _mm_pause();
 #endif
-  }
-  const auto yield_until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
-  for (int i = 0;; ++i) {
-    if (e.signalled.load(std::memory_order_relaxed) && TryConsume(e)) return;
-    std::this_thread::yield();
-    if ((i & 15) == 15 && std::chrono::steady_clock::now() > yield_until) break;
+    if ((i & 63) == 63 && std::chrono::steady_clock::now() > spin_until) break;
   }
   while (!TryConsume(e)) e.signalled.wait(0, std::memory_order_acquire);
 }

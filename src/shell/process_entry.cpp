@@ -11,7 +11,6 @@
 #endif
 
 #include "platform/instance_lock.h"
-#include "platform/notice.h"
 #include "platform/process.h"
 #include "platform/self_image.h"
 #include "platform/text_sjis.h"
@@ -24,36 +23,6 @@
 #include "shell/message_pump.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
-
-namespace {
-
-// Whether the first numbered error shown in this run stopped the engine (severity 1): the error
-// dialog is shown after the raiser has stored the severity into the stop flag.
-std::atomic<uint8_t> g_fatal_error_shown{0};
-const NoticeBackend* g_base_backend = nullptr;
-
-void ObservingErrorDialog(const ErrorDialogRequest* request) {
-  if (StopFlag.load() != 0) g_fatal_error_shown.store(1);
-  g_base_backend->error_dialog(request);
-}
-
-void ObservingNotice(const char* caption, const char* text) { g_base_backend->notice(caption, text); }
-bool ObservingAskYesNo(const char* caption, const char* text, bool default_yes) {
-  return g_base_backend->ask_yes_no(caption, text, default_yes);
-}
-
-const NoticeBackend kObservingBackend = {ObservingNotice, ObservingAskYesNo, ObservingErrorDialog};
-
-void ObserveErrors() {
-  g_base_backend = GetNoticeBackend();
-  SetNoticeBackend(&kObservingBackend);
-}
-
-void StopObservingErrors() {
-  SetNoticeBackend(g_base_backend == StderrNoticeBackend() ? nullptr : g_base_backend);
-}
-
-}  // namespace
 
 std::string GuardLockName(const std::string& instance_name) { return "kestrix1:" + instance_name; }
 std::string InstanceLockName(const std::string& instance_name) { return "instance:" + instance_name; }
@@ -86,10 +55,10 @@ int KestrixMain(int argc, char** argv) {
   ReleaseInstanceLock(&guard);
   if (held != kLockHeld) return 0;
 
-  ObserveErrors();
   int exit_code = 0;
   if (chdir(HostPaths.game_folder.c_str()) != 0) {
-    ErrorBoxArgs("", Utf8ToCp932("ゲームフォルダを開けません: " + HostPaths.game_folder).c_str(), nullptr, 0);
+    const std::string text = Utf8ToCp932("ゲームフォルダを開けません: " + HostPaths.game_folder);
+    ErrorBox("", "%s", text.c_str());
     exit_code = 1;
   } else {
     DetectAppendedData();
@@ -103,10 +72,9 @@ int KestrixMain(int argc, char** argv) {
     if (started != 0) {
       exit_code = switch_ended ? 0 : 1;
     } else {
-      exit_code = g_fatal_error_shown.load() ? 1 : QuitMessageCode();
+      exit_code = FatalErrorCount.load() != 0 ? 1 : QuitMessageCode();
     }
   }
-  StopObservingErrors();
   // The new process starts only after this one has let go of its instance lock.
   ReleaseInstanceLock(&instance);
   if (RelaunchFlag) StartProgram(HostPaths.program_file, {HostPaths.program_file});

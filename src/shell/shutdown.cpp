@@ -1,5 +1,6 @@
 #include "shell/shutdown.h"
 
+#include "script/data/save_data.h"
 #include "script/stop_flag.h"
 #include "shell/frame_thread.h"
 #include "shell/gpu_start.h"
@@ -23,6 +24,7 @@ void Shutdown() {
   if (GpuInUse) ReleaseD3DObjects();
   ReleaseDirectSound();
   EndTimerPeriod();
+  FreeSerialBuffers(-1);
 }
 
 void EngineExit() { Shutdown(); }

@@ -13,11 +13,11 @@
 #include "graphics/blend_tables.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/startup_tables.h"
-#include "graphics/alloc_zeroed.h"
+#include "image/cg_folder.h"
 #include "image/cg_record.h"
-#include "graphics/dirty_areas.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
+#include "platform/gui_pump.h"
+#include "platform/host_facts.h"
 #include "platform/process.h"
 #include "platform/text_sjis.h"
 #include "script/assign.h"
@@ -33,6 +33,8 @@
 #include "script/random.h"
 #include "script/script_thread.h"
 #include "script/system_script.h"
+#include "script/system_vars.h"
+#include "shell/appended_data.h"
 #include "shell/engine_paths.h"
 #include "shell/frame_pacing.h"
 #include "shell/frame_step.h"
@@ -45,6 +47,7 @@
 #include "shell/system_report.h"
 #include "shell/user_settings.h"
 #include "shell/window_records.h"
+#include "shell/window_size.h"
 
 CommandLineArgsRecord CommandLineArgs = {};
 uint8_t WindowsCode = 0;
@@ -65,13 +68,11 @@ StartupProgressRecord StartupProgress = {};
 namespace {
 
 constexpr char kProbeFile[] = "kxcfg.ini";
-constexpr int32_t kMaxCanvasSide = 8192;
 
 // Built-in notices, converted to Shift-JIS once.
 struct NoticeTexts {
   std::string error_caption = Utf8ToCp932("エラー");
   std::string old_windows = Utf8ToCp932("Windows95/NT3.5/NT4 では起動できません。");
-  std::string canvas_too_large = Utf8ToCp932("ＣＧサイズが大きすぎます。X=%d, Y=%d");
   std::string no_window = Utf8ToCp932("ウィンドウが生成できませんでした。");
   std::string gpu_fallback = Utf8ToCp932("GPU描画が出来ませんでした。CPU描画に移行します。");
 };
@@ -85,32 +86,6 @@ void ForgetWindowRoot(ObjectTreeNode* node, CgRecord*) {
   for (WindowRecord* r : WindowRecordTable.records) {
     if (r && r->root_cg == node) r->root_cg = nullptr;
   }
-}
-
-// The first folder of the CG tree with a blank canvas of the window's size, wholly dirty.
-ObjectTreeNode* CreateRootCanvas(const char* name, int32_t width, int32_t height) {
-  ObjectTreeNode* node = CreateTreeNode(&CgTreeRoot, name, 1, 1);
-  if (!node) return nullptr;
-  CgRecord* record = NewCgRecord(node);
-  if (!record) return nullptr;
-  record->width = width;
-  record->height = height;
-  const size_t bytes = CgPixelBufferSize(width, height);
-  if (width > kMaxCanvasSide) {
-    ErrorBox("", Texts().canvas_too_large.c_str(), width, height);
-    RaiseError(100010, 1);
-    return nullptr;
-  }
-  record->pixels = bytes ? static_cast<uint8_t*>(AllocZeroed(bytes)) : nullptr;
-  if (!record->pixels) {
-    RaiseError(100010, 1);
-    return nullptr;
-  }
-  record->has_dirty_rect = 1;
-  record->whole_area_dirty = 1;
-  record->dirty = {0, 0, width - 1, height - 1};
-  MarkCgDirtyUpward(node);
-  return node;
 }
 
 // A first folder of a tree whose payloads belong to a subsystem that makes them itself.
@@ -157,9 +132,13 @@ void QuerySystemCaps() {
   WindowsCode = WindowsVersionCode();
   CpuCount = static_cast<int8_t>(std::clamp(ProcessorCount(), 0, 127));
   PlannedWorkerCount = PixelWorkerCountFor(CpuCount, WorkerMaximum > 1 ? 1 : 0);
-  DesktopSize(&DisplayGeometry.desktop_width, &DisplayGeometry.desktop_height);
-  DisplayGeometry.colour_depth = 32;
-  DisplayGeometry.refresh_rate = 60;
+  HostDesktop desktop = {};
+  HostDesktopGeometry(&desktop);
+  DisplayGeometry.desktop_width = desktop.width;
+  DisplayGeometry.desktop_height = desktop.height;
+  DisplayGeometry.colour_depth = desktop.depth;
+  // Compared unsigned: a rate the system cannot tell (0 or negative) is stored as -1 too.
+  DisplayGeometry.refresh_rate = static_cast<uint32_t>(desktop.refresh) < 60 ? -1 : desktop.refresh;
 }
 
 int InitTables() {
@@ -174,6 +153,7 @@ int InitTables() {
   InstallKeyEdgeHandlers();
   InitVarAssignOpTable();
   InitExprOpTable(1);
+  InstallSystemVariables();
   ResetCheckSwitches();
   uint32_t major = 0;
   if (GetDirectXVersion(&major, nullptr, nullptr) == 0) DirectXMajorVersion = major;
@@ -216,7 +196,7 @@ int CreateObjectTrees() {
   CgTreeRoot.payload = root;
   std::strcpy(CgCurrentDir, "W0");
   AddCgNodeDestroyHook(ForgetWindowRoot);
-  if (!CreateRootCanvas("W0", main->logical_width, main->logical_height)) return -1;
+  if (!CreateCgFolder(CgCurrentDir, main->logical_width, main->logical_height, 1)) return -1;
   ObjectTreeNode* folder = FindTreeNode(&CgTreeRoot, CgCurrentDir, 1);
   if (!folder) return RaiseErrorF(100230, 1, CgCurrentDir);
   main->root_cg = folder;
@@ -241,6 +221,11 @@ void ComputeDisplaySizes() {
   WindowRecord* main = MainWindowRecord();
   DisplayGeometry.output_width = main->logical_width;
   DisplayGeometry.output_height = main->logical_height;
+  if (AppendedDataState.screen_saver_build) {
+    // A screen saver covers the desktop; its output size stays the configured one.
+    main->logical_width = DisplayGeometry.desktop_width;
+    main->logical_height = DisplayGeometry.desktop_height;
+  }
   DisplayGeometry.draw_width = main->logical_width;
   DisplayGeometry.draw_height = main->logical_height;
   if (main->logical_width > DisplayGeometry.desktop_width || main->logical_height > DisplayGeometry.desktop_height) {
@@ -249,30 +234,14 @@ void ComputeDisplaySizes() {
   }
 }
 
-void AllocScreenBuffer() {
-  const int32_t w = DisplayGeometry.draw_width;
-  const int32_t h = DisplayGeometry.draw_height;
-  std::free(ScreenBuffer.pixels);
-  ScreenBuffer = {};
-  if (w > kMaxCanvasSide) {
-    ErrorBox("", Texts().canvas_too_large.c_str(), w, h);
-    RaiseError(100010, 1);
-    return;
-  }
-  const size_t wz = static_cast<size_t>(std::max(w, 0));
-  const size_t hz = static_cast<size_t>(std::max(h, 0));
-  const size_t bytes = 4 * wz * hz + 4 * wz + 4;
-  ScreenBuffer.pixels = static_cast<uint8_t*>(std::calloc(1, bytes));
-  if (!ScreenBuffer.pixels) {
-    RaiseError(100010, 1);
-    return;
-  }
-  ScreenBuffer.size = bytes;
-}
+void AllocScreenBuffer() { ReallocScreenBuffer(DisplayGeometry.draw_width, DisplayGeometry.draw_height); }
 
 int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   *switch_ended = false;
   CopyCommandLineArgs(argc, argv);
+  // The window system first, so that every notice of start-up is shown as a box; without a display it
+  // runs headless.
+  GuiStart(argc > 0 ? argv[0] : nullptr);
   LoadUserSettings();
   SelectPixelKernels(AllowSse, AllowSse2);
   QuerySystemCaps();
@@ -312,15 +281,10 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   JoystickAvailable = static_cast<uint8_t>(InitJoysticks());
 
   FrameClock.frame_time.store(0);
-  const time_t now = std::time(nullptr);
-  struct tm local = {};
-  localtime_r(&now, &local);
-  timespec ts = {};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  StartLocalTime = {static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
-                    static_cast<uint16_t>(local.tm_wday),        static_cast<uint16_t>(local.tm_mday),
-                    static_cast<uint16_t>(local.tm_hour),        static_cast<uint16_t>(local.tm_min),
-                    static_cast<uint16_t>(local.tm_sec),         static_cast<uint16_t>(ts.tv_nsec / 1000000)};
+  HostDateTime local = {};
+  HostLocalTime(&local);
+  StartLocalTime = {local.year, local.month, local.day_of_week, local.day,
+                    local.hour, local.minute, local.second, local.millisecond};
   if (GpuInUse) LogSystemInfo();
 
   if (StartSystemScript() != 0) {

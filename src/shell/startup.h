@@ -78,7 +78,8 @@ void ProbeWritableFolder();
 // 0, or -1 (reported).
 int CreateObjectTrees();
 void InitTimerResolution();
-// Sizes of step 15: output and draw size from the main window's logical size and the desktop.
+// The output and draw sizes from the main window's logical size and the desktop (a screen saver's
+// window takes the desktop's size).
 void ComputeDisplaySizes();
 // Allocates the screen buffer for the draw size (reported when it cannot be made).
 void AllocScreenBuffer();

@@ -1,9 +1,17 @@
 #include "shell/window_records.h"
 
 #include <cstring>
+#include <string>
 #include <new>
 
+#include "platform/display.h"
 #include "platform/event_pump.h"
+#include "platform/gui_pump.h"
+#include "platform/text_sjis.h"
+#include "platform/window_host.h"
+#include "script/compiled_files.h"
+#include "shell/frame_step.h"
+#include "shell/window_messages.h"
 
 WindowRecordTableRecord WindowRecordTable = {};
 std::atomic<uint8_t> ModalPromptActive{0};
@@ -25,6 +33,7 @@ void WindowRecordInit(WindowRecord* r, int32_t index) {
   std::memset(r->client_rect, 0, sizeof r->client_rect);
   r->window_handle = nullptr;
   r->active.store(0);
+  r->minimised.store(0);
   r->cursor_x.store(0);
   r->cursor_y.store(0);
   r->outside_picture.store(0);
@@ -52,6 +61,7 @@ int InitWindowRecord(WindowRecord* r, const char* title) {
 }
 
 int CreateWindowRecords() {
+  InstallWindowEventSources();
   for (int i = 0; i < kWindowCount; ++i) {
     WindowRecordTable.slot_state[i].store(-1);
     if (!WindowRecordTable.records[i]) {
@@ -63,11 +73,59 @@ int CreateWindowRecords() {
   return 0;
 }
 
+namespace {
+
+// "Back to the initial window size".
+const std::string& ResetSizeLabel() {
+  static const std::string label = Utf8ToCp932("ウィンドウサイズを元に戻す(&R)");
+  return label;
+}
+
+uint32_t WindowStyle(const WindowRecord* r) {
+  if (r->index != 0) return kHostStyleFrame;
+  if (!EngineConfig.framed) return kHostStyleNoTaskbar;
+  return kHostStyleFrame | (ResizableWindow ? kHostStyleResizable : 0u);
+}
+
+// Centred on the primary monitor's work area; (0, 0) when the work area is unknown.
+void CentredPosition(const WindowRecord* r, int32_t* x, int32_t* y) {
+  DisplayRect area;
+  if (!DisplayWorkArea(&area)) {
+    *x = *y = 0;
+    return;
+  }
+  *x = static_cast<int32_t>(int64_t{area.x} + int64_t{area.width} / 2 - r->logical_width / 2);
+  *y = static_cast<int32_t>(int64_t{area.y} + int64_t{area.height} / 2 - r->logical_height / 2);
+}
+
+}  // namespace
+
 int CreateGameWindow(WindowRecord* record, const char* class_name, const char* title) {
   record->class_registered = 1;
-  record->window_handle = nullptr;
-  record->active.store(MainWindowActive() ? 1 : 0);
-  return 1;
+  record->minimised.store(0);
+  if (!GuiRunning()) {
+    record->window_handle = nullptr;
+    record->active.store(MainWindowActive() ? 1 : 0);
+    return 1;
+  }
+  int32_t x = 0, y = 0;
+  if (record->index == 0 || !EngineConfig.framed) CentredPosition(record, &x, &y);
+  HostWindowSpec spec = {};
+  spec.title = title;
+  spec.client_width = record->logical_width;
+  spec.client_height = record->logical_height;
+  spec.x = x;
+  spec.y = y;
+  spec.style = WindowStyle(record);
+  if (record->index == 0) {
+    spec.system_menu_item_id = kResetSizeMenuCommand;
+    spec.system_menu_item_label = ResetSizeLabel().c_str();
+  }
+  SetHostEventSink(&GameWindowEventSink);
+  if (!HostWindowCreate(record->index, &spec)) return 0;
+  record->window_handle = HostWindowHandle(record->index);
+  record->active.store(0);
+  return record->window_handle ? 1 : 0;
 }
 
 void ResetWindowRecords() {
@@ -77,4 +135,5 @@ void ResetWindowRecords() {
     WindowRecordTable.slot_state[i].store(-1);
   }
   ModalPromptActive.store(0);
+  ResetWindowMessages();
 }

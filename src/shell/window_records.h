@@ -34,6 +34,7 @@ struct WindowRecord {
   int32_t client_rect[4];
   void* window_handle;  // the host window; null while none exists
   std::atomic<uint8_t> active;
+  std::atomic<uint8_t> minimised;  // 1 from a minimise until the window is restored or activated
   std::atomic<int32_t> cursor_x, cursor_y;
   std::atomic<uint8_t> outside_picture, outside_window;
   uint8_t show_on_move, show_on_buttons, show_on_wheel;
@@ -59,9 +60,14 @@ void WindowRecordInit(WindowRecord* record, int32_t index);
 int InitWindowRecord(WindowRecord* record, const char* title);
 // Allocates and constructs the four records and marks every slot free. 0, or -1.
 int CreateWindowRecords();
-// Makes the system window of a record. Without a window system the record stands for a window that
-// is always active and has no host handle. 1 when the window exists, 0 on failure.
+// Makes the system window of a record, hidden: its style from the configuration's frame flag and
+// the resizable setting, centred on the work area (a framed sub-window at 0, 0), the main window
+// with the system-menu item that asks for the initial size. Without a window system the record
+// stands for a window that is always active and has no host handle. 1 when the window exists, 0 on
+// failure.
 int CreateGameWindow(WindowRecord* record, const char* class_name, const char* title);
+// The system-menu item of the main window and the menu command it gives.
+constexpr uint32_t kResetSizeMenuCommand = 30001;
 
 // Frees the records (tests).
 void ResetWindowRecords();

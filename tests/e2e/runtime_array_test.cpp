@@ -105,7 +105,9 @@ TEST_F(RuntimeArrayTest, NumberTextConversions) {
                   }),
               b.error)
         << b.text;
-    if (b.type_b == kInt) EXPECT_EQ(Int(1001), 7) << b.text;
+    if (b.type_b == kInt) {
+      EXPECT_EQ(Int(1001), 7) << b.text;
+    }
   }
 }
 

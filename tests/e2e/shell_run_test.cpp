@@ -127,6 +127,35 @@ TEST_F(ShellRunTest, RunsAGameToItsEndFromEveryPackPlace) {
   }
 }
 
+TEST_F(ShellRunTest, DamagedUserSettingsAndSoundOnStillRun) {
+  GameSpec game = EndingGame(0);
+  game.config.sound = 1;  // no sound device here: the engine runs without sound
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> settings;
+    bool gpu;  // drawing word 0 or 1
+  };
+  const Case cases[] = {
+      {"cut short: the missing words read as 0", {0xFF, 0xFE, 0x01}, true},
+      {"every word out of range", std::vector<uint8_t>(128, 0xEE), false},
+      {"GPU drawing asked for", kxw::UserSettingsFile(kxw::UserSettingsWords({{8, 1}, {4, 1}})), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = Dir(std::string("settings_") + std::to_string(runs_));
+    ASSERT_TRUE(kxw::WriteGamePack(dir + "/data.kxp", game));
+    ASSERT_TRUE(kxw::WriteBytesFile(dir + "/kxcfg.dat", c.settings));
+    const kxe2e::RunResult r = RunGame(dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.gpu) {
+      // This build draws on the CPU: the fallback notice is shown once and the game runs.
+      EXPECT_NE(r.err.find("CPU"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
 TEST_F(ShellRunTest, AScriptErrorEndsTheRunWithItsTextAndAFailureStatus) {
   for (int32_t frame_thread : {0, 1}) {
     SCOPED_TRACE(frame_thread);
@@ -155,6 +184,16 @@ TEST_F(ShellRunTest, StartUpFailuresAndSwitchesEndWithoutAWindow) {
   r = RunGame(unstarted);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("SYSTEM_START"), std::string::npos) << r.err;
+
+  // A damaged configuration: the window size is out of range.
+  GameSpec bad_size = EndingGame(0);
+  bad_size.config.width = 5;
+  bad_size.error_texts.push_back({901020, "bad configuration"});
+  const std::string damaged = Dir("damaged");
+  ASSERT_TRUE(kxw::WriteGamePack(damaged + "/data.kxp", bad_size));
+  r = RunGame(damaged);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("901020"), std::string::npos) << r.err;
 
   // "/info" in any case shows the libraries' licences and ends.
   r = RunGame(unstarted, {"/InFo"});

@@ -1,7 +1,11 @@
-// The save-data loader over arbitrary file images: every entry read is restored into variables of
-// each kind and into a CG, so that any byte pattern reaches the checks of the payloads.
+// The save-data loader over arbitrary inputs. An input that starts with "KXSD" is a file image: each
+// entry read is restored into variables of each kind and into a CG. Any other input is taken as an
+// inflated payload (its first byte the entry kind), so that the payload checks see every byte
+// pattern without the compression in the way.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/notice.h"
 #include "script/data/save_load.h"
@@ -48,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = Setup();
   (void)ready;
   ResetErrorReporting();
+  if (size < 4 || std::memcmp(data, "KXSD", 4) != 0) {
+    if (size == 0) return 0;
+    std::vector<uint8_t> payload(data + 1, data + size);
+    const SaveEntryData entry{static_cast<uint8_t>(data[0] & 1), payload.data(), static_cast<uint32_t>(payload.size())};
+    for (const Target& t : kTargets) RestoreVariableEntry(entry, t.var, t.element, t.whole);
+    if (ObjectTreeNode* cg = FindTreeNode(&CgTreeRoot, "W0/cg", 0)) RestoreCgEntry(entry, cg);
+    return 0;
+  }
   const SaveInput in = SaveInputFromMemory(data, size);
   for (uint32_t k = 1; k <= 4; ++k) {
     SaveEntryData entry{};

@@ -189,7 +189,7 @@ void ModelOverDestScaleOpacity(uint8_t* d, const uint8_t* s, int k, int op, int 
       const int q = ((s[i + c] - d[i + c]) * op) >> 8;
       // trunc toward zero
       const int t = q * sa >= 0 ? (q * sa) / (oa + 1) : -((-q * sa) / (oa + 1));
-      d[i + c] = B8(d[i + c] + t);
+      d[i + c] = B8(std::clamp(d[i + c] + t, 0, 255));
     }
     d[i + 3] = B8(oa);
   }
@@ -450,6 +450,18 @@ TEST(KernelCases, PlainAlphaLerpNeverWrapsBelowZero) {
   PlainPixelKernels.alpha_lerp(d.bytes, s.bytes, 8);
   EXPECT_EQ(d.bytes[0], 0);
   EXPECT_EQ(d.bytes[4], 0);
+}
+
+TEST(KernelCases, OverDestScaleOpacityNeverWrapsAColour) {
+  // Alpha 12 scaled to 12, opaque black at opacity 188 over blue 15: the quotient steps to -1.
+  for (Set set : {Set::kPlain, Set::kSimd}) {
+    Row d{}, s{};
+    const uint8_t dp[4] = {15, 15, 15, 12}, sp[4] = {0, 0, 0, 255};
+    std::memcpy(d.bytes, dp, 4);
+    std::memcpy(s.bytes, sp, 4);
+    Kernels(set).over_dest_scale_opacity(d.bytes, s.bytes, 256, 188, 4);
+    EXPECT_EQ(d.bytes[0], 0);
+  }
 }
 
 TEST(KernelCases, MaskWeightsOfOneOrLessLeaveThePixel) {

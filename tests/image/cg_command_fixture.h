@@ -14,6 +14,7 @@
 #include "image/cg_record.h"
 #include "image/cg_set_command.h"
 #include "script/command_table.h"
+#include "script/script_loader.h"
 #include "support/writer/cg_tree_fixture.h"
 #include "support/writer/command_schema_cg.h"
 
@@ -29,7 +30,6 @@ class CgGameTest : public VmGameTest {
   }
   void TearDown() override {
     ClearTestCgTree();
-    ResetObjectTrees();
     ResetCgRecordHooks();
     VmGameTest::TearDown();
   }
@@ -42,13 +42,24 @@ class CgGameTest : public VmGameTest {
     return game;
   }
 
-  // Starts `game` and puts the CG commands into their slots.
+  // Starts `game`. Should the command table not serve the CG commands yet, they are put into
+  // their slots and into the handlers of the loaded first script.
   void StartGame(const kxw::GameSpec& game, bool as_pack = false) {
     ASSERT_EQ(Start(game, as_pack), 0);
     ASSERT_EQ(TakeError(), 0) << "start-up";
-    CommandHandlerTable[kxw::cmd::kCgSet] = CmdCgSet;
-    CommandHandlerTable[kxw::cmd::kCgDelete] = CmdCgDelete;
-    CommandHandlerTable[kxw::cmd::kCgGetInfo] = CmdCgGetInfo;
+    const CommandHandler handlers[] = {nullptr, CmdCgSet, nullptr, CmdCgDelete, CmdCgGetInfo};
+    if (CommandHandlerTable[kxw::cmd::kCgSet] == CmdCgSet) return;
+    for (uint8_t slot : {kxw::cmd::kCgSet, kxw::cmd::kCgDelete, kxw::cmd::kCgGetInfo}) {
+      CommandHandlerTable[slot] = handlers[slot];
+    }
+    ScriptFileRecord* loaded = LoadedScriptTable ? LoadedScriptTable[0] : nullptr;
+    ASSERT_NE(loaded, nullptr);
+    const std::vector<kxw::InstructionSpec>& ins = const_cast<kxw::ScriptWriter&>(game.scripts[0]).instructions();
+    for (uint32_t i = 0; i < loaded->instruction_count && i < ins.size(); ++i) {
+      if (ins[i].command <= kxw::cmd::kCgGetInfo && handlers[ins[i].command]) {
+        loaded->handler_pair[1][i] = handlers[ins[i].command];
+      }
+    }
   }
 
   // Runs one script (declarations, the body, then the end command) for a few frames. The first
@@ -68,6 +79,13 @@ class CgGameTest : public VmGameTest {
     return codes.empty() ? 0 : codes[0];
   }
 
+  // Runs one more script on the CG tree the earlier ones left (the script system starts afresh).
+  int32_t RunMore(const std::function<void(kxw::ScriptWriter&)>& body) {
+    ResetScriptRuntime();
+    ResetErrorReporting();
+    return Run({}, body);
+  }
+
   // Writes a loose file into the game folder (engine name with '\' separators).
   void AddFile(const std::string& engine_name, const std::vector<uint8_t>& bytes) {
     std::string host = folder_ + "/" + engine_name;
@@ -81,4 +99,6 @@ class CgGameTest : public VmGameTest {
   static ObjectTreeNode* Node(const char* path, uint8_t kind = 0) { return FindTreeNode(&CgTreeRoot, path, kind); }
 };
 
-inline kxw::ArgSpec CgOp(uint8_t keyword, int64_t value, uint8_t op) { return kxw::Arg(keyword, N(value), kxw::expr_type::kInt, op); }
+inline kxw::ArgSpec CgOp(uint8_t keyword, int64_t value, uint8_t op) {
+  return kxw::Arg(keyword, N(value), kxw::expr_type::kInt, op);
+}

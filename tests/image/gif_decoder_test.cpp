@@ -357,15 +357,20 @@ TEST(GifDecode, MalformedFilesAreRefusedAndLeaveTheRecord) {
   GifFixture stray = OneImage(1, 1, {0});
   stray.after = {0x42};
   GifFixture huge = OneImage(1, 1, {0});
-  huge.images[0].width = 65535;
-  huge.images[0].height = 65535;
+  huge.images[0].width = 8193;
   huge.images[0].raw_data = true;
   huge.images[0].data = {0};
+  GifFixture budget = OneImage(1, 1, {0});
+  budget.images[0].width = budget.images[0].height = 8192;
+  budget.images[0].raw_data = true;
+  budget.images[0].data = {0};
+  budget.images.resize(kGifMaxIndexesPerFile / (8192 * 8192) + 1, budget.images[0]);
   const Bad cases[] = {{"zero_width_screen", BuildGif(zero)},
                        {"no_image", BuildGif(none)},
                        {"no_trailer", BuildGif(no_trailer)},
                        {"unknown_block", BuildGif(stray)},
-                       {"frame_beyond_memory_bound", BuildGif(huge)},
+                       {"image_wider_than_8192", BuildGif(huge)},
+                       {"images_beyond_the_index_bound", BuildGif(budget)},
                        {"empty_file", {}},
                        {"signature_only", {'G', 'I', 'F', '8', '9', 'a'}}};
   for (const Bad& c : cases) {

@@ -2,15 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fake/fake_notice.h"
 #include "platform/notice.h"
 #include "platform/text_sjis.h"
+#include "script/data/pack_file.h"
 #include "script/debug_mode.h"
+#include "script/error_editor.h"
 #include "script/stop_flag.h"
 #include "support/writer/error_text_writer.h"
 
@@ -189,6 +199,86 @@ TEST_F(ErrorReportTest, ErrorBoxFormatsItsArguments) {
   EXPECT_EQ(seen[0].text, "X=9000, Y=10 ok");
 }
 
+// A game folder holding s\a.txt and a desktop whose default program for plain text is an editor
+// named TeraPad.exe that writes its arguments to a file.
+class EditorJumpTest : public ErrorReportTest {
+ protected:
+  void SetUp() override {
+    ErrorReportTest::SetUp();
+    char tmpl[] = "/tmp/kx_editor_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    for (const char* d : {"/game", "/game/s", "/bin", "/share", "/share/applications", "/config"}) {
+      ASSERT_EQ(mkdir((root_ + d).c_str(), 0700), 0);
+    }
+    Write("/game/s/a.txt", "text\n");
+    Write("/bin/TeraPad.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + root_ + "/args.tmp && mv " + root_ + "/args.tmp " +
+                                  root_ + "/args\n");
+    ASSERT_EQ(chmod((root_ + "/bin/TeraPad.exe").c_str(), 0700), 0);
+    Write("/share/applications/kx-test-editor.desktop",
+          "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + root_ + "/bin/TeraPad.exe %f\nMimeType=text/plain;\n");
+    // Without a MIME database the file is only application/octet-stream.
+    Write("/config/mimeapps.list",
+          "[Default Applications]\ntext/plain=kx-test-editor.desktop\napplication/octet-stream=kx-test-editor.desktop\n");
+    Keep("XDG_CONFIG_HOME", root_ + "/config");
+    Keep("XDG_CONFIG_DIRS", root_ + "/none");
+    Keep("XDG_DATA_HOME", root_ + "/share");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    cwd_ = cwd;
+    ASSERT_EQ(chdir((root_ + "/game").c_str()), 0);
+    AppendedPack.program_folder = root_ + "/game";
+  }
+  void TearDown() override {
+    AppendedPack = AppendedPackInfo{};
+    EXPECT_EQ(chdir(cwd_.c_str()), 0);
+    for (const auto& [name, value] : saved_env_) {
+      if (value.second) {
+        setenv(name.c_str(), value.first.c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    std::system(("rm -rf " + root_).c_str());
+    ErrorReportTest::TearDown();
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(root_ + name) << text; }
+  void Keep(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_env_.push_back({name, {old ? old : "", old != nullptr}});
+    setenv(name, value.c_str(), 1);
+  }
+  std::string Args() {
+    std::ifstream in(root_ + "/args");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string root_, cwd_;
+  std::vector<std::pair<std::string, std::pair<std::string, bool>>> saved_env_;
+};
+
+TEST_F(EditorJumpTest, TheRegisteredEditorOpensTheScriptAtItsLine) {
+  const pid_t pid = StartScriptEditor("S\\A.TXT", 12);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(Args(), "/jl=12\n" + root_ + "/game/s/a.txt\n");
+  EXPECT_EQ(StartScriptEditor(nullptr, 12), -1);
+}
+
+TEST_F(EditorJumpTest, TheDialogsEditorButtonStartsTheEditor) {
+  DebugMode = 1;
+  SetScriptLocationProvider(AtLine12);
+  TheFakeNotices.press_editor = true;
+  RaiseScriptError(100010, 1);
+  // The editor runs on its own; wait (boundedly) for the file it writes.
+  for (int i = 0; i < 3000 && access((root_ + "/args").c_str(), F_OK) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(Args(), "/jl=12\n" + root_ + "/game/s/a.txt\n");
+}
+
 TEST(EditorArguments, Table) {
   struct Case {
     const char* program;
@@ -212,6 +302,15 @@ TEST(EditorArguments, Table) {
       {"gedit", " C:\\g\\s\\a.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(BuildEditorArguments(c.program, path, 12), c.want) << c.program;
+}
+
+TEST_F(ErrorReportTest, SevereErrorsAreCountedEvenWhenNotShown) {
+  RaiseError(100010, 0);
+  EXPECT_EQ(FatalErrorCount.load(), 0u);
+  RaiseErrorF(104060, 1, "a.png");
+  RaiseErrorF(104060, 1, "b.png");
+  EXPECT_EQ(FatalErrorCount.load(), 2u);
+  EXPECT_EQ(TheFakeNotices.Take().size(), 1u);
 }
 
 }  // namespace

@@ -47,19 +47,14 @@ TEST_F(VmGameTest, ConstantLabelNamesAreResolvedAtLoad) {
 }
 
 TEST_F(VmGameTest, LabelIndexZeroIsFoundByNameWhenCalled) {
-  // Index 0 cannot be cached in the call record: the call finds the label by name each time.
+  // Index 0 cannot be cached in the call record: the call finds the label by name each time. The
+  // routine takes whichever name sorts first by hash.
+  std::vector<kxw::LabelSpec> names = {{"SYSTEM_START"}};
+  for (const char* name : {"a0", "b1", "c2", "d3", "e4", "f5"}) names.push_back(kxw::LabelSpec{name});
+  const std::string first = kxw::SortLabels(names)[0].name;
+  ASSERT_NE(first, "SYSTEM_START");
   GameSpec g;
   g.decls = {IntVar(kX)};
-  ScriptWriter s(0, "main.txt");
-  s.Label("SYSTEM_START");
-  std::string first;
-  for (const char* name : {"a0", "b1", "c2", "d3", "e4", "f5"}) {
-    g.extra_labels.push_back(kxw::LabelSpec{name, 9999, 0});
-  }
-  g.scripts.push_back(s);
-  first = kxw::GameLabels(g)[0].name;
-  ASSERT_NE(first, "SYSTEM_START");
-  g.extra_labels.clear();
   ScriptWriter t(0, "main.txt");
   t.Label("SYSTEM_START");
   t.Call(first);
@@ -68,8 +63,8 @@ TEST_F(VmGameTest, LabelIndexZeroIsFoundByNameWhenCalled) {
   t.Label(first);
   t.Assign(Ref(kX), N(1), 1);
   t.Return();
-  for (const char* name : {"a0", "b1", "c2", "d3", "e4", "f5"}) {
-    if (first != name) g.extra_labels.push_back(kxw::LabelSpec{name, 9999, 0});
+  for (const kxw::LabelSpec& l : names) {
+    if (l.name != first && l.name != "SYSTEM_START") g.extra_labels.push_back(kxw::LabelSpec{l.name, 9999, 0});
   }
   g.scripts = {t};
   ASSERT_EQ(kxw::GameLabelIndex(g, first), 0);
@@ -132,12 +127,12 @@ TEST(EngineConfig, LimitsAndDerivedSizes) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " title " << c.title.size());
     ResetErrorReporting();
     ResetEngineConfig();
-    kxw::EngineConfigSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.title = c.title;
-    spec.debug = 1;
-    const std::vector<uint8_t> image = kxw::EngineConfigFile(spec);
+    kxw::EngineConfigSpec config;
+    config.width = c.width;
+    config.height = c.height;
+    config.title = c.title;
+    config.debug = 1;
+    const std::vector<uint8_t> image = kxw::EngineConfigFile(config);
     const int result = InstallEngineConfigImage(image.data(), static_cast<uint32_t>(image.size()), "cfg");
     const std::vector<int32_t> codes = TheFakeNotices.ErrorCodes();
     TheFakeNotices.Take();
@@ -151,9 +146,9 @@ TEST(EngineConfig, LimitsAndDerivedSizes) {
   }
   // An empty title becomes one space.
   ResetEngineConfig();
-  kxw::EngineConfigSpec spec;
-  spec.title = "";
-  const std::vector<uint8_t> image = kxw::EngineConfigFile(spec);
+  kxw::EngineConfigSpec config;
+  config.title = "";
+  const std::vector<uint8_t> image = kxw::EngineConfigFile(config);
   ASSERT_EQ(InstallEngineConfigImage(image.data(), static_cast<uint32_t>(image.size()), "cfg"), 0);
   EXPECT_STREQ(EngineConfig.game_title, " ");
   ResetEngineConfig();

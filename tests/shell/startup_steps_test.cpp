@@ -13,6 +13,7 @@
 #include "platform/text_sjis.h"
 #include "script/error_report.h"
 #include "script/stop_flag.h"
+#include "shell/process_entry.h"
 #include "shell/startup.h"
 #include "shell/window_records.h"
 
@@ -124,6 +125,14 @@ TEST_F(StartupStepsTest, TheWritableProbeLeavesNoFileAndKeepsAnExistingOne) {
 
   ASSERT_EQ(chdir(old_cwd.c_str()), 0);
   std::filesystem::remove_all(folder);
+}
+
+TEST(FloatingPointModeTest, DenormalResultsFlushToZero) {
+  volatile float tiny = 1e-38f;
+  volatile float scale = 1e-5f;
+  EXPECT_NE(tiny * scale, 0.0f);
+  SetFloatingPointMode();
+  EXPECT_EQ(tiny * scale, 0.0f);
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // windows with the picture each one shows, and the delivery of events to the engine's sink.
 #pragma once
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/qt/qt_vk_keys.h"
 #include "platform/window_host.h"
@@ -23,6 +26,7 @@ struct QtWindowSlot {
   QImage surface;           // under lock: what the client area shows, client-sized, Format_RGB32
   QRect pending_update;     // under lock: changed since the last repaint request
   bool update_posted = false;  // under lock: a repaint request is on its way to the GUI thread
+  std::atomic<bool> active{false};  // the window has the keyboard; read by any thread
 };
 extern QtWindowSlot QtWindowSlots[kHostWindowCount];
 
@@ -41,8 +45,6 @@ class GameWindow : public QWidget {
  public:
   GameWindow(int32_t index, uint32_t style);
 
-  int32_t index() const { return index_; }
-  uint32_t style() const { return style_; }
   void ApplyStyle(uint32_t style);
   void SetSizeLimits(int32_t min_width, int32_t min_height, int32_t max_width, int32_t max_height);
   void SetClientSize(int32_t width, int32_t height);
@@ -55,7 +57,6 @@ class GameWindow : public QWidget {
   void FlushPendingUpdate();
 
  protected:
-  bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -76,6 +77,9 @@ class GameWindow : public QWidget {
 
  private:
   HostEvent NewEvent(HostEventKind kind) const;
+  // Hands an event to the engine while this widget still stands for its window number.
+  int Deliver(const HostEvent& ev);
+  bool StillShown() const;
   // A system command from the menu or the frame; carries it out unless the engine swallows it.
   void SystemCommand(uint32_t command, bool after_the_fact, Qt::WindowStates previous);
   void ApplySizeConstraints();
@@ -87,10 +91,14 @@ class GameWindow : public QWidget {
   int32_t min_width_ = 0, min_height_ = 0, max_width_ = 0, max_height_ = 0;
   uint32_t menu_item_id_ = 0;
   QString menu_item_label_;
-  // A state the window was put into by the engine; its change event is not the user's command.
-  bool expecting_state_ = false;
-  Qt::WindowStates expected_state_;
-  QObject* watched_window_ = nullptr;
+  // States the engine asked the window system for and that it has not confirmed yet: their
+  // confirmations are not the user's commands.
+  std::vector<Qt::WindowStates> requested_states_;
+  // Set while the window system confirms one of them.
+  bool confirming_state_ = false;
+  QPointer<QObject> watched_window_;
+  // The client size the engine asked for; a window without a sizing border keeps it.
+  QSize client_size_{1, 1};
   // The virtual key each held native key went down as, so that its release matches.
   std::unordered_map<uint32_t, VkKey> held_keys_;
 };

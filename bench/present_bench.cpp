@@ -1,0 +1,136 @@
+// Presentation scaling of a 1280x720 frame to 1920x1080 by the engine's CPU scalers (nearest over the
+// workers, bilinear on the calling thread and over the workers) against pixman drawing the same
+// picture through a scaling transform with the same filter. Prints the ratios.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "graphics/cpu_scalers.h"
+#include "shell/pixel_workers.h"
+
+namespace {
+
+constexpr int32_t kSrcW = 1280, kSrcH = 720, kDstW = 1920, kDstH = 1080;
+
+struct Frames {
+  std::vector<uint32_t> src;  // with the spare row and pixel
+  std::vector<uint32_t> dst;
+  Frames() : src(size_t{kSrcW} * (kSrcH + 1) + 1), dst(size_t{kDstW} * (kDstH + 1) + 1) {
+    std::mt19937 rng(5);
+    // Smooth gradients with some noise, as a game picture has.
+    for (int32_t y = 0; y < kSrcH; ++y) {
+      for (int32_t x = 0; x < kSrcW; ++x) {
+        const uint32_t n = rng() & 0x0F;
+        src[size_t(y) * kSrcW + x] = 0xFF000000u | (((x / 5 + n) & 0xFF) << 16) | (((y / 3) & 0xFF) << 8) | ((x + y) & 0xFF);
+      }
+    }
+  }
+  uint8_t* Src() { return reinterpret_cast<uint8_t*>(src.data()); }
+  uint8_t* Dst() { return reinterpret_cast<uint8_t*>(dst.data()); }
+};
+Frames frames;
+
+void WithWorkers(int8_t n, benchmark::State& state, void (*body)(benchmark::State&)) {
+  SmallPixelJobLimit = 0;
+  if (n > 0) StartPixelWorkers(n);
+  body(state);
+  if (n > 0) StopPixelWorkers();
+}
+
+void BM_EngineNearest(benchmark::State& state) {
+  WithWorkers(static_cast<int8_t>(state.range(0)), state, [](benchmark::State& s) {
+    for (auto _ : s) {
+      ScaleNearestMT(frames.Dst(), frames.Src(), 0, 0, kSrcW - 1, kSrcH - 1, kSrcW, kSrcH, kDstW, kDstH);
+      benchmark::ClobberMemory();
+    }
+  });
+}
+
+void BM_EngineBilinearJobs(benchmark::State& state) {
+  WithWorkers(static_cast<int8_t>(state.range(0)), state, [](benchmark::State& s) {
+    for (auto _ : s) {
+      ScaleBilinearSimdMT(frames.Dst(), frames.Src(), 0, 0, (kSrcW - 1) * 100, (kSrcH - 1) * 100, kSrcW, kSrcH,
+                          kDstW * 100, kDstH * 100);
+      benchmark::ClobberMemory();
+    }
+  });
+}
+
+void BM_EngineBilinearSingle(benchmark::State& state) {
+  for (auto _ : state) {
+    ScaleBilinear(frames.Dst(), frames.Src(), 0, 0, (kSrcW - 1) * 100, (kSrcH - 1) * 100, kSrcW, kSrcH, kDstW * 100,
+                  kDstH * 100);
+    benchmark::ClobberMemory();
+  }
+}
+
+void PixmanScale(benchmark::State& state, pixman_filter_t filter) {
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSrcW, kSrcH, frames.src.data(), kSrcW * 4);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kDstW, kDstH, frames.dst.data(), kDstW * 4);
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kSrcW) / kDstW), pixman_double_to_fixed(double(kSrcH) / kDstH));
+  pixman_image_set_transform(src, &t);
+  pixman_image_set_filter(src, filter, nullptr, 0);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kDstW, kDstH);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+}
+
+void BM_PixmanNearest(benchmark::State& state) { PixmanScale(state, PIXMAN_FILTER_NEAREST); }
+void BM_PixmanBilinear(benchmark::State& state) { PixmanScale(state, PIXMAN_FILTER_BILINEAR); }
+
+BENCHMARK(BM_EngineNearest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EngineBilinearJobs)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EngineBilinearSingle)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PixmanNearest)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PixmanBilinear)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Keeps each benchmark's time per iteration and prints the ratios after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+  }
+  void PrintRatio(const char* what, const std::string& a, const std::string& b) const {
+    auto ia = times_.find(a), ib = times_.find(b);
+    if (ia == times_.end() || ib == times_.end() || ib->second <= 0) return;
+    std::printf("%-48s %6.2f\n", what, ia->second / ib->second);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nratios, 1280x720 to 1920x1080 (below 1: the engine is faster)\n");
+  reporter.PrintRatio("nearest, no workers / pixman nearest", "BM_EngineNearest/0/real_time", "BM_PixmanNearest/real_time");
+  reporter.PrintRatio("nearest, 1 worker / pixman nearest", "BM_EngineNearest/1/real_time", "BM_PixmanNearest/real_time");
+  reporter.PrintRatio("nearest, 2 workers / pixman nearest", "BM_EngineNearest/2/real_time", "BM_PixmanNearest/real_time");
+  reporter.PrintRatio("bilinear jobs, no workers / pixman bilinear", "BM_EngineBilinearJobs/0/real_time",
+                      "BM_PixmanBilinear/real_time");
+  reporter.PrintRatio("bilinear jobs, 1 worker / pixman bilinear", "BM_EngineBilinearJobs/1/real_time",
+                      "BM_PixmanBilinear/real_time");
+  reporter.PrintRatio("bilinear jobs, 2 workers / pixman bilinear", "BM_EngineBilinearJobs/2/real_time",
+                      "BM_PixmanBilinear/real_time");
+  reporter.PrintRatio("bilinear single thread / pixman bilinear", "BM_EngineBilinearSingle/real_time",
+                      "BM_PixmanBilinear/real_time");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,107 @@
+// Notice boxes and the error dialog on a display. Headless, and wherever no window can be shown, the
+// stderr backend answers instead.
+#include <QMessageBox>
+#include <QWindow>
+#include <memory>
+#include <string>
+
+#include "platform/gui_call_queue.h"
+#include "platform/gui_pump.h"
+#include "platform/notice.h"
+#include "platform/qt/qt_error_dialog.h"
+#include "platform/qt/qt_game_window.h"
+#include "platform/text_sjis.h"
+
+namespace {
+
+bool CanShowWindows() { return GuiRunning() && !GuiHeadless(); }
+
+QString FromSjis(const char* text) { return QString::fromStdString(Cp932ToUtf8(text ? text : "")); }
+
+// Boxes belong to the main window when it exists, without being its children: the window may be
+// destroyed while a box is open.
+void OwnByMainWindow(QWidget* box) {
+  GameWindow* main = QtWindowSlots[0].widget;
+  if (!main) return;
+  box->winId();
+  if (box->windowHandle() && main->windowHandle()) box->windowHandle()->setTransientParent(main->windowHandle());
+}
+
+void ShowNoticeBox(const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+void QtNotice(const char* caption, const char* text) {
+  if (!CanShowWindows()) {
+    StderrNoticeBackend()->notice(caption, text);
+    return;
+  }
+  const QString c = FromSjis(caption), t = FromSjis(text);
+  if (!ThreadWaitsForGui()) {
+    if (!PostToGuiThread([c, t] { ShowNoticeBox(c, t); })) StderrNoticeBackend()->notice(caption, text);
+    return;
+  }
+  if (!RunOnGuiThreadF([&] { ShowNoticeBox(c, t); })) StderrNoticeBackend()->notice(caption, text);
+}
+
+bool QtAskYesNo(const char* caption, const char* text, bool default_yes) {
+  // A thread that may not wait gets the default answer, as a headless run does.
+  if (!CanShowWindows() || !ThreadWaitsForGui()) return StderrNoticeBackend()->ask_yes_no(caption, text, default_yes);
+  bool yes = default_yes;
+  const bool shown = RunOnGuiThreadF([&] {
+    QMessageBox box(QMessageBox::Information, FromSjis(caption), FromSjis(text), QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(default_yes ? QMessageBox::Yes : QMessageBox::No);
+    box.setWindowModality(Qt::ApplicationModal);
+    OwnByMainWindow(&box);
+    yes = box.exec() == QMessageBox::Yes;
+  });
+  if (!shown) return StderrNoticeBackend()->ask_yes_no(caption, text, default_yes);
+  return yes;
+}
+
+void RunErrorDialog(const ErrorDialogRequest* request) {
+  ErrorDialog dialog(request);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  OwnByMainWindow(&dialog);
+  dialog.exec();
+}
+
+// A request whose texts the dialog owns, for a dialog that outlives the raising call.
+struct OwnedErrorRequest {
+  std::string title, message, text, script_file;
+  ErrorDialogRequest request;
+
+  explicit OwnedErrorRequest(const ErrorDialogRequest* r)
+      : title(r->title ? r->title : ""),
+        message(r->message ? r->message : ""),
+        text(r->text ? r->text : ""),
+        script_file(r->script_file ? r->script_file : ""),
+        request(*r) {
+    request.title = title.c_str();
+    request.message = message.c_str();
+    request.text = text.c_str();
+    request.script_file = r->script_file ? script_file.c_str() : nullptr;
+  }
+};
+
+void QtErrorDialog(const ErrorDialogRequest* request) {
+  if (!CanShowWindows()) {
+    StderrNoticeBackend()->error_dialog(request);
+    return;
+  }
+  if (!ThreadWaitsForGui()) {
+    auto owned = std::make_shared<OwnedErrorRequest>(request);
+    if (!PostToGuiThread([owned] { RunErrorDialog(&owned->request); })) StderrNoticeBackend()->error_dialog(request);
+    return;
+  }
+  if (!RunOnGuiThreadF([&] { RunErrorDialog(request); })) StderrNoticeBackend()->error_dialog(request);
+}
+
+const NoticeBackend kQtNoticeBackend = {QtNotice, QtAskYesNo, QtErrorDialog};
+
+}  // namespace
+
+const NoticeBackend* GuiNoticeBackend() { return &kQtNoticeBackend; }

@@ -1,0 +1,224 @@
+// The game windows' life and placement, run on the GUI thread whoever asks.
+#include <QApplication>
+#include <QWindow>
+#include <atomic>
+
+#include "platform/gui_call_queue.h"
+#include "platform/gui_pump.h"
+#include "platform/qt/qt_game_window.h"
+#include "platform/text_sjis.h"
+#include "platform/window_host.h"
+
+QtWindowSlot QtWindowSlots[kHostWindowCount];
+
+namespace {
+
+std::atomic<const HostEventSink*> g_sink{nullptr};
+int g_delivery_depth = 0;
+
+QString TitleText(const char* sjis) {
+  const std::string utf8 = Cp932ToUtf8(sjis ? sjis : "");
+  return utf8.empty() ? QStringLiteral(" ") : QString::fromStdString(utf8);
+}
+
+bool ValidIndex(int32_t index) { return index >= 0 && index < kHostWindowCount; }
+
+// The widget of window `index` (GUI thread), null when there is none.
+GameWindow* Widget(int32_t index) { return ValidIndex(index) ? QtWindowSlots[index].widget : nullptr; }
+
+// Runs f with the window's widget on the GUI thread; nothing when there is no such window.
+template <class F>
+void WithWidget(int32_t index, F&& f) {
+  RunOnGuiThreadF([&] {
+    if (GameWindow* w = Widget(index)) f(w);
+  });
+}
+
+}  // namespace
+
+int DeliverHostEvent(const HostEvent& event) {
+  const HostEventSink* sink = g_sink.load(std::memory_order_acquire);
+  if (!sink || !sink->on_event) return 0;
+  ++g_delivery_depth;
+  const int result = sink->on_event(sink->ctx, &event);
+  --g_delivery_depth;
+  return result;
+}
+
+int HostEventDeliveryDepth() { return g_delivery_depth; }
+
+void SetHostEventSink(const HostEventSink* sink) { g_sink.store(sink, std::memory_order_release); }
+
+int HostWindowCreate(int32_t index, const HostWindowSpec* spec) {
+  if (!ValidIndex(index) || !spec) return 0;
+  int result = 0;
+  RunOnGuiThreadF([&] {
+    QtWindowSlot& slot = QtWindowSlots[index];
+    if (!GuiRunning() || slot.widget) return;
+    const int32_t w = std::max(spec->client_width, 1);
+    const int32_t h = std::max(spec->client_height, 1);
+    {
+      std::lock_guard<std::mutex> g(slot.lock);
+      slot.surface = QImage(w, h, QImage::Format_RGB32);
+      slot.surface.fill(Qt::black);
+      slot.pending_update = QRect();
+      slot.update_posted = false;
+    }
+    auto* widget = new GameWindow(index, spec->style);
+    slot.widget = widget;
+    widget->setWindowTitle(TitleText(spec->title));
+    if (spec->system_menu_item_id != 0) {
+      widget->SetSystemMenuItem(spec->system_menu_item_id, TitleText(spec->system_menu_item_label));
+    }
+    widget->SetClientSize(w, h);
+    widget->move(spec->x, spec->y);
+    {
+      std::lock_guard<std::mutex> g(slot.lock);
+      slot.exists = true;
+    }
+    result = 1;
+  });
+  return result;
+}
+
+void HostWindowDestroy(int32_t index) {
+  if (!ValidIndex(index)) return;
+  RunOnGuiThreadF([&] {
+    QtWindowSlot& slot = QtWindowSlots[index];
+    GameWindow* w = slot.widget;
+    if (!w) return;
+    slot.widget = nullptr;
+    slot.active.store(false);
+    {
+      std::lock_guard<std::mutex> g(slot.lock);
+      slot.exists = false;
+      slot.surface = QImage();
+      slot.pending_update = QRect();
+      slot.update_posted = false;
+    }
+    w->hide();
+    // The widget may be inside one of its own event handlers: it goes at the next pump.
+    w->deleteLater();
+  });
+}
+
+bool HostWindowExists(int32_t index) {
+  if (!ValidIndex(index)) return false;
+  QtWindowSlot& slot = QtWindowSlots[index];
+  std::lock_guard<std::mutex> g(slot.lock);
+  return slot.exists;
+}
+
+void* HostWindowHandle(int32_t index) {
+  void* handle = nullptr;
+  WithWidget(index, [&](GameWindow* w) { handle = w; });
+  return handle;
+}
+
+uint64_t HostWindowNativeId(int32_t index) {
+  uint64_t id = 0;
+  WithWidget(index, [&](GameWindow* w) { id = static_cast<uint64_t>(w->winId()); });
+  return id;
+}
+
+void HostWindowSetTitle(int32_t index, const char* title) {
+  WithWidget(index, [&](GameWindow* w) { w->setWindowTitle(TitleText(title)); });
+}
+
+void HostWindowSetStyle(int32_t index, uint32_t style) {
+  WithWidget(index, [&](GameWindow* w) { w->ApplyStyle(style); });
+}
+
+void HostWindowShow(int32_t index, bool shown) {
+  WithWidget(index, [&](GameWindow* w) { w->setVisible(shown); });
+}
+
+bool HostWindowShown(int32_t index) {
+  bool shown = false;
+  WithWidget(index, [&](GameWindow* w) { shown = w->isVisible(); });
+  return shown;
+}
+
+void HostWindowActivate(int32_t index) {
+  WithWidget(index, [&](GameWindow* w) {
+    w->raise();
+    w->activateWindow();
+  });
+}
+
+bool HostWindowActive(int32_t index) { return ValidIndex(index) && QtWindowSlots[index].active.load(); }
+
+bool HostWindowGetGeometry(int32_t index, HostWindowGeometry* out) {
+  bool found = false;
+  WithWidget(index, [&](GameWindow* w) {
+    const QRect frame = w->frameGeometry();
+    const QPoint origin = w->mapToGlobal(QPoint(0, 0));
+    *out = {frame.x(), frame.y(), frame.width(), frame.height(), origin.x(), origin.y(), w->width(), w->height()};
+    found = true;
+  });
+  return found;
+}
+
+void HostWindowMove(int32_t index, int32_t x, int32_t y) {
+  WithWidget(index, [&](GameWindow* w) { w->move(x, y); });
+}
+
+void HostWindowResize(int32_t index, int32_t client_width, int32_t client_height) {
+  WithWidget(index, [&](GameWindow* w) { w->SetClientSize(client_width, client_height); });
+}
+
+void HostWindowSetSizeLimits(int32_t index, int32_t min_width, int32_t min_height, int32_t max_width,
+                             int32_t max_height) {
+  WithWidget(index, [&](GameWindow* w) { w->SetSizeLimits(min_width, min_height, max_width, max_height); });
+}
+
+HostWindowState HostWindowGetState(int32_t index) {
+  HostWindowState state = HostWindowState::kNormal;
+  WithWidget(index, [&](GameWindow* w) {
+    const Qt::WindowStates ws = w->windowState();
+    if (ws & Qt::WindowMinimized) {
+      state = HostWindowState::kMinimized;
+    } else if (ws & Qt::WindowFullScreen) {
+      state = HostWindowState::kFullScreen;
+    } else if (ws & Qt::WindowMaximized) {
+      state = HostWindowState::kMaximized;
+    }
+  });
+  return state;
+}
+
+void HostWindowSetState(int32_t index, HostWindowState state) {
+  WithWidget(index, [&](GameWindow* w) {
+    Qt::WindowStates ws = Qt::WindowNoState;
+    switch (state) {
+      case HostWindowState::kNormal: break;
+      case HostWindowState::kMinimized: ws = w->windowState() | Qt::WindowMinimized; break;
+      case HostWindowState::kMaximized: ws = Qt::WindowMaximized; break;
+      case HostWindowState::kFullScreen: ws = Qt::WindowFullScreen; break;
+    }
+    w->SetStatesQuietly(ws);
+  });
+}
+
+int HostWindowSetFullScreen(int32_t index, bool on) {
+  int changed = 0;
+  WithWidget(index, [&](GameWindow* w) {
+    const Qt::WindowStates ws = w->windowState();
+    if (bool(ws & Qt::WindowFullScreen) == on) return;
+    w->SetStatesQuietly(on ? (ws & ~Qt::WindowMinimized) | Qt::WindowFullScreen : ws & ~Qt::WindowFullScreen);
+    changed = 1;
+  });
+  return changed;
+}
+
+bool HostWindowStartDrag(int32_t index) {
+  bool started = false;
+  WithWidget(index, [&](GameWindow* w) {
+    if (QWindow* win = w->windowHandle()) started = win->startSystemMove();
+  });
+  return started;
+}
+
+void HostWindowFlash(int32_t index, int32_t timeout_ms) {
+  WithWidget(index, [&](GameWindow* w) { QApplication::alert(w, std::max(timeout_ms, 0)); });
+}

@@ -1,0 +1,250 @@
+#include "shell/window_size.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "graphics/cpu_present.h"
+#include "image/cg_record.h"
+#include "platform/display.h"
+#include "platform/notice.h"
+#include "platform/present.h"
+#include "platform/text_sjis.h"
+#include "script/error_report.h"
+#include "shell/startup.h"
+#include "shell/user_settings.h"
+#include "shell/window_messages.h"
+#include "shell/window_records.h"
+
+WindowSizeStateRecord WindowSizeState;
+uint8_t FullscreenFitMode = 0;
+
+namespace {
+
+constexpr int32_t kMaxScreenBufferWidth = 8192;
+
+const std::string& TooLargeText() {
+  static const std::string text = Utf8ToCp932("ＣＧサイズが大きすぎます。X=%d, Y=%d");
+  return text;
+}
+
+
+}  // namespace
+
+void ReallocScreenBuffer(int32_t w, int32_t h) {
+  std::free(ScreenBuffer.pixels);
+  ScreenBuffer = {};
+  if (w > kMaxScreenBufferWidth) {
+    ErrorBox("", TooLargeText().c_str(), w, h);
+    RaiseError(100010, 1);
+    return;
+  }
+  const size_t wz = static_cast<size_t>(w > 0 ? w : 0);
+  const size_t hz = static_cast<size_t>(h > 0 ? h : 0);
+  const size_t bytes = 4 * wz * hz + 4 * wz + 4;
+  ScreenBuffer.pixels = static_cast<uint8_t*>(std::calloc(1, bytes));
+  if (!ScreenBuffer.pixels) {
+    RaiseError(100010, 1);
+    return;
+  }
+  ScreenBuffer.size = bytes;
+}
+
+int AllocScreenBuffer(int32_t lw, int32_t lh, int32_t ow, int32_t oh) {
+  int32_t dw = DisplayGeometry.draw_width;
+  int32_t dh = DisplayGeometry.draw_height;
+  const double r = static_cast<double>(lh) * ow / (lw != 0 ? lw : 1);
+  const bool windowed_maximised = !WindowSizeState.fullscreen.load() && WindowSizeState.maximised.load();
+  auto fit_height = [&] {
+    FullscreenFitMode = 2;
+    dw = lh != 0 ? static_cast<int32_t>(int64_t{lw} * oh / lh) : ow;
+    dh = oh;
+  };
+  auto fit_width = [&] {
+    FullscreenFitMode = 1;
+    dw = ow;
+    dh = lw != 0 ? static_cast<int32_t>(int64_t{lh} * ow / lw) : oh;
+  };
+  if (ScalingMode == 1 || windowed_maximised) {
+    if (oh <= r) {
+      fit_height();
+    } else {
+      fit_width();
+    }
+  } else if (ScalingMode == 2) {
+    if (oh <= r) {
+      fit_width();
+    } else {
+      fit_height();
+    }
+  } else if (ScalingMode == 3) {
+    FullscreenFitMode = 3;
+    dw = ow;
+    dh = oh;
+  } else if (ScalingMode == 0) {
+    FullscreenFitMode = 0;
+    dw = lw;
+    dh = lh;
+  }
+  if (ScalingMode != 2 && (dw > DisplayGeometry.desktop_width || dh > DisplayGeometry.desktop_height)) {
+    dw = DisplayGeometry.desktop_width / 2;
+    dh = DisplayGeometry.desktop_height / 2;
+  }
+  if (dw == DisplayGeometry.draw_width && dh == DisplayGeometry.draw_height) return 0;
+  DisplayGeometry.draw_width = dw;
+  DisplayGeometry.draw_height = dh;
+  ReallocScreenBuffer(dw, dh);
+  return 0;
+}
+
+void NoteMainWindowMaximise() {
+  if (WindowSizeState.fullscreen.load()) return;
+  std::lock_guard<std::mutex> g(PresentationLock);
+  if (WindowSizeState.maximised.load()) return;
+  WindowSizeState.resizable_by_maximise = 1;
+  WindowSizeState.maximised.store(1);
+  WindowSizeState.saved_output_width = DisplayGeometry.output_width;
+  WindowSizeState.saved_output_height = DisplayGeometry.output_height;
+  WindowSizeState.saved_draw_width = DisplayGeometry.draw_width;
+  WindowSizeState.saved_draw_height = DisplayGeometry.draw_height;
+}
+
+void NoteMainWindowRestore(bool minimised) {
+  if (WindowSizeState.fullscreen.load()) return;
+  WindowSizeState.resizable_by_maximise = 0;
+  if (!minimised && WindowSizeState.maximised.load()) WindowSizeState.restore_pending = 1;
+}
+
+namespace {
+
+// The new sizes under the presentation lock. Returns whether the picture is to be shown again, and
+// in `resize_to` a client size the window is to take (0 x 0: none).
+bool ApplyMainWindowSize(WindowRecord* record, int32_t cw, int32_t ch, HostWindowState state, int32_t* resize_w,
+                         int32_t* resize_h) {
+  std::lock_guard<std::mutex> g(PresentationLock);
+  DisplayGeometryRecord& d = DisplayGeometry;
+  if (state == HostWindowState::kFullScreen || state == HostWindowState::kMaximized) {
+    if (state == HostWindowState::kMaximized && !WindowSizeState.maximised.load()) {
+      // Maximised without a command the engine saw: keep the sizes to go back to all the same.
+      WindowSizeState.maximised.store(1);
+      WindowSizeState.saved_output_width = d.output_width;
+      WindowSizeState.saved_output_height = d.output_height;
+      WindowSizeState.saved_draw_width = d.draw_width;
+      WindowSizeState.saved_draw_height = d.draw_height;
+    }
+    if (cw != d.output_width || ch != d.output_height) {
+      d.output_width = cw;
+      d.output_height = ch;
+      AllocScreenBuffer(record->logical_width, record->logical_height, cw, ch);
+    }
+    // The margins around the picture are erased, as the class background does.
+    PresentFill(0, 0, 0, cw, ch, 0);
+    return true;
+  }
+  if (WindowSizeState.maximised.load() || WindowSizeState.restore_pending) {
+    WindowSizeState.restore_pending = 0;
+    WindowSizeState.maximised.store(0);
+    d.draw_width = WindowSizeState.saved_draw_width;
+    d.draw_height = WindowSizeState.saved_draw_height;
+    d.output_width = WindowSizeState.saved_output_width;
+    d.output_height = WindowSizeState.saved_output_height;
+    WindowSizeState.saved_output_width = WindowSizeState.saved_output_height = 0;
+    WindowSizeState.saved_draw_width = WindowSizeState.saved_draw_height = 0;
+    ReallocScreenBuffer(d.draw_width, d.draw_height);
+    return true;
+  }
+  if (cw == d.output_width && ch == d.output_height) return false;
+  // The user dragged the frame: the client keeps the picture's aspect ratio within the desktop.
+  const double a = record->logical_height != 0
+                       ? static_cast<double>(record->logical_width) / record->logical_height
+                       : 1.0;
+  const int32_t lcw = d.desktop_width > 0 ? std::min(cw, d.desktop_width) : cw;
+  const int32_t lch = d.desktop_height > 0 ? std::min(ch, d.desktop_height) : ch;
+  int32_t w, h;
+  if (static_cast<double>(lcw) / lch > a) {
+    w = static_cast<int32_t>(std::trunc(a * lch + 0.5));
+    h = lch;
+  } else {
+    h = static_cast<int32_t>(std::trunc(lcw / a + 0.5));
+    w = lcw;
+  }
+  if (w > 0 && h > 0 && (w != cw || h != ch)) {
+    *resize_w = w;
+    *resize_h = h;
+  }
+  if (w > 0) d.output_width = d.draw_width = w;
+  if (h > 0) d.output_height = d.draw_height = h;
+  ReallocScreenBuffer(d.draw_width, d.draw_height);
+  return true;
+}
+
+}  // namespace
+
+void OnMainWindowResize(WindowRecord* record, int32_t cw, int32_t ch, HostWindowState state) {
+  if (state == HostWindowState::kMinimized || cw <= 0 || ch <= 0) return;
+  int32_t resize_w = 0, resize_h = 0;
+  if (!ApplyMainWindowSize(record, cw, ch, state, &resize_w, &resize_h)) return;
+  if (resize_w > 0) HostWindowResize(0, resize_w, resize_h);
+  RepaintWindow(record);
+}
+
+void OnMainWindowMove(int32_t x, int32_t y) {
+  HostWindowGeometry g;
+  if (!HostWindowGetGeometry(0, &g)) return;
+  const std::vector<DisplayRect> monitors = DisplayMonitors();
+  if (monitors.empty()) return;
+  int32_t m = DisplayMonitorNearest(g.x + g.width / 2, g.y + g.height / 2);
+  if (m < 0 || m >= static_cast<int32_t>(monitors.size())) m = 0;
+  if (monitors[m].width == 0 || monitors[m].height == 0) {
+    for (size_t i = 0; i < monitors.size(); ++i) {
+      if (monitors[i].width != 0 && monitors[i].height != 0) {
+        m = static_cast<int32_t>(i);
+        break;
+      }
+    }
+  }
+  DisplayGeometry.desktop_width = monitors[m].width;
+  DisplayGeometry.desktop_height = monitors[m].height;
+  WindowSizeState.current_monitor = m;
+}
+
+int SetFullScreen(bool on) {
+  if (on == (WindowSizeState.fullscreen.load() != 0)) return 0;
+  WindowRecord* main = MainWindowRecord();
+  if (!main) return 0;
+  if (on) {
+    std::lock_guard<std::mutex> g(PresentationLock);
+    WindowSizeState.fullscreen.store(1);
+    const std::vector<DisplayRect> monitors = DisplayMonitors();
+    const int32_t m = WindowSizeState.current_monitor;
+    if (m >= 0 && m < static_cast<int32_t>(monitors.size())) {
+      DisplayGeometry.output_width = monitors[m].width;
+      DisplayGeometry.output_height = monitors[m].height;
+      AllocScreenBuffer(main->logical_width, main->logical_height, monitors[m].width, monitors[m].height);
+    }
+  }
+  HostWindowSetFullScreen(0, on);
+  if (!on) {
+    std::lock_guard<std::mutex> g(PresentationLock);
+    DisplayGeometry.output_width = DisplayGeometry.draw_width = main->logical_width;
+    DisplayGeometry.output_height = DisplayGeometry.draw_height = main->logical_height;
+    ReallocScreenBuffer(DisplayGeometry.draw_width, DisplayGeometry.draw_height);
+    WindowSizeState.fullscreen.store(0);
+    WindowSizeState.maximised.store(0);
+  }
+  RepaintWindow(main);
+  return 1;
+}
+
+void ResetWindowSizeState() {
+  WindowSizeState.fullscreen.store(0);
+  WindowSizeState.maximised.store(0);
+  WindowSizeState.saved_output_width = WindowSizeState.saved_output_height = 0;
+  WindowSizeState.saved_draw_width = WindowSizeState.saved_draw_height = 0;
+  WindowSizeState.restore_pending = 0;
+  WindowSizeState.resizable_by_maximise = 0;
+  WindowSizeState.current_monitor = 0;
+  FullscreenFitMode = 0;
+}

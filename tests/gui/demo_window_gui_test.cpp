@@ -1,0 +1,124 @@
+// The demo game on an X display (run under Xvfb): a capture of its window shows the composed
+// picture (background, translucent panel), a key typed with xdotool reaches the key table and makes
+// the script write its save file, and Esc ends the run with status 0.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "../tools/demo_game.h"
+#include "../tools/demo_pictures.h"
+#include "e2e/shell_process.h"
+
+namespace {
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Within `tolerance` on each channel.
+bool Near(QRgb got, demo::Rgb want, int tolerance) {
+  return std::abs(qRed(got) - want.r) <= tolerance && std::abs(qGreen(got) - want.g) <= tolerance &&
+         std::abs(qBlue(got) - want.b) <= tolerance;
+}
+
+demo::Rgb PanelOverBackground(int32_t x, int32_t y) {
+  const demo::Rgb p = demo::PanelAt(x, y - demo::kPanelY), b = demo::BackgroundAt(x, y);
+  auto mix = [](int top, int under) { return static_cast<uint8_t>(under + (top - under) * demo::kPanelOpacity / 256); };
+  return {mix(p.r, b.r), mix(p.g, b.g), mix(p.b, b.b)};
+}
+
+class DemoWindowGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (Output("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
+    char pattern[] = "/tmp/kx_demo_gui_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    ASSERT_TRUE(demo::WriteDemoForTest(folder_));
+  }
+  void TearDown() override {
+    if (child_.pid > 0) kxe2e::Wait(&child_, 1);
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  std::string folder_;
+  kxe2e::Child child_;
+};
+
+TEST_F(DemoWindowGuiTest, ShowsTheComposedPictureAndTakesKeys) {
+  // The real window system, with sound on a device that needs none.
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  child_ = kxe2e::Start(kxe2e::KestrixBin(), {"60"}, folder_, folder_ + "/run");
+  ASSERT_GT(child_.pid, 0);
+  std::string window;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        window = Output(std::string("xdotool search --name '^") + demo::kTitle + "$' 2>/dev/null");
+        if (const size_t nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
+        return !window.empty();
+      },
+      30))
+      << kxe2e::ReadText(child_.err_path);
+
+  int argc = 1;
+  char name[] = "demo_window_gui_test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  QImage shot;
+  auto capture = [&] {
+    shot = QGuiApplication::primaryScreen()->grabWindow(std::stoull(window)).toImage().convertToFormat(QImage::Format_RGB32);
+    return shot.width() == demo::kScreenW && shot.height() == demo::kScreenH &&
+           Near(shot.pixel(600, 100), demo::BackgroundAt(600, 100), 0);
+  };
+  ASSERT_TRUE(WaitFor(capture, 30)) << "window " << shot.width() << "x" << shot.height() << "\n"
+                                    << kxe2e::ReadText(child_.err_path);
+  // The right of the picture, where the light never goes, is the background itself; the panel lies
+  // over it at its opacity.
+  for (int32_t y : {0, 50, 200, 415}) {
+    for (int32_t x : {500, 577, 639}) {
+      EXPECT_TRUE(Near(shot.pixel(x, y), demo::BackgroundAt(x, y), 0)) << x << "," << y;
+    }
+  }
+  for (int32_t y : {demo::kPanelY, demo::kPanelY + 1, demo::kPanelY + 2, 479}) {
+    for (int32_t x : {0, 320, 639}) EXPECT_TRUE(Near(shot.pixel(x, y), PanelOverBackground(x, y), 2)) << x << "," << y;
+  }
+
+  // S saves through the key table; the save file appears in the game's save folder.
+  const std::string save = folder_ + "/savech/demo.sd";
+  Output("xdotool windowfocus --sync " + window + " key s");
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(save); }, 20)) << kxe2e::ReadText(child_.err_path);
+  // Esc ends the demo.
+  Output("xdotool windowfocus --sync " + window + " key Escape");
+  const kxe2e::RunResult r = kxe2e::Wait(&child_, 30);
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace

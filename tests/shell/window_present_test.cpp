@@ -1,0 +1,249 @@
+// What the main window and a sub-window show (headless Qt windows): the root picture 1:1 at its
+// position, a hidden root blacked out once, scaling into the screen buffer when the draw size differs,
+// and the maximise cycle: draw size by the scaling mode, the picture centred with black margins, and
+// the sizes restored afterwards.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "graphics/cpu_present.h"
+#include "graphics/letterbox.h"
+#include "image/cg_record.h"
+#include "platform/gui_pump.h"
+#include "platform/present.h"
+#include "script/compiled_files.h"
+#include "script/stop_flag.h"
+#include "shell/startup.h"
+#include "shell/user_settings.h"
+#include "shell/window_messages.h"
+#include "shell/window_records.h"
+#include "shell/window_size.h"
+#include "support/writer/cg_tree_fixture.h"
+
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+class WindowPresentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(GuiStart("window_present_test")); }
+  static void TearDownTestSuite() { GuiStop(); }
+  void SetUp() override {
+    StopFlag.store(0);
+    EngineConfig.framed = 1;
+    ResetUserSettings();
+    ResetTestCgTree(64, 48);
+    ASSERT_EQ(CreateWindowRecords(), 0);
+    main_ = MainWindowRecord();
+    main_->logical_width = 64;
+    main_->logical_height = 48;
+    main_->shown = 1;
+    InitWindowRecord(main_, "present");
+    ASSERT_EQ(CreateGameWindow(main_, "test", main_->title), 1);
+    WindowRecordTable.slot_state[0].store(1);
+    HostWindowShow(0, true);
+    GuiPumpOnce();
+    root_node_ = AddTestCgFolder("W0", 1, 64, 48);
+    root_ = CgRecordOf(root_node_);
+    main_->root_cg = root_node_;
+    // A picture whose every pixel tells its place.
+    FillCgPixels(root_, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x) << 8 | uint32_t(y); });
+    DisplayGeometry = {};
+    DisplayGeometry.desktop_width = 1920;
+    DisplayGeometry.desktop_height = 1080;
+    DisplayGeometry.output_width = DisplayGeometry.draw_width = 64;
+    DisplayGeometry.output_height = DisplayGeometry.draw_height = 48;
+    AllocScreenBuffer();
+  }
+  void TearDown() override {
+    for (int i = 0; i < kWindowCount; ++i) HostWindowDestroy(i);
+    GuiPumpOnce();
+    ResetWindowRecords();
+    ClearTestCgTree();
+    std::free(ScreenBuffer.pixels);
+    ScreenBuffer = {};
+    LetterboxOffset.x.store(0);
+    LetterboxOffset.y.store(0);
+    ResetUserSettings();
+  }
+  void MarkChanged() {
+    root_->update = {0, 0, 63, 47};
+    root_->needs_redraw = 1;
+  }
+  struct Shot {
+    std::vector<uint32_t> px;
+    int32_t w = 0, h = 0;
+    uint32_t At(int32_t x, int32_t y) const { return px[size_t(y) * w + x]; }
+  };
+  static Shot Snapshot(int32_t index) {
+    Shot s;
+    EXPECT_TRUE(PresentSnapshot(index, &s.px, &s.w, &s.h));
+    return s;
+  }
+
+  // The window's client size changes without the engine hearing of it; the test tells the engine
+  // itself, as the window system would in the state it stands for.
+  static void ResizeQuietly(int32_t w, int32_t h) {
+    SetHostEventSink(nullptr);
+    HostWindowResize(0, w, h);
+    GuiPumpOnce();
+    SetHostEventSink(&GameWindowEventSink);
+  }
+
+  WindowRecord* main_ = nullptr;
+  ObjectTreeNode* root_node_ = nullptr;
+  CgRecord* root_ = nullptr;
+};
+
+TEST_F(WindowPresentTest, NaturalSizeIsShownOneToOneAtTheRootPosition) {
+  MarkChanged();
+  EXPECT_EQ(PresentWindow(main_), 0);
+  EXPECT_EQ(main_->drawn, 1);
+  Shot s = Snapshot(0);
+  ASSERT_EQ(s.w, 64);
+  EXPECT_EQ(s.At(0, 0), kOpaque);
+  EXPECT_EQ(s.At(63, 47), kOpaque | 63 << 8 | 47);
+  // The root moved by (3, 2): the picture is drawn there.
+  root_->x = 3;
+  root_->y = 2;
+  MarkChanged();
+  PresentWindow(main_);
+  s = Snapshot(0);
+  EXPECT_EQ(s.At(3, 2), kOpaque);
+  EXPECT_EQ(s.At(13, 12), kOpaque | 10 << 8 | 10);
+}
+
+TEST_F(WindowPresentTest, HiddenRootIsBlackedOutOnce) {
+  MarkChanged();
+  PresentWindow(main_);
+  root_->visible = 0;
+  PresentWindow(main_);
+  EXPECT_EQ(main_->drawn, 0);
+  Shot s = Snapshot(0);
+  EXPECT_EQ(s.At(63, 47), kOpaque);
+  // Nothing more happens while it stays hidden: what another path drew stays.
+  PresentFill(0, 0, 0, 1, 1, 0x123456);
+  PresentWindow(main_);
+  EXPECT_EQ(Snapshot(0).At(0, 0), kOpaque | 0x123456);
+  // Shown again, it is drawn again.
+  root_->visible = 1;
+  MarkChanged();
+  PresentWindow(main_);
+  EXPECT_EQ(Snapshot(0).At(63, 47), kOpaque | 63 << 8 | 47);
+  // An empty update rectangle or a raised stop flag shows nothing.
+  PresentFill(0, 0, 0, 64, 48, 0);
+  root_->update = {kCgEmptyEdge, kCgEmptyEdge, -kCgEmptyEdge, -kCgEmptyEdge};
+  PresentWindow(main_);
+  EXPECT_EQ(Snapshot(0).At(63, 47), kOpaque);
+  MarkChanged();
+  StopFlag.store(1);
+  EXPECT_EQ(PresentWindow(main_), 1);
+  EXPECT_EQ(Snapshot(0).At(63, 47), kOpaque);
+}
+
+TEST_F(WindowPresentTest, SubWindowShowsItsRootOneToOne) {
+  WindowRecord* sub = WindowRecordTable.records[1];
+  sub->logical_width = 16;
+  sub->logical_height = 8;
+  InitWindowRecord(sub, "sub");
+  ASSERT_EQ(CreateGameWindow(sub, "test", sub->title), 1);
+  ObjectTreeNode* node = AddTestCgFolder("W1", 2, 16, 8);
+  FillCgPixels(CgRecordOf(node), [](int32_t x, int32_t y) { return 0xFF00AA00u | uint32_t(x); });
+  sub->root_cg = node;
+  CgRecordOf(node)->update = {0, 0, 15, 7};
+  CgRecordOf(node)->needs_redraw = 1;
+  PresentWindow(sub);
+  Shot s = Snapshot(1);
+  EXPECT_EQ(s.At(15, 7), 0xFF00AA0Fu);
+  // Presenting a sub-window leaves the letterbox offset alone.
+  LetterboxOffset.x.store(9);
+  PresentWindow(sub);
+  EXPECT_EQ(LetterboxOffset.x.load(), 9);
+}
+
+TEST_F(WindowPresentTest, OtherDrawSizesAreScaled) {
+  // Half the size: nearest and bilinear both take every second pixel here.
+  for (uint8_t bilinear : {0, 1}) {
+    CpuBilinear = bilinear;
+    DisplayGeometry.draw_width = 32;
+    DisplayGeometry.draw_height = 24;
+    AllocScreenBuffer();
+    PresentFill(0, 0, 0, 64, 48, 0);
+    MarkChanged();
+    PresentWindow(main_);
+    Shot s = Snapshot(0);
+    EXPECT_EQ(s.At(10, 5) & 0xFFFFFF, uint32_t(20 << 8 | 10)) << int(bilinear);
+    EXPECT_EQ(s.At(40, 30), kOpaque) << int(bilinear);  // outside the draw size
+  }
+}
+
+TEST_F(WindowPresentTest, MaximiseCycleScalesAndCentres) {
+  struct Case {
+    uint8_t scaling_mode;
+    int32_t client_w, client_h;
+    int32_t draw_w, draw_h, offset_x, offset_y;
+  };
+  // A maximised window always fits the picture, whatever the scaling mode.
+  const Case cases[] = {
+      {1, 256, 120, 160, 120, 48, 0},
+      {0, 256, 120, 160, 120, 48, 0},
+      {3, 128, 200, 128, 96, 0, 52},
+      {2, 128, 96, 128, 96, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.scaling_mode));
+    ScalingMode = c.scaling_mode;
+    EXPECT_EQ(HandleSystemMenuCommand(main_, kSysCommandMaximize), 1);
+    EXPECT_EQ(WindowEventFlags.maximise_request.load(), 1);
+    ResizeQuietly(c.client_w, c.client_h);
+    OnMainWindowResize(main_, c.client_w, c.client_h, HostWindowState::kMaximized);
+    EXPECT_EQ(DisplayGeometry.output_width, c.client_w);
+    EXPECT_EQ(DisplayGeometry.draw_width, c.draw_w);
+    EXPECT_EQ(DisplayGeometry.draw_height, c.draw_h);
+    // The repaint of the resize has already shown the picture, centred.
+    EXPECT_EQ(LetterboxOffset.x.load(), c.offset_x);
+    EXPECT_EQ(LetterboxOffset.y.load(), c.offset_y);
+    MarkChanged();
+    PresentWindow(main_);
+    Shot s = Snapshot(0);
+    ASSERT_EQ(s.w, c.client_w);
+    ASSERT_EQ(s.h, c.client_h);
+    // The last source pixel lands in the last drawn pixel; the margins are black.
+    EXPECT_EQ(s.At(c.offset_x + c.draw_w - 1, c.offset_y + c.draw_h - 1) & 0xFFFF, uint32_t(63 << 8 | 47));
+    EXPECT_EQ(s.At(c.offset_x, c.offset_y) & 0xFFFF, 0u);
+    if (c.offset_x > 0) EXPECT_EQ(s.At(c.offset_x - 1, 10), kOpaque);
+    if (c.offset_y > 0) EXPECT_EQ(s.At(10, c.offset_y - 1), kOpaque);
+    // Restored: the sizes from before come back and the picture sits at the origin again.
+    EXPECT_EQ(HandleSystemMenuCommand(main_, kSysCommandRestore), 1);
+    ResizeQuietly(64, 48);
+    OnMainWindowResize(main_, 64, 48, HostWindowState::kNormal);
+    EXPECT_EQ(WindowSizeState.maximised.load(), 0);
+    EXPECT_EQ(DisplayGeometry.draw_width, 64);
+    EXPECT_EQ(DisplayGeometry.output_height, 48);
+    MarkChanged();
+    PresentWindow(main_);
+    EXPECT_EQ(LetterboxOffset.x.load(), 0);
+    EXPECT_EQ(LetterboxOffset.y.load(), 0);
+  }
+}
+
+TEST_F(WindowPresentTest, FullScreenSwitchesOnceAndCentresThePicture) {
+  EXPECT_EQ(SetFullScreen(true), 1);
+  EXPECT_EQ(SetFullScreen(true), 0);
+  GuiPumpOnce();
+  EXPECT_EQ(WindowSizeState.fullscreen.load(), 1);
+  // The output is the screen; the picture keeps its aspect ratio inside it, centred.
+  const int32_t ow = DisplayGeometry.output_width, oh = DisplayGeometry.output_height;
+  EXPECT_GT(ow, 64);
+  EXPECT_EQ(DisplayGeometry.draw_width * 48, DisplayGeometry.draw_height * 64);
+  MarkChanged();
+  PresentWindow(main_);
+  EXPECT_EQ(LetterboxOffset.x.load(), (ow - DisplayGeometry.draw_width) / 2);
+  EXPECT_EQ(LetterboxOffset.y.load(), (oh - DisplayGeometry.draw_height) / 2);
+  EXPECT_EQ(SetFullScreen(false), 1);
+  EXPECT_EQ(SetFullScreen(false), 0);
+  EXPECT_EQ(DisplayGeometry.draw_width, 64);
+  EXPECT_EQ(DisplayGeometry.output_height, 48);
+}
+
+}  // namespace

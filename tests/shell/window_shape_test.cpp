@@ -1,0 +1,68 @@
+// Shaping the main window after a picture (headless Qt window): a picture with a black first row is
+// accepted, one that needs 2000 runs or more is refused, and there is nothing to shape without a
+// window or a picture.
+#include <gtest/gtest.h>
+
+#include "image/cg_record.h"
+#include "platform/gui_pump.h"
+#include "platform/window_host.h"
+#include "script/compiled_files.h"
+#include "shell/window_records.h"
+#include "shell/window_shape.h"
+#include "support/writer/cg_tree_fixture.h"
+
+namespace {
+
+class WindowShapeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(GuiStart("window_shape_test")); }
+  static void TearDownTestSuite() { GuiStop(); }
+  void SetUp() override {
+    EngineConfig.framed = 0;
+    ResetTestCgTree(64, 48);
+    AddTestCgFolder("W0", 1, 64, 48);
+    ASSERT_EQ(CreateWindowRecords(), 0);
+    WindowRecord* main = MainWindowRecord();
+    main->logical_width = 64;
+    main->logical_height = 48;
+    InitWindowRecord(main, "shape");
+    ASSERT_EQ(CreateGameWindow(main, "test", main->title), 1);
+  }
+  void TearDown() override {
+    HostWindowDestroy(0);
+    GuiPumpOnce();
+    ResetWindowRecords();
+    ClearTestCgTree();
+  }
+};
+
+TEST_F(WindowShapeTest, PicturesWithinTheRunLimitShapeTheWindow) {
+  // Opaque white under one opaque black row: one run per row but the first.
+  ObjectTreeNode* node = AddTestCg("W0/shape", 1, 64, 48, 0xFFFFFFFF);
+  CgRecord* picture = CgRecordOf(node);
+  for (int32_t x = 0; x < 64; ++x) SetCgPixel(picture, x, 0, 0xFF000000);
+  EXPECT_EQ(SetWindowRegionFromPicture(picture), 0);
+  // The alpha byte plays no part: transparent black is cut away as well.
+  for (int32_t x = 0; x < 64; ++x) SetCgPixel(picture, x, 0, 0x00000000);
+  EXPECT_EQ(SetWindowRegionFromPicture(picture), 0);
+}
+
+TEST_F(WindowShapeTest, TooManyRunsAreRefused) {
+  // A lit pixel in every fourth column: 32 runs in each of 63 rows reach 2016 runs.
+  ObjectTreeNode* node = AddTestCg("W0/dots", 1, 128, 63, 0xFF000000);
+  CgRecord* picture = CgRecordOf(node);
+  for (int32_t y = 0; y < 63; ++y) {
+    for (int32_t x = 0; x < 128; x += 4) SetCgPixel(picture, x, y, 0xFF102030);
+  }
+  EXPECT_EQ(SetWindowRegionFromPicture(picture), -1);
+  // One row fewer gives 1984 runs, within the limit.
+  picture->height = 62;
+  EXPECT_EQ(SetWindowRegionFromPicture(picture), 0);
+  EXPECT_EQ(SetWindowRegionFromPicture(nullptr), -1);
+  HostWindowDestroy(0);
+  GuiPumpOnce();
+  EXPECT_EQ(SetWindowRegionFromPicture(picture), -1);
+  EXPECT_EQ(FlashGameWindow(0, 0, 3), -1);
+}
+
+}  // namespace

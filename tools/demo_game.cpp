@@ -1,0 +1,124 @@
+#include "demo_game.h"
+
+#include "demo_pictures.h"
+#include "support/writer/command_schema_cg.h"
+#include "support/writer/command_schema_runtime.h"
+#include "support/writer/pack_writer.h"
+
+namespace demo {
+
+namespace {
+
+using kxw::Bytecode;
+namespace cmd = kxw::cmd;
+namespace kw = kxw::kw;
+
+constexpr int64_t kKeyS = 'S', kKeyEscape = 27, kKeyLeft = 37, kKeyRight = 39;
+constexpr uint16_t kArgCountVar = 0x0D, kArgTextVar = 0x0C, kKeyCounterVar = 0x6D;
+constexpr int64_t kSpeed = 3;
+
+kxw::VarDecl IntVar(uint16_t id, int64_t value) {
+  kxw::VarDecl d;
+  d.var = id;
+  d.type = 1;
+  d.int_value = value;
+  d.float_value = static_cast<double>(value);
+  return d;
+}
+
+Bytecode V(uint16_t id) { return Bytecode().Var(id); }
+Bytecode Ref(uint16_t id) { return Bytecode().VarRef(id); }
+Bytecode N(int64_t v) { return Bytecode().Int(v); }
+Bytecode KeyCounter(int64_t key) { return Bytecode().Elem(kKeyCounterVar, {N(key)}); }
+
+void Set(kxw::ScriptWriter& s, uint16_t var, const Bytecode& value) { s.Assign(Ref(var), value); }
+
+// var := value when `condition`.
+void SetWhen(kxw::ScriptWriter& s, const Bytecode& condition, uint16_t var, int64_t value) {
+  s.If(condition);
+  Set(s, var, N(value));
+  s.EndIf();
+}
+
+kxw::ArgSpec Path(const char* p) { return kxw::StrArg(kw::kCgPath, p); }
+
+void WriteScript(kxw::ScriptWriter& s) {
+  s.Label("SYSTEM_START");
+  s.Cmd(cmd::kCgSet, {Path("bg"), kxw::StrArg(kw::kCgFile, "demo_bg"), kxw::IntArg(kw::kCgOrder, 1)});
+  s.Cmd(cmd::kCgSet, {Path("light"), kxw::StrArg(kw::kCgFile, "demo_ball"), kxw::IntArg(kw::kCgOrder, 2),
+                      kxw::IntArg(kw::kCgBlend, 1), kxw::Arg(kw::kCgX, V(kXVar)), kxw::Arg(kw::kCgY, V(kYVar))});
+  s.Cmd(cmd::kCgSet, {Path("panel"), kxw::StrArg(kw::kCgFile, "demo_panel"), kxw::IntArg(kw::kCgOrder, 3),
+                      kxw::IntArg(kw::kCgY, kPanelY), kxw::IntArg(kw::kCgOpacity, kPanelOpacity)});
+  // A number as the first argument: the demo ends after that many seconds (at 60 frames each).
+  s.If(V(kArgCountVar).Int(1).Ge());
+  Set(s, kLimitVar, Bytecode().Elem(kArgTextVar, {N(1)}).ToNumber().Int(60).Mul());
+  s.EndIf();
+
+  s.Loop(N(-1));
+  Set(s, kFrameVar, V(kFrameVar).Int(1).Add());
+  // The arrow keys steer the light; the edges turn it back.
+  SetWhen(s, KeyCounter(kKeyLeft).Int(0).Gt(), kDxVar, -kSpeed);
+  SetWhen(s, KeyCounter(kKeyRight).Int(0).Gt(), kDxVar, kSpeed);
+  Set(s, kXVar, V(kXVar).Then(V(kDxVar)).Add());
+  Set(s, kYVar, V(kYVar).Then(V(kDyVar)).Add());
+  SetWhen(s, V(kXVar).Int(0).Le(), kDxVar, kSpeed);
+  SetWhen(s, V(kXVar).Int(kBallMaxX).Ge(), kDxVar, -kSpeed);
+  SetWhen(s, V(kYVar).Int(0).Le(), kDyVar, kSpeed - 1);
+  SetWhen(s, V(kYVar).Int(kBallMaxY).Ge(), kDyVar, 1 - kSpeed);
+  s.Cmd(cmd::kCgSet, {Path("light"), kxw::Arg(kw::kCgX, V(kXVar)), kxw::Arg(kw::kCgY, V(kYVar))});
+  // S saves how many times it was pressed; Esc ends the demo.
+  s.If(KeyCounter(kKeyS).Int(1).Eq());
+  Set(s, kSavesVar, V(kSavesVar).Int(1).Add());
+  s.Cmd(cmd::kSaveDataSave, {kxw::StrArg(kw::kSaveFile, kSaveFile), kxw::IntArg(kw::kSaveEntry, 1),
+                             kxw::Arg(kw::kSaveVar, Ref(kSavesVar))});
+  s.EndIf();
+  s.If(KeyCounter(kKeyEscape).Int(1).Eq());
+  s.Break();
+  s.EndIf();
+  s.If(V(kLimitVar).Int(0).Gt().Then(V(kFrameVar).Then(V(kLimitVar)).Ge()).And());
+  s.Break();
+  s.EndIf();
+  s.Cmd(cmd::kWait, {kxw::IntArg(0, 1)});
+  s.EndLoop();
+  s.End();
+}
+
+}  // namespace
+
+kxw::GameSpec DemoGame() {
+  kxw::GameSpec game;
+  kxw::AddCgCommands(&game.schema);
+  game.config.width = kScreenW;
+  game.config.height = kScreenH;
+  game.config.title = kTitle;
+  game.config.framed = 1;
+  game.decls = {IntVar(kFrameVar, 0), IntVar(kLimitVar, 0), IntVar(kXVar, 40), IntVar(kYVar, 30),
+                IntVar(kDxVar, kSpeed), IntVar(kDyVar, kSpeed - 1), IntVar(kSavesVar, 0)};
+  kxw::ScriptWriter s(0, "demo.kxs");
+  WriteScript(s);
+  game.scripts.push_back(std::move(s));
+  return game;
+}
+
+bool WriteDemo(const std::string& folder) {
+  std::vector<kxw::PackEntrySpec> entries;
+  for (const kxw::GameFile& f : kxw::GameFiles(DemoGame())) {
+    kxw::PackEntrySpec e;
+    e.name = f.first;
+    e.data = f.second;
+    e.compress = true;
+    entries.push_back(std::move(e));
+  }
+  const std::pair<const char*, std::vector<uint8_t>> pictures[] = {
+      {"demo_bg.png", BackgroundPng()}, {"demo_ball.png", BallPng()}, {"demo_panel.png", PanelPng()}};
+  for (const auto& [name, png] : pictures) {
+    if (png.empty()) return false;
+    kxw::PackEntrySpec e;
+    e.name = name;
+    e.data = png;
+    entries.push_back(std::move(e));
+  }
+  return kxw::WritePackFile(folder + "/demo.kxp", kxw::BuildPack(entries));
+}
+
+}  // namespace demo

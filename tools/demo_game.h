@@ -1,0 +1,24 @@
+// The demo game: a picture background, a soft light drawn with the additive blend mode that bounces
+// about (steered with the arrow keys), a translucent panel, S to save the number of saves, Esc to end.
+// With a number as its first argument it ends itself after that many seconds.
+#pragma once
+#include <string>
+
+#include "support/writer/game_writer.h"
+
+namespace demo {
+
+// Variables the demo's script keeps.
+constexpr uint16_t kFrameVar = 1000, kLimitVar = 1001, kXVar = 1002, kYVar = 1003, kDxVar = 1004, kDyVar = 1005,
+                   kSavesVar = 1006;
+// Where the light may go (its top left), so that the panel and the right of the picture stay clear.
+constexpr int32_t kBallMaxX = 400, kBallMaxY = 320;
+constexpr const char* kTitle = "Kestrix Demo";
+// The save file the S key writes (entry 1: the number of saves so far).
+constexpr const char* kSaveFile = "demo";
+
+kxw::GameSpec DemoGame();
+// Writes the game into `folder` as one pack, demo.kxp. False when it cannot be written.
+bool WriteDemo(const std::string& folder);
+
+}  // namespace demo
