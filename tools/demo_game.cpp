@@ -17,6 +17,16 @@ constexpr int64_t kKeyS = 'S', kKeyEscape = 27, kKeyLeft = 37, kKeyRight = 39;
 constexpr uint16_t kArgCountVar = 0x0D, kArgTextVar = 0x0C, kKeyCounterVar = 0x6D;
 constexpr int64_t kSpeed = 3;
 
+// The system variables the script reads by element, with their dimensions.
+kxw::VarDecl ArrayVar(uint16_t id, uint8_t type, uint32_t size) {
+  kxw::VarDecl d;
+  d.var = id;
+  d.type = type;
+  d.dims = {size};
+  if (type == 3) d.text = Bytecode().Str("");
+  return d;
+}
+
 kxw::VarDecl IntVar(uint16_t id, int64_t value) {
   kxw::VarDecl d;
   d.var = id;
@@ -93,7 +103,8 @@ kxw::GameSpec DemoGame() {
   game.config.title = kTitle;
   game.config.framed = 1;
   game.decls = {IntVar(kFrameVar, 0), IntVar(kLimitVar, 0), IntVar(kXVar, 40), IntVar(kYVar, 30),
-                IntVar(kDxVar, kSpeed), IntVar(kDyVar, kSpeed - 1), IntVar(kSavesVar, 0)};
+                IntVar(kDxVar, kSpeed), IntVar(kDyVar, kSpeed - 1), IntVar(kSavesVar, 0),
+                ArrayVar(kKeyCounterVar, 1, 1024), ArrayVar(kArgTextVar, 3, 9)};
   kxw::ScriptWriter s(0, "demo.kxs");
   WriteScript(s);
   game.scripts.push_back(std::move(s));
@@ -116,6 +127,7 @@ bool WriteDemo(const std::string& folder) {
     kxw::PackEntrySpec e;
     e.name = name;
     e.data = png;
+    e.file_type = 2;  // PNG
     entries.push_back(std::move(e));
   }
   return kxw::WritePackFile(folder + "/demo.kxp", kxw::BuildPack(entries));

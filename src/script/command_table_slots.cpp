@@ -1,5 +1,8 @@
 // Which handler serves which command number. Slots of subsystems that are not built in keep the
 // default handler until their handlers join this table.
+#include "image/cg_delete_command.h"
+#include "image/cg_info_command.h"
+#include "image/cg_set_command.h"
 #include "script/array_command.h"
 #include "script/assign.h"
 #include "script/command_table.h"
@@ -17,6 +20,9 @@ void FillCommandHandlerTable() {
   for (CommandHandler& h : CommandHandlerTable) h = DefaultCommandHandler;
   CommandHandler* t = CommandHandlerTable;
   t[0] = CmdArgsOnly0;
+  t[1] = CmdCgSet;
+  t[3] = CmdCgDelete;
+  t[4] = CmdCgGetInfo;
   t[9] = CommandNoEffect;
   t[11] = CmdBlockElseIf;
   t[12] = CmdEnd;

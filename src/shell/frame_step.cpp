@@ -4,6 +4,7 @@
 #include "graphics/cpu_present.h"
 #include "graphics/dirty_areas.h"
 #include "image/cg_record.h"
+#include "platform/clock.h"
 #include "platform/window_host.h"
 #include "script/object_tree.h"
 #include "script/script_thread.h"
@@ -55,7 +56,11 @@ void FullscreenMenuBarAutoShow() {
 }
 
 int8_t RunFrame() {
-  if (ModalPromptActive.load()) return 0;
+  if (ModalPromptActive.load()) {
+    // The frame thread polls until the close confirmation is answered.
+    SleepMs(1);
+    return 0;
+  }
   if (StopFlag.load() != 0) return 1;
   if (FrameStyleCountdown > 0) --FrameStyleCountdown;
   UpdateInputState();

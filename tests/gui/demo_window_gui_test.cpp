@@ -62,7 +62,11 @@ class DemoWindowGuiTest : public ::testing::Test {
     char pattern[] = "/tmp/kx_demo_gui_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
-    ASSERT_TRUE(demo::WriteDemoForTest(folder_));
+    // The demo as its builder writes it.
+    const std::string builder = KX_BINARY_DIR "/tools/kestrix_demo_builder";
+    ASSERT_TRUE(std::filesystem::exists(builder)) << "build kestrix_demo_builder first";
+    kxe2e::Child b = kxe2e::Start(builder, {folder_}, "", folder_ + "/builder");
+    ASSERT_EQ(kxe2e::Wait(&b, 60).status, 0);
   }
   void TearDown() override {
     if (child_.pid > 0) kxe2e::Wait(&child_, 1);

@@ -38,28 +38,12 @@ class CgGameTest : public VmGameTest {
     kxw::GameSpec game;
     game.config.width = kWidth * 4;
     game.config.height = kHeight * 4;
-    kxw::AddCgCommands(&game.schema);
     return game;
   }
 
-  // Starts `game`. Should the command table not serve the CG commands yet, they are put into
-  // their slots and into the handlers of the loaded first script.
   void StartGame(const kxw::GameSpec& game, bool as_pack = false) {
     ASSERT_EQ(Start(game, as_pack), 0);
     ASSERT_EQ(TakeError(), 0) << "start-up";
-    const CommandHandler handlers[] = {nullptr, CmdCgSet, nullptr, CmdCgDelete, CmdCgGetInfo};
-    if (CommandHandlerTable[kxw::cmd::kCgSet] == CmdCgSet) return;
-    for (uint8_t slot : {kxw::cmd::kCgSet, kxw::cmd::kCgDelete, kxw::cmd::kCgGetInfo}) {
-      CommandHandlerTable[slot] = handlers[slot];
-    }
-    ScriptFileRecord* loaded = LoadedScriptTable ? LoadedScriptTable[0] : nullptr;
-    ASSERT_NE(loaded, nullptr);
-    const std::vector<kxw::InstructionSpec>& ins = const_cast<kxw::ScriptWriter&>(game.scripts[0]).instructions();
-    for (uint32_t i = 0; i < loaded->instruction_count && i < ins.size(); ++i) {
-      if (ins[i].command <= kxw::cmd::kCgGetInfo && handlers[ins[i].command]) {
-        loaded->handler_pair[1][i] = handlers[ins[i].command];
-      }
-    }
   }
 
   // Runs one script (declarations, the body, then the end command) for a few frames. The first

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "support/writer/command_schema_cg.h"
 #include "support/writer/command_schema_runtime.h"
 
 namespace kxw {
@@ -95,6 +96,7 @@ std::vector<CommandSpec> DefaultCommandSchema() {
   s[cmd::kVarDeclareString] = {"str", {Raw("name"), Raw("value")}};
   s[cmd::kAssign] = {"let", {None("target"), None("value")}};
   AddRuntimeCommands(&s);
+  AddCgCommands(&s);
   return s;
 }
 
