@@ -199,6 +199,20 @@ void PixmanCompose(const Rect& d) {
 
 const Rect kWhole{0, 0, kW - 1, kH - 1};
 
+// FNV-1a of the composed frame with `workers` workers and the kernel set of `level`, to compare
+// builds and worker counts: a faster composition must give the same bytes.
+uint64_t FrameChecksum(int8_t workers, uint8_t level) {
+  InstallPixelKernels(level);
+  if (workers > 0) StartPixelWorkers(workers);
+  EngineCompose(kWhole);
+  if (workers > 0) StopPixelWorkers();
+  InstallPixelKernels(3);
+  const CgRecord* w = CgRecordOf(scene.w0);
+  uint64_t h = 1469598103934665603ull;
+  for (int64_t i = 0; i < int64_t{w->width} * w->height * 4; ++i) h = (h ^ w->pixels[i]) * 1099511628211ull;
+  return h;
+}
+
 std::vector<Rect> RandomRects() {
   std::mt19937 rng(2024);
   std::vector<Rect> rects(1024);
@@ -300,6 +314,12 @@ int main(int argc, char** argv) {
   pixman_loaded = pixman.Load();
   BuildEngineScene();
   BuildPixmanScene();
+  const uint64_t simd = FrameChecksum(0, 3);
+  std::printf("frame checksum: SIMD set %016llx, plain set %016llx\n", static_cast<unsigned long long>(simd),
+              static_cast<unsigned long long>(FrameChecksum(0, 1)));
+  for (int8_t n = 1; n <= kMaxPixelWorkers; ++n) {
+    if (FrameChecksum(n, 3) != simd) std::printf("frame with %d workers differs from the frame without\n", n);
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nratios (below 1: the engine is faster)\n");

@@ -95,8 +95,9 @@ void WriteScript(kxw::ScriptWriter& s) {
 
 }  // namespace
 
-kxw::GameSpec DemoGame() {
+kxw::GameSpec DemoGame(bool frame_thread) {
   kxw::GameSpec game;
+  game.config.frame_thread = frame_thread ? 1 : 0;
   kxw::AddCgCommands(&game.schema);
   game.config.width = kScreenW;
   game.config.height = kScreenH;
@@ -104,16 +105,16 @@ kxw::GameSpec DemoGame() {
   game.config.framed = 1;
   game.decls = {IntVar(kFrameVar, 0), IntVar(kLimitVar, 0), IntVar(kXVar, 40), IntVar(kYVar, 30),
                 IntVar(kDxVar, kSpeed), IntVar(kDyVar, kSpeed - 1), IntVar(kSavesVar, 0),
-                ArrayVar(kKeyCounterVar, 1, 1024), ArrayVar(kArgTextVar, 3, 9)};
+                ArrayVar(kKeyCounterVar, 1, 1024), ArrayVar(kArgTextVar, 3, 9), IntVar(kArgCountVar, 0)};
   kxw::ScriptWriter s(0, "demo.kxs");
   WriteScript(s);
   game.scripts.push_back(std::move(s));
   return game;
 }
 
-bool WriteDemo(const std::string& folder) {
+bool WriteDemo(const std::string& folder, bool frame_thread) {
   std::vector<kxw::PackEntrySpec> entries;
-  for (const kxw::GameFile& f : kxw::GameFiles(DemoGame())) {
+  for (const kxw::GameFile& f : kxw::GameFiles(DemoGame(frame_thread))) {
     kxw::PackEntrySpec e;
     e.name = f.first;
     e.data = f.second;

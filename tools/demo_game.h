@@ -17,8 +17,9 @@ constexpr const char* kTitle = "Kestrix Demo";
 // The save file the S key writes (entry 1: the number of saves so far).
 constexpr const char* kSaveFile = "demo";
 
-kxw::GameSpec DemoGame();
+// `frame_thread`: the frame steps run on a thread of their own.
+kxw::GameSpec DemoGame(bool frame_thread);
 // Writes the game into `folder` as one pack, demo.kxp. False when it cannot be written.
-bool WriteDemo(const std::string& folder);
+bool WriteDemo(const std::string& folder, bool frame_thread);
 
 }  // namespace demo

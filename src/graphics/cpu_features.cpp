@@ -9,6 +9,7 @@
 PixelKernelTable PixelKernels = {};
 CpuFeatureFlagsRecord CpuFeatureFlags = {};
 uint8_t KernelSetLevel = 0;
+uint8_t SimdWideVectors = 0;
 
 uint8_t CpuidAvailable() {
 #if defined(__x86_64__)
@@ -41,6 +42,9 @@ uint8_t ChooseKernelLevel(const CpuFeatureFlagsRecord& features, uint8_t allow_s
 void InstallPixelKernels(uint8_t level) {
   PixelKernels = level >= 2 ? SimdPixelKernels : PlainPixelKernels;
   KernelSetLevel = level;
+#if defined(__x86_64__)
+  SimdWideVectors = level >= 2 && __builtin_cpu_supports("avx2") ? 1 : 0;
+#endif
 }
 
 void SelectPixelKernels(uint8_t allow_sse, uint8_t allow_sse2) {

@@ -50,6 +50,9 @@ extern PixelKernelTable PixelKernels;
 // never chosen there: such builds report no processor features).
 extern const PixelKernelTable PlainPixelKernels;
 extern const PixelKernelTable SimdPixelKernels;
+// 1 when the SIMD set runs its busiest loops 32 bytes at a time (the processor has AVX2); the
+// results are the same either way. Set with the table; tests clear it to check the 16-byte loops.
+extern uint8_t SimdWideVectors;
 
 struct CpuFeatureFlagsRecord {
   uint8_t mmx;

@@ -102,10 +102,13 @@ void KernelOverDestScaleOpacity(uint8_t* dst, const uint8_t* src, int32_t k, int
     const int da = (d[3] * k) >> 8;
     const int oa = (da + (((sa - (((sa + 1) * da) >> 8)) * opacity) >> 8)) & 0xFF;
     for (int c = 0; c < 3; ++c) {
-      const int scaled = ((s[c] - d[c]) * opacity) >> 8;
-      // The quotient overshoots when the result alpha is small; held to a byte so that it never
-      // wraps to the far end of the range.
-      d[c] = static_cast<uint8_t>(std::clamp(d[c] + (scaled * sa) / (oa + 1), 0, 255));
+      const int dv = d[c];
+      const int sv = s[c];
+      const int scaled = ((sv - dv) * opacity) >> 8;
+      // A blend of two bytes stays between them. The floor of a negative difference, multiplied up
+      // by sA / (oA + 1) when the result alpha is small, would otherwise carry the byte past the
+      // source, as far as the other end of the range.
+      d[c] = static_cast<uint8_t>(std::clamp(dv + (scaled * sa) / (oa + 1), std::min(dv, sv), std::max(dv, sv)));
     }
     d[3] = static_cast<uint8_t>(oa);
   }

@@ -6,6 +6,7 @@
 #include "graphics/pixel_kernel_formulas.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/pixel_kernels_shared.h"
+#include "graphics/pixel_kernels_wide.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -84,7 +85,8 @@ void SimdLerpConst(uint8_t* dst, const uint8_t* src, int32_t a, int32_t nbytes) 
   } else if (a >= 0 && a <= 256) {
     const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(a));
     const __m128i wi = _mm_set1_epi16(static_cast<int16_t>(256 - a));
-    i = ForGroups(dst, src, 0, nbytes, [&](__m128i d, __m128i s) { return LerpWords(d, s, wa, wi); });
+    if (SimdWideVectors) i = WideLerpConst(dst, src, a, 0, nbytes & ~7);
+    i = ForGroups(dst, src, i, nbytes, [&](__m128i d, __m128i s) { return LerpWords(d, s, wa, wi); });
   }
   for (; i < nbytes; ++i) dst[i] = Lerp(dst[i], src[i], a);
 }
@@ -94,11 +96,28 @@ inline int AlphaMatches(__m128i pixels, __m128i value) {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(pixels, value)) & 0x8888;
 }
 
-// Whole-group blend of slots 5 and 6 with per-pixel weights `w` (words): min(255, ((s * w) >> 8) +
-// ((d * (255 - w)) >> 8)); the pack saturates.
-inline __m128i WeightedWords(__m128i d, __m128i s, __m128i w) {
-  return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, w), 8),
-                       _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), w)), 8));
+// Bytes widened to words holding byte << 8, so that an unsigned high multiply by a weight gives
+// (byte * weight) >> 8 with no shift.
+inline __m128i LoShifted(__m128i v) { return _mm_unpacklo_epi8(_mm_setzero_si128(), v); }
+inline __m128i HiShifted(__m128i v) { return _mm_unpackhi_epi8(_mm_setzero_si128(), v); }
+
+// Whole-group blend of slots 5 and 6 on shifted words, with per-pixel weights w and 255 - w:
+// min(255, ((s * w) >> 8) + ((d * (255 - w)) >> 8)); the pack saturates.
+inline __m128i WeightedShifted(__m128i d8, __m128i s8, __m128i w, __m128i inverse_w) {
+  return _mm_add_epi16(_mm_mulhi_epu16(s8, w), _mm_mulhi_epu16(d8, inverse_w));
+}
+
+// That blend over 16 bytes, with the weights of the low and the high two pixels.
+inline __m128i Weighted16(__m128i d, __m128i s, __m128i w_lo, __m128i w_hi) {
+  const __m128i full = _mm_set1_epi16(255);
+  return _mm_packus_epi16(WeightedShifted(LoShifted(d), LoShifted(s), w_lo, _mm_sub_epi16(full, w_lo)),
+                          WeightedShifted(HiShifted(d), HiShifted(s), w_hi, _mm_sub_epi16(full, w_hi)));
+}
+
+// The same on the 8 low bytes.
+inline __m128i Weighted8(__m128i d, __m128i s, __m128i w) {
+  const __m128i r = WeightedShifted(LoShifted(d), LoShifted(s), w, _mm_sub_epi16(_mm_set1_epi16(255), w));
+  return _mm_packus_epi16(r, r);
 }
 
 void SimdAlphaLerp(uint8_t* dst, const uint8_t* src, int32_t nbytes) {
@@ -106,6 +125,7 @@ void SimdAlphaLerp(uint8_t* dst, const uint8_t* src, int32_t nbytes) {
   for (; i + 4 <= nbytes && Misaligned8(dst + i); i += 4) kernel_formula::AlphaLerpPixel(dst + i, src + i);
   const int32_t end = i + ((nbytes - i) & ~7);
   const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1), one = _mm_set1_epi8(1);
+  if (SimdWideVectors) i = WideAlphaLerp(dst, src, i, end);
   for (; i + 16 <= end; i += 16) {
     const __m128i s = Load16(src + i);
     // (x * 255) >> 8 is x - 1 for x >= 1: opaque pixels give s - 1, transparent ones d - 1.
@@ -118,14 +138,11 @@ void SimdAlphaLerp(uint8_t* dst, const uint8_t* src, int32_t nbytes) {
       Store16(dst + i, _mm_subs_epu8(d, one));
       continue;
     }
-    const __m128i slo = Lo16(s), shi = Hi16(s);
-    Store16(dst + i, _mm_packus_epi16(WeightedWords(Lo16(d), slo, BroadcastAlpha(slo)),
-                                      WeightedWords(Hi16(d), shi, BroadcastAlpha(shi))));
+    Store16(dst + i, Weighted16(d, s, BroadcastAlpha(Lo16(s)), BroadcastAlpha(Hi16(s))));
   }
   if (i < end) {
-    const __m128i s = Lo16(Load8(src + i));
-    const __m128i r = WeightedWords(Lo16(Load8(dst + i)), s, BroadcastAlpha(s));
-    Store8(dst + i, _mm_packus_epi16(r, r));
+    const __m128i s = Load8(src + i);
+    Store8(dst + i, Weighted8(Load8(dst + i), s, BroadcastAlpha(Lo16(s))));
     i += 8;
   }
   for (; i + 4 <= nbytes; i += 4) kernel_formula::AlphaLerpPixel(dst + i, src + i);
@@ -138,23 +155,29 @@ void SimdAlphaLerpOpacity(uint8_t* dst, const uint8_t* src, int32_t opacity, int
   }
   const int32_t end = i + ((nbytes - i) & ~7);
   const __m128i op = _mm_set1_epi16(static_cast<int16_t>(opacity));
-  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
-  // A transparent pixel has weight (0 * opacity) >> 8 = 0 and gives (d * 255) >> 8, that is d - 1.
-  auto weights = [&](__m128i s) { return _mm_srli_epi16(_mm_mullo_epi16(BroadcastAlpha(s), op), 8); };
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1), one = _mm_set1_epi8(1);
+  // Opaque pixels all weigh (255 * opacity) >> 8.
+  const __m128i opaque_w = _mm_set1_epi16(static_cast<int16_t>((255 * opacity) >> 8));
+  // (sA * opacity) >> 8, as the high half of (sA << 8) * opacity.
+  auto weights = [&](__m128i s_shifted) { return _mm_mulhi_epu16(BroadcastAlpha(s_shifted), op); };
+  if (SimdWideVectors) i = WideAlphaLerpOpacity(dst, src, opacity, i, end);
   for (; i + 16 <= end; i += 16) {
     const __m128i s = Load16(src + i), d = Load16(dst + i);
-    if (AlphaMatches(s, zero) == 0x8888) {
+    // A transparent pixel has weight (0 * opacity) >> 8 = 0 and gives (d * 255) >> 8, that is d - 1.
+    const int transparent = AlphaMatches(s, zero);
+    if (transparent == 0x8888) {
       Store16(dst + i, _mm_subs_epu8(d, one));
       continue;
     }
-    const __m128i slo = Lo16(s), shi = Hi16(s);
-    Store16(dst + i, _mm_packus_epi16(WeightedWords(Lo16(d), slo, weights(slo)),
-                                      WeightedWords(Hi16(d), shi, weights(shi))));
+    if (transparent == 0 && AlphaMatches(s, ones) == 0x8888) {
+      Store16(dst + i, Weighted16(d, s, opaque_w, opaque_w));
+      continue;
+    }
+    Store16(dst + i, Weighted16(d, s, weights(LoShifted(s)), weights(HiShifted(s))));
   }
   if (i < end) {
-    const __m128i s = Lo16(Load8(src + i));
-    const __m128i r = WeightedWords(Lo16(Load8(dst + i)), s, weights(s));
-    Store8(dst + i, _mm_packus_epi16(r, r));
+    const __m128i s = Load8(src + i);
+    Store8(dst + i, Weighted8(Load8(dst + i), s, weights(LoShifted(s))));
     i += 8;
   }
   for (; i + 4 <= nbytes; i += 4) kernel_formula::AlphaLerpOpacityPixel(dst + i, src + i, opacity);
@@ -197,16 +220,34 @@ void SimdMaskLerp(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t
     const bool use_hidden = hidden >= 0, use_shown = shown <= 255;
     const __m128i hidden_v = _mm_set1_epi8(static_cast<char>(use_hidden ? hidden : 0));
     const __m128i shown_v = _mm_set1_epi8(static_cast<char>(use_shown ? shown : 0));
+    const __m128i hidden_on = _mm_set1_epi8(use_hidden ? -1 : 0), shown_on = _mm_set1_epi8(use_shown ? -1 : 0);
     const __m128i zero = _mm_setzero_si128();
+    if (SimdWideVectors) {
+      const WideMaskRamp ramp{static_cast<int16_t>(h), static_cast<int16_t>(std::clamp<int64_t>(c, -32768, 255)),
+                              static_cast<uint8_t>(use_hidden ? hidden : 0), static_cast<uint8_t>(use_shown ? shown : 0),
+                              use_hidden, use_shown};
+      i = WideMaskLerp(dst, src, mask, ramp, 0, grouped);
+    }
     for (; i + 16 <= grouped; i += 16) {
       const __m128i m = Load16(mask + i);
-      if (use_hidden && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(m, hidden_v), zero)) == 0xFFFF) continue;
+      // Per byte: all ones where the mask byte weighs 1 (hidden) or 256 (shown).
+      const __m128i is_hidden = _mm_and_si128(_mm_cmpeq_epi8(_mm_subs_epu8(m, hidden_v), zero), hidden_on);
+      const __m128i is_shown = _mm_and_si128(_mm_cmpeq_epi8(_mm_subs_epu8(shown_v, m), zero), shown_on);
+      const int hidden_bits = _mm_movemask_epi8(is_hidden);
+      if (hidden_bits == 0xFFFF) continue;
       const __m128i s = Load16(src + i);
-      if (use_shown && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(shown_v, m), zero)) == 0xFFFF) {
+      const int shown_bits = _mm_movemask_epi8(is_shown);
+      if (shown_bits == 0xFFFF) {
         Store16(dst + i, s);
         continue;
       }
       const __m128i d = Load16(dst + i);
+      if ((hidden_bits | shown_bits) == 0xFFFF) {
+        // Only the two ends of the ramp (a rule's channels often differ, or a pixel holds a
+        // one-channel rule): each byte is d or s.
+        Store16(dst + i, _mm_or_si128(_mm_and_si128(is_shown, s), _mm_andnot_si128(is_shown, d)));
+        continue;
+      }
       Store16(dst + i, _mm_packus_epi16(MaskRampWords(Lo16(d), Lo16(s), Lo16(m), hv, cv),
                                         MaskRampWords(Hi16(d), Hi16(s), Hi16(m), hv, cv)));
     }

@@ -104,10 +104,10 @@ int AssignSystem(const VarRecord* rec, uint32_t id, int64_t element, const Value
 int CmdAssign() {
   const uint8_t* target_code;
   uint32_t target_length;
-  uint8_t target_type;
-  uint8_t op;
-  ValueExpr value;
-  uint8_t unused;
+  uint8_t target_type = 0;
+  uint8_t op = 0;
+  ValueExpr value{};
+  uint8_t unused = 0;
   if (CurrentArgExpr(1, &target_code, &target_length, &target_type, &op) != 0) return -1;
   if (CurrentArgExpr(2, &value.code, &value.length, &value.type, &unused) != 0) return -1;
 

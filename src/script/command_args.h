@@ -45,6 +45,9 @@ int CurrentArgExprFailed(uint32_t position);
 inline int CurrentArgExpr(uint32_t position, const uint8_t** code, uint32_t* length, uint8_t* expr_type,
                           uint8_t* assign_op) {
   const ScriptThreadContext* ctx = CurrentThreadContext;
+  // A failure leaves the outputs empty rather than unset.
+  *code = nullptr;
+  *length = 0;
   if (position < 1 || position > ctx->arg_counts[CurrentInstructionIndex]) return CurrentArgExprFailed(position);
   const ArgRecord& r = ctx->arg_records[CurrentInstructionIndex][position - 1];
   if (static_cast<uint64_t>(r.offset) + r.length > ctx->data_size) return CurrentArgExprFailed(position);

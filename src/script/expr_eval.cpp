@@ -19,15 +19,6 @@ int64_t DoubleToInt64(double v) {
   return static_cast<int64_t>(v);
 }
 
-int ExprPushNumber(int64_t i, double f) {
-  if (ExprState.depth >= kExprStackSize) return ExprBadBytecode();
-  const uint32_t n = ExprState.depth++;
-  ExprState.ints[n] = i;
-  ExprState.floats[n] = f;
-  ExprState.string_slot[n] = 0;
-  return 0;
-}
-
 char* ExprTakeStringSlot(uint32_t n) {
   const uint16_t slot = ExprState.next_string_slot;
   if (slot >= kExprStringSlots) {
@@ -57,52 +48,6 @@ int ExprPushString(uint16_t entry, const char* text) {
   std::memcpy(buffer, text, length);
   buffer[length] = '\0';
   return 0;
-}
-
-int ExprRun(const uint8_t* code, uint32_t length) {
-  ExprStateRecord& s = ExprState;
-  s.next_string_slot = 1;
-  s.depth = 0;
-  s.subscript_depth = 0;
-  s.index_count = 0;
-  s.index_list[0] = 0;
-  s.string_slot[0] = 0;
-  s.result_length = 0;
-  ExprLastRef.is_ref = 0;
-
-  int result = 0;
-  uint32_t pos = 0;
-  while (pos < length) {
-    if (length - pos < 3) {
-      result = ExprBadBytecode();
-      break;
-    }
-    const uint8_t* ins = code + pos;
-    const uint32_t operand_length = static_cast<uint32_t>(ins[1]) | (static_cast<uint32_t>(ins[2]) << 8);
-    if (operand_length > length - pos - 3) {
-      result = ExprBadBytecode();
-      break;
-    }
-    s.current_instruction = ins;
-    pos += operand_length + 3;
-    if (ExprOpTable[ins[0]]() != 0) {
-      result = -1;
-      break;
-    }
-  }
-  if (result != 0) result = -1;
-
-  // The caller receives what entry 0 holds, after a failure too.
-  if ((s.mode == kExprModeString || s.mode == kExprModeStringFloat) && s.result_buffer != nullptr &&
-      s.string_slot[0] != 0) {
-    const char* text = s.strings[s.string_slot[0]];
-    const size_t n = strnlen(text, kExprStringSize - 1);
-    std::memcpy(s.result_buffer, text, n);
-    s.result_buffer[n] = '\0';
-    s.result_length = static_cast<uint32_t>(n);
-  }
-  ExprLastRunResult = static_cast<int8_t>(result);
-  return result;
 }
 
 static void ExprBegin(uint8_t mode, char* buffer) {
@@ -164,20 +109,10 @@ void InitEvalTables() {
   EvalStringTable = {nullptr, EvalExprString, EvalExprString, EvalExprString, EvalExprStringFloat};
 }
 
-// A type without an entry point names nothing: the failure must not leave an earlier reference
-// standing as the target of a store.
-static void ExprNoEvaluator() {
+void ExprNoEvaluator() {
   ExprLastRef = ExprLastRefRecord{};
   ExprLastRunResult = -1;
   RaiseScriptError(kErrBadBytecode, 1);
-}
-
-int64_t EvalIntByType(uint32_t type, const uint8_t* code, uint32_t length) {
-  if (type >= kEvalTableSize || EvalIntTable[type] == nullptr) {
-    ExprNoEvaluator();
-    return 0;
-  }
-  return EvalIntTable[type](code, length);
 }
 
 double EvalFloatByType(uint32_t index, const uint8_t* code, uint32_t length) {

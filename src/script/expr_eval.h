@@ -91,10 +91,28 @@ extern std::array<EvalStringFn, kEvalTableSize> EvalStringTable;
 // Fills the three tables (they are also filled from the start).
 void InitEvalTables();
 
+// A type without an entry point names nothing: raises 900030 (severity 1) and clears ExprLastRef so
+// that an earlier reference is not taken as the target of a store.
+void ExprNoEvaluator();
+
 // Checked dispatch by expression type for callers that hold an argument record from a file: an index
 // without an entry raises 900030 (severity 1) and gives 0, 0.0 or length 0 (buffer untouched), and
 // ExprLastRef is cleared so that nothing is taken as a target.
-int64_t EvalIntByType(uint32_t type, const uint8_t* code, uint32_t length);
+inline int64_t EvalIntByType(uint32_t type, const uint8_t* code, uint32_t length) {
+  if (type >= kEvalTableSize || EvalIntTable[type] == nullptr) {
+    ExprNoEvaluator();
+    return 0;
+  }
+  const EvalIntFn fn = EvalIntTable[type];
+  if (fn == EvalExprInt) {
+    // The usual entry point, without the extra call.
+    ExprState.mode = kExprModeInt;
+    ExprState.result_buffer = nullptr;
+    ExprRun(code, length);
+    return ExprState.ints[0];
+  }
+  return fn(code, length);
+}
 double EvalFloatByType(uint32_t index, const uint8_t* code, uint32_t length);
 uint32_t EvalStringByType(uint32_t type, char* buffer, const uint8_t* code, uint32_t length);
 

@@ -54,7 +54,14 @@ inline void ExprSetByContext(uint32_t n, int64_t i, double f) {
 }
 
 // Pushes a number: -1 (reported) when the stack is full.
-int ExprPushNumber(int64_t i, double f);
+inline int ExprPushNumber(int64_t i, double f) {
+  if (ExprState.depth >= kExprStackSize) return ExprBadBytecode();
+  const uint32_t n = ExprState.depth++;
+  ExprState.ints[n] = i;
+  ExprState.floats[n] = f;
+  ExprState.string_slot[n] = 0;
+  return 0;
+}
 // Text of a string entry (entry must be a string).
 inline char* ExprEntryText(uint32_t n) { return ExprState.strings[ExprState.string_slot[n]]; }
 // Takes the next string slot for entry n and returns its buffer (kExprStringSize bytes), or null on

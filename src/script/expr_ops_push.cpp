@@ -1,41 +1,13 @@
-// Literal pushes: integers of four widths, doubles and string literals.
+// Literal pushes of doubles and strings (the integer pushes are inline in expr_ops_inline.h).
 #include <cstring>
 
 #include "script/expr_internal.h"
 #include "script/expr_ops.h"
 #include "script/object_tree.h"
 
-namespace {
-
-// Reads an N-byte little-endian operand, sign-extended. -1 (reported) when the operand is shorter.
-template <int N>
-int ReadSigned(int64_t* out) {
-  if (ExprOperandLength() < N) return ExprBadBytecode();
-  const uint8_t* p = ExprOperand();
-  uint64_t v = 0;
-  for (int i = 0; i < N; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
-  if (N < 8 && (v >> (8 * N - 1)) != 0) v |= ~uint64_t{0} << (8 * N);
-  *out = static_cast<int64_t>(v);
-  return 0;
-}
-
-template <int N>
-int PushInteger() {
-  int64_t v;
-  if (ReadSigned<N>(&v) != 0) return -1;
-  return ExprPushNumber(v, static_cast<double>(v));
-}
-
-}  // namespace
-
-int ExprOpPushI8() { return PushInteger<1>(); }
-int ExprOpPushI16() { return PushInteger<2>(); }
-int ExprOpPushI32() { return PushInteger<4>(); }
-int ExprOpPushI64() { return PushInteger<8>(); }
-
 int ExprOpPushF64() {
-  int64_t bits;
-  if (ReadSigned<8>(&bits) != 0) return -1;
+  int64_t bits = 0;
+  if (expr_inline::ReadSigned<8>(&bits) != 0) return -1;
   double f;
   std::memcpy(&f, &bits, sizeof f);
   return ExprPushNumber(DoubleToInt64(f), f);

@@ -1,4 +1,5 @@
-// Variable reads, variable references and array subscripts.
+// The general variable readers and array subscripts (plain variable reads and references are inline
+// in expr_ops_inline.h).
 #include "script/expr_internal.h"
 #include "script/expr_ops.h"
 #include "script/system_vars_iface.h"
@@ -6,24 +7,14 @@
 
 namespace {
 
-// The variable id of a variable instruction (marker byte, u16 id). -1 (reported) when too short.
-int OperandVarId(uint32_t* id) {
-  if (ExprOperandLength() < 3) return ExprBadBytecode();
-  const uint8_t* p = ExprOperand();
-  *id = static_cast<uint32_t>(p[1]) | (static_cast<uint32_t>(p[2]) << 8);
-  return 0;
-}
+using expr_inline::OperandVarId;
+using expr_inline::RecordReference;
 
 // Every id that names a record can be read; a user id without one (and any id beyond the table)
 // names no variable.
 int CheckVariable(uint32_t id) {
   if (GetVarRecord(id) == nullptr) return RaiseScriptError(kErrNoSuchVariable, 1);
   return 0;
-}
-
-void RecordReference(uint32_t id) {
-  ExprLastRef.var_id = id;
-  ExprLastRef.element = 0;
 }
 
 bool DeclaringOutside() { return ExprState.declare_mode != 0 && ExprState.subscript_depth == 0; }
@@ -79,31 +70,8 @@ int ReadVariableAsFloat(uint32_t var_id, int64_t element, uint16_t entry) {
   }
 }
 
-int ExprOpPushVar() {
-  uint32_t id;
-  if (OperandVarId(&id) != 0) return -1;
-  RecordReference(id);
-  if (DeclaringOutside()) return 0;
-  if (CheckVariable(id) != 0) return -1;
-  if (ExprState.depth >= kExprStackSize) return ExprBadBytecode();
-  const uint16_t n = ExprState.depth;
-  const int r = ExprIntContext() ? ReadVariableAsInt(id, 0, n) : ReadVariableAsFloat(id, 0, n);
-  if (r != 0) return -1;
-  ExprState.depth++;
-  return 0;
-}
-
-int ExprOpVarRef() {
-  uint32_t id;
-  if (OperandVarId(&id) != 0) return -1;
-  RecordReference(id);
-  if (CheckVariable(id) != 0) return -1;
-  ExprLastRef.is_ref = 1;
-  return ExprPushNumber(0, 0.0);
-}
-
 int ExprOpArrayBegin() {
-  uint32_t id;
+  uint32_t id = 0;
   if (OperandVarId(&id) != 0) return -1;
   RecordReference(id);
   if (!DeclaringOutside() && CheckVariable(id) != 0) return -1;

@@ -100,8 +100,6 @@ void ResetVariables() {
   VarRecordCount = 0;
 }
 
-VarRecord* GetVarRecord(uint32_t var_id) { return var_id < VarRecordCount ? VarRecordTable[var_id] : nullptr; }
-
 int SetVariableShape(uint32_t var_id, int8_t type, uint8_t dim_count, const uint32_t* sizes) {
   VarRecord* rec = GetVarRecord(var_id);
   if (rec == nullptr || dim_count > kVarMaxDims) return -1;

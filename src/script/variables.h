@@ -41,7 +41,7 @@ int CreateVarRecordTable(uint32_t count);
 // Frees every record, its storage and the table (tests, and before a new table is created).
 void ResetVariables();
 // The record of `var_id`, or null when the id is beyond the table.
-VarRecord* GetVarRecord(uint32_t var_id);
+inline VarRecord* GetVarRecord(uint32_t var_id) { return var_id < VarRecordCount ? VarRecordTable[var_id] : nullptr; }
 
 // Sets type, dimension count and sizes (sizes beyond `dim_count` cleared) before an allocator fills
 // the storage; the loader of the declaration file uses it. -1 (nothing changed, not reported) when

@@ -37,10 +37,11 @@ bool TryConsume(WorkerEvent& e) {
   return e.signalled.compare_exchange_strong(expected, 0, std::memory_order_acquire);
 }
 
-void WaitEvent(WorkerEvent& e) {
-  // Busy-wait a little (the jobs of one composition follow each other within microseconds), then
-  // sleep in the kernel.
-  const auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+// Busy-waits up to `spin` (a sleeping thread takes far longer to wake than the wait usually lasts),
+// then sleeps in the kernel.
+void WaitEvent(WorkerEvent& e, std::chrono::microseconds spin) {
+  if (TryConsume(e)) return;
+  const auto spin_until = std::chrono::steady_clock::now() + spin;
   for (int i = 0;; ++i) {
     if (e.signalled.load(std::memory_order_relaxed) && TryConsume(e)) return;
 #if defined(__x86_64__)
@@ -51,8 +52,15 @@ void WaitEvent(WorkerEvent& e) {
   while (!TryConsume(e)) e.signalled.wait(0, std::memory_order_acquire);
 }
 
+// Workers wait for the next job of a composition, which follows within microseconds; the caller
+// waits for the rows of one job, which take up to about a millisecond.
+constexpr std::chrono::microseconds kWorkerSpin{50};
+constexpr std::chrono::microseconds kCallerSpin{1000};
+
+// done is cleared by the caller before it signals start, so a done seen afterwards belongs to this
+// dispatch.
 struct PixelWorker {
-  WorkerEvent start, accepted, done;
+  WorkerEvent start, done;
   std::atomic<bool> running{false};
   std::thread thread;
   PixelWorkerJob job{};
@@ -81,9 +89,7 @@ void RunJobRoutine(PixelWorkerJob* job) {
 
 void PixelWorkerThread(PixelWorker* w) {
   for (;;) {
-    WaitEvent(w->start);
-    ResetEvent(w->done);
-    SignalEvent(w->accepted);
+    WaitEvent(w->start, kWorkerSpin);
     if (StopFlag.load(std::memory_order_relaxed) || quit_workers.load(std::memory_order_acquire)) {
       w->running.store(false, std::memory_order_release);
       SignalEvent(w->done);
@@ -119,8 +125,7 @@ int StartPixelWorkers(int8_t count) {
   for (int8_t i = 0; i < count; ++i) {
     PixelWorker& w = workers[i];
     ResetEvent(w.start);
-    ResetEvent(w.accepted);
-    w.done.signalled.store(1, std::memory_order_relaxed);  // done starts signalled
+    ResetEvent(w.done);
     w.job = PixelWorkerJob{};
     w.job.worker_index = i;
     w.running.store(true, std::memory_order_release);
@@ -181,12 +186,12 @@ void RunPixelJob(const PixelWorkerJob& job, int32_t first_row, int32_t end_row, 
       continue;
     }
     w.job = part;
+    ResetEvent(w.done);
     SignalEvent(w.start);
-    WaitEvent(w.accepted);
     dispatched[i] = true;
   }
   for (int i = 0; i < inline_count; ++i) RunJobRoutine(&inline_jobs[i]);
   for (int i = 0; i < n; ++i) {
-    if (dispatched[i]) WaitEvent(workers[i].done);
+    if (dispatched[i]) WaitEvent(workers[i].done, kCallerSpin);
   }
 }

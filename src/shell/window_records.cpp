@@ -1,9 +1,11 @@
 #include "shell/window_records.h"
 
+#include <algorithm>
 #include <cstring>
-#include <string>
 #include <new>
+#include <string>
 
+#include "image/cg_record.h"
 #include "platform/display.h"
 #include "platform/event_pump.h"
 #include "platform/gui_pump.h"
@@ -112,8 +114,9 @@ int CreateGameWindow(WindowRecord* record, const char* class_name, const char* t
   if (record->index == 0 || !EngineConfig.framed) CentredPosition(record, &x, &y);
   HostWindowSpec spec = {};
   spec.title = title;
-  spec.client_width = record->logical_width;
-  spec.client_height = record->logical_height;
+  // No picture is larger than a CG can be.
+  spec.client_width = std::clamp(record->logical_width, 1, kCgMaxSide);
+  spec.client_height = std::clamp(record->logical_height, 1, kCgMaxSide);
   spec.x = x;
   spec.y = y;
   spec.style = WindowStyle(record);

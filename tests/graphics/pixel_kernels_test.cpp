@@ -186,10 +186,10 @@ void ModelOverDestScaleOpacity(uint8_t* d, const uint8_t* s, int k, int op, int 
     const int da = (d[i + 3] * k) >> 8;
     const int oa = (da + (((sa - (((sa + 1) * da) >> 8)) * op) >> 8)) & 0xFF;
     for (int c = 0; c < 3; ++c) {
-      const int q = ((s[i + c] - d[i + c]) * op) >> 8;
-      // trunc toward zero
-      const int t = q * sa >= 0 ? (q * sa) / (oa + 1) : -((-q * sa) / (oa + 1));
-      d[i + c] = B8(std::clamp(d[i + c] + t, 0, 255));
+      const int dv = d[i + c], sv = s[i + c];
+      const int q = ((sv - dv) * op) >> 8;
+      const int t = q * sa >= 0 ? (q * sa) / (oa + 1) : -((-q * sa) / (oa + 1));  // toward zero
+      d[i + c] = B8(std::clamp(dv + t, std::min(dv, sv), std::max(dv, sv)));
     }
     d[i + 3] = B8(oa);
   }
@@ -197,17 +197,66 @@ void ModelOverDestScaleOpacity(uint8_t* d, const uint8_t* s, int k, int op, int 
 
 // ---- Harness -------------------------------------------------------------------------------------
 
+// A run at a chosen offset from a 16-byte boundary, with guard bytes on both sides. The offset is
+// taken from the boundary, not from where the heap put the buffer, so each case meets the same
+// alignment paths on every run.
+struct GuardedRun {
+  static constexpr int kGuard = 16;
+  std::vector<uint8_t> buf;
+  int phase = 0;
+  int len = 0;
+  uint8_t* p = nullptr;
+
+  void Place(int run_phase, int run_len) {
+    phase = run_phase;
+    len = run_len;
+    buf.assign(static_cast<size_t>(len) + 3 * kGuard + 16, 0);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(buf.data()) + kGuard;
+    p = buf.data() + ((base + 15) & ~uintptr_t{15}) - reinterpret_cast<uintptr_t>(buf.data()) + phase;
+  }
+  uint8_t* WindowBegin() const { return p - kGuard; }
+  size_t WindowSize() const { return static_cast<size_t>(len) + 2 * kGuard; }
+  std::vector<uint8_t> Window() const { return {WindowBegin(), WindowBegin() + WindowSize()}; }
+  // The same bytes around a run of the same phase in a fresh buffer.
+  GuardedRun Clone() const {
+    GuardedRun r;
+    r.Place(phase, len);
+    std::memcpy(r.WindowBegin(), WindowBegin(), WindowSize());
+    return r;
+  }
+};
+
 struct Runs {
-  // Each run sits at a chosen misalignment inside a buffer with guard bytes on both sides.
-  std::vector<uint8_t> dst_buf, src_buf, aux_buf;
+  GuardedRun d, s, a;
   uint8_t* dst;
   uint8_t* src;
   uint8_t* aux;
+  void Bind() { dst = d.p, src = s.p, aux = a.p; }
+  Runs Clone() const {
+    Runs r{d.Clone(), s.Clone(), a.Clone(), nullptr, nullptr, nullptr};
+    r.Bind();
+    return r;
+  }
 };
 
-class KernelTest : public ::testing::TestWithParam<Set> {
+// The SIMD set runs on 16-byte vectors, or on 32-byte ones for its busiest loops where the processor
+// allows; both must give the model's bytes.
+struct Variant {
+  Set set;
+  bool wide;
+};
+void PrintTo(const Variant& v, std::ostream* os) {
+  *os << (v.set == Set::kPlain ? "plain" : "SIMD") << (v.wide ? ", 32-byte" : "");
+}
+
+class KernelTest : public ::testing::TestWithParam<Variant> {
  protected:
-  void SetUp() override { FillBlendTables(); }
+  void SetUp() override {
+    FillBlendTables();
+    if (GetParam().wide && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    SimdWideVectors = GetParam().wide ? 1 : 0;
+  }
+  void TearDown() override { SimdWideVectors = 0; }
 
   uint8_t RandomByte() {
     // Extremes often: they are where the formulas split.
@@ -222,16 +271,14 @@ class KernelTest : public ::testing::TestWithParam<Set> {
 
   Runs MakeRuns(int n, int extra) {
     Runs r;
-    auto make = [&](std::vector<uint8_t>& buf, int len) {
-      const int offset = static_cast<int>(rng_() % 16);
-      buf.resize(static_cast<size_t>(len) + 64);
-      for (auto& b : buf) b = RandomByte();
-      // Vector storage is 16-aligned on this platform; offset the run inside it.
-      return buf.data() + 16 + offset;
+    auto make = [&](GuardedRun& run, int len) {
+      run.Place(static_cast<int>(rng_() % 16), len);
+      for (uint8_t* b = run.WindowBegin(); b != run.WindowBegin() + run.WindowSize(); ++b) *b = RandomByte();
     };
-    r.dst = make(r.dst_buf, n);
-    r.src = make(r.src_buf, n + extra);
-    r.aux = make(r.aux_buf, n + extra);
+    make(r.d, n);
+    make(r.s, n + extra);
+    make(r.a, n + extra);
+    r.Bind();
     // Often, stretches of wholly opaque or wholly transparent source pixels (the shortcuts of the
     // alpha kernels), at random pixel phase.
     if (rng_() % 2) {
@@ -256,16 +303,16 @@ class KernelTest : public ::testing::TestWithParam<Set> {
   void Check(int n, int extra, const std::function<void(Runs&)>& impl, const std::function<void(Runs&)>& model,
              const char* what) {
     Runs a = MakeRuns(n, extra);
-    Runs b = a;
-    b.dst = b.dst_buf.data() + (a.dst - a.dst_buf.data());
-    b.src = b.src_buf.data() + (a.src - a.src_buf.data());
-    b.aux = b.aux_buf.data() + (a.aux - a.aux_buf.data());
+    Runs b = a.Clone();
+    const std::vector<uint8_t> src_before = a.s.Window(), aux_before = a.a.Window();
     impl(a);
     model(b);
-    // The model must see the same alignment as the kernel, so compare at equal addresses modulo 16.
-    ASSERT_EQ(reinterpret_cast<uintptr_t>(a.dst) & 15, reinterpret_cast<uintptr_t>(b.dst) & 15);
-    ASSERT_EQ(a.dst_buf, b.dst_buf) << what << " n=" << n << " dst%16=" << (reinterpret_cast<uintptr_t>(a.dst) & 15);
-    ASSERT_EQ(a.src_buf, b.src_buf) << what << " changed a source";
+    // The model follows the kernel's alignment steps, so both must see the same phase.
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(a.dst) & 15, static_cast<uintptr_t>(a.d.phase));
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(b.dst) & 15, static_cast<uintptr_t>(a.d.phase));
+    ASSERT_EQ(a.d.Window(), b.d.Window()) << what << " n=" << n << " dst%16=" << a.d.phase;
+    ASSERT_EQ(a.s.Window(), src_before) << what << " changed a source";
+    ASSERT_EQ(a.a.Window(), aux_before) << what << " changed a source";
   }
 
   int RandomLength(bool pixels) {
@@ -280,7 +327,7 @@ class KernelTest : public ::testing::TestWithParam<Set> {
 constexpr int kRounds = 400;
 
 TEST_P(KernelTest, ByteKernelsMatchTheirModels) {
-  const Set set = GetParam();
+  const Set set = GetParam().set;
   const PixelKernelTable& k = Kernels(set);
   for (int round = 0; round < kRounds; ++round) {
     const int n = RandomLength(false);
@@ -334,7 +381,7 @@ TEST_P(KernelTest, ByteKernelsMatchTheirModels) {
 }
 
 TEST_P(KernelTest, PixelKernelsMatchTheirModels) {
-  const Set set = GetParam();
+  const Set set = GetParam().set;
   const PixelKernelTable& k = Kernels(set);
   for (int round = 0; round < kRounds; ++round) {
     const int n = RandomLength(true);
@@ -360,7 +407,7 @@ TEST_P(KernelTest, PixelKernelsMatchTheirModels) {
 }
 
 TEST_P(KernelTest, MaskKernelMatchesItsModel) {
-  const Set set = GetParam();
+  const Set set = GetParam().set;
   const PixelKernelTable& k = Kernels(set);
   const int softness_cases[] = {0, 1, 2, 7, 64, 128, 200, 254, 255, 256, 257, 300, -1, -40};
   for (int round = 0; round < kRounds; ++round) {
@@ -375,7 +422,7 @@ TEST_P(KernelTest, MaskKernelMatchesItsModel) {
 }
 
 TEST_P(KernelTest, BoxAverageMatchesItsModel) {
-  const Set set = GetParam();
+  const Set set = GetParam().set;
   const PixelKernelTable& k = Kernels(set);
   for (int round = 0; round < kRounds; ++round) {
     const int count = static_cast<int>(rng_() % 24);
@@ -386,8 +433,12 @@ TEST_P(KernelTest, BoxAverageMatchesItsModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSets, KernelTest, ::testing::Values(Set::kPlain, Set::kSimd),
-                         [](const auto& info) { return info.param == Set::kPlain ? "Plain" : "Simd"; });
+INSTANTIATE_TEST_SUITE_P(BothSets, KernelTest,
+                         ::testing::Values(Variant{Set::kPlain, false}, Variant{Set::kSimd, false},
+                                           Variant{Set::kSimd, true}),
+                         [](const auto& info) {
+                           return info.param.set == Set::kPlain ? "Plain" : info.param.wide ? "SimdWide" : "Simd";
+                         });
 
 // ---- Cases named where the sets meet or part ----------------------------------------------------
 
@@ -452,15 +503,24 @@ TEST(KernelCases, PlainAlphaLerpNeverWrapsBelowZero) {
   EXPECT_EQ(d.bytes[4], 0);
 }
 
-TEST(KernelCases, OverDestScaleOpacityNeverWrapsAColour) {
-  // Alpha 12 scaled to 12, opaque black at opacity 188 over blue 15: the quotient steps to -1.
+TEST(KernelCases, OverDestScaleOpacityStopsAtTheSource) {
+  // The floored difference divided by a small result alpha: 15 toward 0 steps to -1 (a wrap to 255
+  // if stored as it is); 100 toward 99 at opacity 1 onto alpha 0 steps 255 down (a black pixel).
+  struct Case {
+    uint8_t d, da, s, sa;
+    int k, opacity;
+    uint8_t want;
+  };
+  const Case cases[] = {{15, 12, 0, 255, 256, 188, 0}, {100, 0, 99, 255, 256, 1, 99}, {99, 0, 100, 255, 256, 1, 99}};
   for (Set set : {Set::kPlain, Set::kSimd}) {
-    Row d{}, s{};
-    const uint8_t dp[4] = {15, 15, 15, 12}, sp[4] = {0, 0, 0, 255};
-    std::memcpy(d.bytes, dp, 4);
-    std::memcpy(s.bytes, sp, 4);
-    Kernels(set).over_dest_scale_opacity(d.bytes, s.bytes, 256, 188, 4);
-    EXPECT_EQ(d.bytes[0], 0);
+    for (const Case& c : cases) {
+      Row d{}, s{};
+      const uint8_t dp[4] = {c.d, c.d, c.d, c.da}, sp[4] = {c.s, c.s, c.s, c.sa};
+      std::memcpy(d.bytes, dp, 4);
+      std::memcpy(s.bytes, sp, 4);
+      Kernels(set).over_dest_scale_opacity(d.bytes, s.bytes, c.k, c.opacity, 4);
+      EXPECT_EQ(d.bytes[0], c.want) << int{c.d} << " toward " << int{c.s} << " at opacity " << c.opacity;
+    }
   }
 }
 
@@ -492,20 +552,26 @@ TEST(KernelCases, OverOntoTransparentAndWithOpaqueSource) {
   EXPECT_EQ(0, std::memcmp(d.bytes, want, 8));
 }
 
-TEST(KernelCases, OverOpacityStaysBetweenDestinationAndSource) {
+TEST(KernelCases, OpacityOversStayBetweenDestinationAndSource) {
   FillBlendTables();
   std::mt19937 rng(7);
   for (int round = 0; round < 20000; ++round) {
     uint8_t d[4], s[4];
     for (auto& b : d) b = static_cast<uint8_t>(rng());
     for (auto& b : s) b = static_cast<uint8_t>(rng());
-    const int op = static_cast<int>(rng() % 257);
-    uint8_t out[4];
-    std::memcpy(out, d, 4);
-    PlainPixelKernels.over_opacity(out, s, op, 4);
+    // Small opacities and destination scales often: there the result alpha is smallest.
+    const int op = static_cast<int>(rng() % 2 ? rng() % 8 : rng() % 257);
+    const int k = static_cast<int>(rng() % 2 ? rng() % 8 : rng() % 257);
+    uint8_t out21[4], out23[4];
+    std::memcpy(out21, d, 4);
+    std::memcpy(out23, d, 4);
+    PlainPixelKernels.over_opacity(out21, s, op, 4);
+    PlainPixelKernels.over_dest_scale_opacity(out23, s, k, op, 4);
     for (int c = 0; c < 3; ++c) {
-      EXPECT_GE(out[c], std::min(d[c], s[c]));
-      EXPECT_LE(out[c], std::max(d[c], s[c]));
+      for (const uint8_t* out : {out21, out23}) {
+        ASSERT_GE(out[c], std::min(d[c], s[c])) << (out == out21 ? "slot 21" : "slot 23") << " round " << round;
+        ASSERT_LE(out[c], std::max(d[c], s[c])) << (out == out21 ? "slot 21" : "slot 23") << " round " << round;
+      }
     }
   }
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../tools/demo_game.h"
 #include "../tools/demo_pictures.h"
@@ -54,7 +55,8 @@ demo::Rgb PanelOverBackground(int32_t x, int32_t y) {
   return {mix(p.r, b.r), mix(p.g, b.g), mix(p.b, b.b)};
 }
 
-class DemoWindowGuiTest : public ::testing::Test {
+// The parameter: the frame steps run on the frame thread.
+class DemoWindowGuiTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -65,7 +67,9 @@ class DemoWindowGuiTest : public ::testing::Test {
     // The demo as its builder writes it.
     const std::string builder = KX_BINARY_DIR "/tools/kestrix_demo_builder";
     ASSERT_TRUE(std::filesystem::exists(builder)) << "build kestrix_demo_builder first";
-    kxe2e::Child b = kxe2e::Start(builder, {folder_}, "", folder_ + "/builder");
+    std::vector<std::string> args = {folder_};
+    if (GetParam()) args.push_back("--frame-thread");
+    kxe2e::Child b = kxe2e::Start(builder, args, "", folder_ + "/builder");
     ASSERT_EQ(kxe2e::Wait(&b, 60).status, 0);
   }
   void TearDown() override {
@@ -76,7 +80,7 @@ class DemoWindowGuiTest : public ::testing::Test {
   kxe2e::Child child_;
 };
 
-TEST_F(DemoWindowGuiTest, ShowsTheComposedPictureAndTakesKeys) {
+TEST_P(DemoWindowGuiTest, ShowsTheComposedPictureAndTakesKeys) {
   // The real window system, with sound on a device that needs none.
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -115,14 +119,23 @@ TEST_F(DemoWindowGuiTest, ShowsTheComposedPictureAndTakesKeys) {
     for (int32_t x : {0, 320, 639}) EXPECT_TRUE(Near(shot.pixel(x, y), PanelOverBackground(x, y), 2)) << x << "," << y;
   }
 
-  // S saves through the key table; the save file appears in the game's save folder.
+  // S saves through the key table; the save file appears in the game's save folder. The key table
+  // samples the keyboard once a frame, so each key is held for a while.
   const std::string save = folder_ + "/savech/demo.sd";
-  Output("xdotool windowfocus --sync " + window + " key s");
+  auto press = [&](const char* key) {
+    Output("xdotool windowfocus --sync " + window + " keydown " + key + " sleep 0.2 keyup " + key);
+  };
+  press("s");
   EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(save); }, 20)) << kxe2e::ReadText(child_.err_path);
   // Esc ends the demo.
-  Output("xdotool windowfocus --sync " + window + " key Escape");
+  press("Escape");
   const kxe2e::RunResult r = kxe2e::Wait(&child_, 30);
   EXPECT_EQ(r.status, 0) << r.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameSteps, DemoWindowGuiTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "OnTheFrameThread" : "OnTheGuiThread";
+                         });
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(ExprTest, DeniedVariablesFailSilently) {
   DeclareInt(1000, {2}, 1);
   InitExprOpTable(0);
   ExprDeniedFlag = 0;
-  for (const Bytecode& b : {B().Var(1000), B().VarRef(1000), B().Elem(1000, {N(0)})}) {
+  for (const Bytecode& b : {B().Var(1000), B().VarRef(1000), B().Elem(1000, {N(0)}), B().Int(1).Var(1000).Add()}) {
     ExprDeniedFlag = 0;
     I(b);
     EXPECT_EQ(ExprDeniedFlag, 1);
@@ -166,6 +166,20 @@ TEST_F(ExprTest, DeniedVariablesFailSilently) {
   InitExprOpTable(1);
   EXPECT_EQ(I(B().Elem(1000, {N(1)})), 1);
   EXPECT_EQ(TakeError(), 0);
+}
+
+int FailingAdd() { return -1; }
+
+TEST_F(ExprTest, AReplacedOperatorIsHonouredInsideLongerExpressions) {
+  DeclareInt(1000, {1}, 5);
+  const ExprOpHandler saved = ExprOpTable['+'];
+  ExprOpTable['+'] = FailingAdd;
+  I(B().Var(1000).Int(2).Add().Int(3).Mul());
+  EXPECT_EQ(ExprLastRunResult, -1);
+  ExprOpTable['+'] = saved;
+  EXPECT_EQ(I(B().Var(1000).Int(2).Add().Int(3).Mul()), 21);
+  EXPECT_EQ(ExprLastRunResult, 0);
+  TakeError();
 }
 
 // A system-variable table that records what it was asked.
