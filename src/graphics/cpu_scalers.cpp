@@ -118,6 +118,31 @@ void EnsureSize(std::vector<int32_t>* v, int32_t n) {
   return std::min<uint32_t>(v, 255) << shift;
 }
 
+#if defined(__SSE2__)
+// The horizontal mixes of destination pixels x0 and x1 in the two source rows: each 16-bit lane is
+// a (256 - wx) + b wx of one channel (at most 255 * 256), x0's four channels first.
+struct BilinearPair {
+  __m128i h0, h1;
+};
+
+inline BilinearPair LoadPair(const uint8_t* row0, const uint8_t* row1, const int32_t* cols, const uint16_t* weights,
+                             int32_t x0, int32_t x1, __m128i zero, __m128i full) {
+  const int64_t s0 = static_cast<int64_t>(cols[x0]) * 4, s1 = static_cast<int64_t>(cols[x1]) * 4;
+  const __m128i right_w =
+      _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + static_cast<size_t>(x0) * 4)),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + static_cast<size_t>(x1) * 4)));
+  const __m128i left_w = _mm_sub_epi16(full, right_w);
+  auto mix = [&](const uint8_t* row) {
+    // Left pixels of both, then right pixels of both.
+    const __m128i pairs = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + s0)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + s1)));
+    return _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pairs, zero), left_w),
+                         _mm_mullo_epi16(_mm_unpackhi_epi8(pairs, zero), right_w));
+  };
+  return {mix(row0), mix(row1)};
+}
+#endif
+
 }  // namespace
 
 void FillFractionCurves() {
@@ -210,12 +235,14 @@ void ScaleBilinear(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t, int32
   int32_t* cols = ScaleMaps.columns.data();
   int32_t* rows = ScaleMaps.rows.data();
   uint16_t* weights = ScaleMaps.column_weights.data();
+  // Absolute source columns, and the curved fractions as weights.
   for (int32_t x = 0; x < dw; ++x) {
-    cols[x] = static_cast<int32_t>(AxisPosition(ax, x, FractionCurveColumns));
-    for (int k = 0; k < 4; ++k) weights[x * 4 + k] = static_cast<uint16_t>(cols[x] & 0xFF);
+    const int64_t p = AxisPosition(ax, x, FractionCurveColumns);
+    cols[x] = static_cast<int32_t>(ax.start_pixel + (p >> 8));
+    for (int k = 0; k < 4; ++k) weights[x * 4 + k] = static_cast<uint16_t>(p & 0xFF);
   }
   for (int32_t y = 0; y < dh; ++y) rows[y] = static_cast<int32_t>(AxisPosition(ay, y, FractionCurveRows));
-  const Range cr = InsideRange(dw, ax.start_pixel, sw, [&](int32_t i) { return int64_t{cols[i] >> 8}; });
+  const Range cr = InsideRange(dw, 0, sw, [&](int32_t i) { return int64_t{cols[i]}; });
   const Range rr = InsideRange(dh, ay.start_pixel, sh, [&](int32_t i) { return int64_t{rows[i] >> 8}; });
   ZeroRows(dst, dw, 0, rr.first);
   ZeroRows(dst, dw, rr.end, dh);
@@ -232,24 +259,24 @@ void ScaleBilinear(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t, int32
     const __m128i full = _mm_set1_epi16(256);
     const __m128i wy1 = _mm_set1_epi16(static_cast<int16_t>(wy));
     const __m128i wy0 = _mm_sub_epi16(full, wy1);
-    for (int32_t x = cr.first; x < cr.end; ++x) {
-      const int64_t sx = (ax.start_pixel + (cols[x] >> 8)) * 4;
-      const __m128i w1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + x * 4));
-      const __m128i wxs = _mm_unpacklo_epi64(_mm_sub_epi16(full, w1), w1);
-      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + sx)), zero);
-      const __m128i c = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + sx)), zero);
-      const __m128i ma = _mm_mullo_epi16(a, wxs);
-      const __m128i mc = _mm_mullo_epi16(c, wxs);
-      const __m128i h0 = _mm_srli_epi16(_mm_add_epi16(ma, _mm_srli_si128(ma, 8)), 8);
-      const __m128i h1 = _mm_srli_epi16(_mm_add_epi16(mc, _mm_srli_si128(mc, 8)), 8);
-      const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(h0, wy0), _mm_mullo_epi16(h1, wy1)), 8);
+    int32_t x = cr.first;
+    for (; x + 1 < cr.end; x += 2) {
+      const BilinearPair p = LoadPair(row0, row1, cols, weights, x, x + 1, zero, full);
+      const __m128i v = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(p.h0, 8), wy0), _mm_mullo_epi16(_mm_srli_epi16(p.h1, 8), wy1)), 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(drow + static_cast<size_t>(x) * 4), _mm_packus_epi16(v, zero));
+    }
+    if (x < cr.end) {
+      const BilinearPair p = LoadPair(row0, row1, cols, weights, x, x, zero, full);
+      const __m128i v = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(p.h0, 8), wy0), _mm_mullo_epi16(_mm_srli_epi16(p.h1, 8), wy1)), 8);
       const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(v, zero));
       std::memcpy(drow + static_cast<size_t>(x) * 4, &out, 4);
     }
 #else
     for (int32_t x = cr.first; x < cr.end; ++x) {
-      const uint32_t wx = static_cast<uint32_t>(cols[x]) & 0xFF;
-      const int64_t sx = (ax.start_pixel + (cols[x] >> 8)) * 4;
+      const uint32_t wx = weights[x * 4];
+      const int64_t sx = static_cast<int64_t>(cols[x]) * 4;
       const uint32_t p00 = LoadPixel(row0 + sx), p01 = LoadPixel(row0 + sx + 4);
       const uint32_t p10 = LoadPixel(row1 + sx), p11 = LoadPixel(row1 + sx + 4);
       StorePixel(drow + static_cast<size_t>(x) * 4,
@@ -320,27 +347,24 @@ void RunBilinearScaleJob(PixelWorkerJob* job) {
   for (int32_t y = job->first_row; y < job->end_row; ++y) {
     uint8_t* drow = job->dest_pixels + static_cast<size_t>(y) * dw * 4;
     ZeroColumnsOutside(drow, dw, first, end);
-    const int64_t p = AxisPosition(ay, y, FractionCurveRows);
-    const uint32_t wy = static_cast<uint32_t>(p & 0xFF);
-    const uint8_t* row0 = job->source_pixels + (ay.start_pixel + (p >> 8)) * sw * 4;
+    const int64_t q = AxisPosition(ay, y, FractionCurveRows);
+    const uint32_t wy = static_cast<uint32_t>(q & 0xFF);
+    const uint8_t* row0 = job->source_pixels + (ay.start_pixel + (q >> 8)) * sw * 4;
     const uint8_t* row1 = row0 + static_cast<int64_t>(sw) * 4;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(256);
     const __m128i wy1 = _mm_set1_epi16(static_cast<int16_t>(wy));
     const __m128i wy0 = _mm_sub_epi16(full, wy1);
-    for (int32_t x = first; x < end; ++x) {
-      const int64_t sx = static_cast<int64_t>(cols[x]) * 4;
-      const __m128i w1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + x * 4));
-      // (256 - wx) for the left pixel's four channels, wx for the right one's.
-      const __m128i wxs = _mm_unpacklo_epi64(_mm_sub_epi16(full, w1), w1);
-      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + sx)), zero);
-      const __m128i c = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + sx)), zero);
-      const __m128i ma = _mm_mullo_epi16(a, wxs);
-      const __m128i mc = _mm_mullo_epi16(c, wxs);
-      const __m128i h0 = _mm_add_epi16(ma, _mm_srli_si128(ma, 8));
-      const __m128i h1 = _mm_add_epi16(mc, _mm_srli_si128(mc, 8));
-      const __m128i v = _mm_add_epi16(_mm_mulhi_epu16(h0, wy0), _mm_mulhi_epu16(h1, wy1));
+    int32_t x = first;
+    for (; x + 1 < end; x += 2) {
+      const BilinearPair p = LoadPair(row0, row1, cols, weights, x, x + 1, zero, full);
+      const __m128i v = _mm_add_epi16(_mm_mulhi_epu16(p.h0, wy0), _mm_mulhi_epu16(p.h1, wy1));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(drow + static_cast<size_t>(x) * 4), _mm_packus_epi16(v, zero));
+    }
+    if (x < end) {
+      const BilinearPair p = LoadPair(row0, row1, cols, weights, x, x, zero, full);
+      const __m128i v = _mm_add_epi16(_mm_mulhi_epu16(p.h0, wy0), _mm_mulhi_epu16(p.h1, wy1));
       const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(v, zero));
       std::memcpy(drow + static_cast<size_t>(x) * 4, &out, 4);
     }

@@ -14,6 +14,7 @@
 #include "script/compiled_files.h"
 #include "shell/frame_step.h"
 #include "shell/window_messages.h"
+#include "shell/window_size.h"
 
 WindowRecordTableRecord WindowRecordTable = {};
 std::atomic<uint8_t> ModalPromptActive{0};
@@ -128,6 +129,7 @@ int CreateGameWindow(WindowRecord* record, const char* class_name, const char* t
   if (!HostWindowCreate(record->index, &spec)) return 0;
   record->window_handle = HostWindowHandle(record->index);
   record->active.store(0);
+  if (record->index == 0 && (spec.style & kHostStyleResizable)) ApplyMainWindowSizeLimits();
   return record->window_handle ? 1 : 0;
 }
 

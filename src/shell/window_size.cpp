@@ -190,6 +190,25 @@ void OnMainWindowResize(WindowRecord* record, int32_t cw, int32_t ch, HostWindow
   RepaintWindow(record);
 }
 
+void ApplyMainWindowSizeLimits() {
+  const WindowRecord* main = MainWindowRecord();
+  if (!main || main->logical_width <= 0 || main->logical_height <= 0) return;
+  const double a = static_cast<double>(main->logical_width) / main->logical_height;
+  const int32_t dw = DisplayGeometry.desktop_width, dh = DisplayGeometry.desktop_height;
+  if (dw <= 0 || dh <= 0) return;
+  int32_t fw, fh;
+  if (dw / a <= dh) {
+    fw = dw;
+    fh = static_cast<int32_t>(dw / a);
+  } else {
+    fw = static_cast<int32_t>(dh * a);
+    fh = dh;
+  }
+  const int32_t m = std::min(fw, fh);
+  const int32_t s = std::min(main->logical_width, main->logical_height) / 4;
+  HostWindowSetSizeLimits(0, static_cast<int32_t>(s * a), s, static_cast<int32_t>(m * a), m);
+}
+
 void OnMainWindowMove(int32_t x, int32_t y) {
   HostWindowGeometry g;
   if (!HostWindowGetGeometry(0, &g)) return;
@@ -205,9 +224,12 @@ void OnMainWindowMove(int32_t x, int32_t y) {
       }
     }
   }
+  const bool changed = DisplayGeometry.desktop_width != monitors[m].width ||
+                       DisplayGeometry.desktop_height != monitors[m].height;
   DisplayGeometry.desktop_width = monitors[m].width;
   DisplayGeometry.desktop_height = monitors[m].height;
   WindowSizeState.current_monitor = m;
+  if (changed) ApplyMainWindowSizeLimits();
 }
 
 int SetFullScreen(bool on) {

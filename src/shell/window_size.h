@@ -41,6 +41,9 @@ void NoteMainWindowRestore(bool minimised);
 // output size; back from a maximise, the saved sizes; otherwise the client keeps the picture's
 // aspect ratio. A shown picture is drawn again.
 void OnMainWindowResize(WindowRecord* record, int32_t width, int32_t height, HostWindowState state);
+// The limits of a main window that the user may resize, at the picture's aspect ratio: from a quarter
+// of the picture's shorter side up to the picture fitted into the desktop.
+void ApplyMainWindowSizeLimits();
 // The main window moved to (x, y): the desktop size becomes that of the monitor it stands on.
 void OnMainWindowMove(int32_t x, int32_t y);
 
