@@ -75,7 +75,7 @@ int8_t RunFrame() {
   if (FirstFrameDone == 0) {
     FirstFrameDone = 1;
     WindowRecord* main = MainWindowRecord();
-    if (main && main->shown == 1 && main->window_handle) {
+    if (main && main->shown == 1 && main->window_handle.load()) {
       // Shown the way a first show does: in front, with the keyboard.
       HostWindowShow(0, true);
       HostWindowActivate(0);

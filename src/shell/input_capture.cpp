@@ -61,7 +61,7 @@ void CaptureOsInput() {
     WindowRecord* r = WindowRecordTable.records[i];
     if (!r) continue;
     int32_t x = sx, y = sy;
-    if (!r->window_handle || !known || !HostScreenToClient(i, &x, &y)) {
+    if (!r->window_handle.load() || !known || !HostScreenToClient(i, &x, &y)) {
       StoreOutside(r, 0, 0, 1, 1);
       continue;
     }

@@ -94,7 +94,7 @@ void UpdateKeyboardKeys() {
 void ClearMinimisedActivity() {
   for (int i = 0; i < kWindowCount; ++i) {
     WindowRecord* r = WindowRecordTable.records[i];
-    if (r && r->window_handle && r->minimised.load(std::memory_order_relaxed)) r->active.store(0);
+    if (r && r->window_handle.load() && r->minimised.load(std::memory_order_relaxed)) r->active.store(0);
   }
 }
 

@@ -35,6 +35,6 @@ void RunMainLoop() {
   // Threads still waiting for window work are let go; the windows close with the window system.
   GuiStop();
   for (WindowRecord* r : WindowRecordTable.records) {
-    if (r) r->window_handle = nullptr;
+    if (r) r->window_handle.store(nullptr);
   }
 }

@@ -193,7 +193,7 @@ int HandleSystemMenuCommand(WindowRecord* r, uint32_t command) {
 void OnCloseWindow(WindowRecord* r) {
   WindowRecordTable.slot_state[r->index].store(-1);
   HostWindowDestroy(r->index);
-  r->window_handle = nullptr;
+  r->window_handle.store(nullptr);
   r->active.store(0);
   r->minimised.store(0);
   // A window in close mode 3 just disappears; any other takes the run with it.

@@ -34,7 +34,7 @@ void WindowRecordInit(WindowRecord* r, int32_t index) {
   r->menu_path[0] = '\0';
   r->drawn = 0;
   std::memset(r->client_rect, 0, sizeof r->client_rect);
-  r->window_handle = nullptr;
+  r->window_handle.store(nullptr);
   r->active.store(0);
   r->minimised.store(0);
   r->cursor_x.store(0);
@@ -107,7 +107,7 @@ int CreateGameWindow(WindowRecord* record, const char* class_name, const char* t
   record->class_registered = 1;
   record->minimised.store(0);
   if (!GuiRunning()) {
-    record->window_handle = nullptr;
+    record->window_handle.store(nullptr);
     record->active.store(MainWindowActive() ? 1 : 0);
     return 1;
   }
@@ -127,10 +127,10 @@ int CreateGameWindow(WindowRecord* record, const char* class_name, const char* t
   }
   SetHostEventSink(&GameWindowEventSink);
   if (!HostWindowCreate(record->index, &spec)) return 0;
-  record->window_handle = HostWindowHandle(record->index);
+  record->window_handle.store(HostWindowHandle(record->index));
   record->active.store(0);
   if (record->index == 0 && (spec.style & kHostStyleResizable)) ApplyMainWindowSizeLimits();
-  return record->window_handle ? 1 : 0;
+  return record->window_handle.load() ? 1 : 0;
 }
 
 void ResetWindowRecords() {

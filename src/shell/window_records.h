@@ -32,7 +32,7 @@ struct WindowRecord {
   char menu_path[kTreePathSize];
   uint8_t drawn;
   int32_t client_rect[4];
-  void* window_handle;  // the host window; null while none exists
+  std::atomic<void*> window_handle;  // the host window; null while none exists
   std::atomic<uint8_t> active;
   std::atomic<uint8_t> minimised;  // 1 from a minimise until the window is restored or activated
   std::atomic<int32_t> cursor_x, cursor_y;

@@ -149,11 +149,11 @@ TEST_F(InputStateTest, NoActiveWindowReleasesEveryKey) {
 
 TEST_F(InputStateTest, MinimisedWindowLosesItsActiveFlag) {
   int handle = 0;
-  main_->window_handle = &handle;
+  main_->window_handle.store(&handle);
   main_->minimised.store(1);
   Frame();
   EXPECT_EQ(main_->active.load(), 0);
-  main_->window_handle = nullptr;
+  main_->window_handle.store(nullptr);
 }
 
 TEST_F(InputStateTest, CursorHidesAfterKeyboardPlayAndMouseMovementShowsIt) {

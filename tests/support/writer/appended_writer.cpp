@@ -1,5 +1,7 @@
 #include "support/writer/appended_writer.h"
 
+#include "support/writer/bytes.h"
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -12,9 +14,6 @@ namespace kxw {
 
 namespace {
 
-void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 }  // namespace
 

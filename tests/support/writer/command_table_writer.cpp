@@ -1,12 +1,11 @@
 #include "support/writer/command_table_writer.h"
 
+#include "support/writer/bytes.h"
+
 namespace kxw {
 
 namespace {
 
-void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 void PutText(std::vector<uint8_t>* out, const std::string& s) {
   out->insert(out->end(), s.begin(), s.end());

@@ -1,5 +1,7 @@
 #include "support/writer/compiled_files_writer.h"
 
+#include "support/writer/bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,12 +11,6 @@ namespace kxw {
 
 namespace {
 
-template <class T>
-void Put(std::vector<uint8_t>* out, T v) {
-  uint8_t b[sizeof v];
-  std::memcpy(b, &v, sizeof v);
-  out->insert(out->end(), b, b + sizeof v);
-}
 
 uint32_t NameHash(const std::string& name) { return Crc32(name.data(), name.size()); }
 

@@ -1,12 +1,9 @@
 #include "support/writer/error_text_writer.h"
 
+#include "support/writer/bytes.h"
+
 namespace kxw {
 
-namespace {
-void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-}  // namespace
 
 std::vector<uint8_t> ErrorTextFile(const std::vector<ErrorTextEntry>& entries, int64_t declared_count) {
   std::vector<uint8_t> out(8, 0);

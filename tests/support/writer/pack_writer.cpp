@@ -1,5 +1,7 @@
 #include "support/writer/pack_writer.h"
 
+#include "support/writer/bytes.h"
+
 #include <zlib.h>
 
 #include <array>
@@ -15,9 +17,6 @@ namespace {
 
 constexpr uint32_t kBlock = 1024;
 
-void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 std::array<uint8_t, 256> LengthMap() {
   std::array<uint8_t, 256> map;

@@ -1,5 +1,7 @@
 #include "support/writer/script_writer.h"
 
+#include "support/writer/bytes.h"
+
 #include <cstring>
 
 #include "script/data/crc32.h"
@@ -10,12 +12,6 @@ namespace kxw {
 
 namespace {
 
-template <class T>
-void Put(std::vector<uint8_t>* out, T v) {
-  uint8_t b[sizeof v];
-  std::memcpy(b, &v, sizeof v);
-  out->insert(out->end(), b, b + sizeof v);
-}
 
 void Scramble(uint8_t* section, size_t size, const uint8_t key[4]) {
   for (size_t i = 0; i < size; ++i) section[i] ^= key[i & 3];
