@@ -5,6 +5,7 @@
 // pixman is loaded at run time (libpixman-1.so.0), so the benchmark needs no link line of its own;
 // without the library only the engine and memcpy run.
 #include <benchmark/benchmark.h>
+
 #include <dlfcn.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ratio_reporter.h"
 #include "graphics/blend_tables.h"
 #include "graphics/compose_folder.h"
 #include "graphics/pixel_kernels.h"
@@ -288,24 +290,6 @@ BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_EngineDirtyRects)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PixmanDirtyRects)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration and prints the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-  }
-  void PrintRatio(const char* what, const std::string& a, const std::string& b) const {
-    auto ia = times_.find(a), ib = times_.find(b);
-    if (ia == times_.end() || ib == times_.end() || ib->second <= 0) return;
-    std::printf("%-44s %6.2f\n", what, ia->second / ib->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 

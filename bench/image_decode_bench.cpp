@@ -2,6 +2,7 @@
 // simplest full decode to B, G, R, A (libpng's png_image_finish_read, libjpeg-turbo's JCS_EXT_BGRA
 // output). Prints the ratios; the goal is an engine within 15% of each library.
 #include <benchmark/benchmark.h>
+
 #include <jpeglib.h>
 #include <png.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ratio_reporter.h"
 #include "image/cg_record.h"
 #include "image/jpeg_decoder.h"
 #include "image/png_decoder.h"
@@ -141,28 +143,6 @@ BENCHMARK(LibpngSimplified)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibjpegBgra)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration and prints the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // One run, or the mean of repeated runs.
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean") {
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  void PrintRatio(const char* what, const std::string& engine, const std::string& reference) const {
-    const auto e = times_.find(engine), r = times_.find(reference);
-    if (e == times_.end() || r == times_.end() || r->second <= 0) return;
-    std::printf("%-36s %.3f\n", what, e->second / r->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Reading a ~1 MB compressed pack entry by name (index look-up, open, read, inflate) against zlib's
 // own uncompress of the same stored bytes already in memory. Prints engine / reference.
 #include <benchmark/benchmark.h>
+
 #include <unistd.h>
 #include <zlib.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ratio_reporter.h"
 #include "platform/host_path.h"
 #include "script/data/named_file.h"
 #include "script/data/pack_directory.h"
@@ -71,15 +73,6 @@ void BM_ZlibUncompress(benchmark::State& state) {
 BENCHMARK(BM_ReadNamedFile)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-// Keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // of the same bytes: a 1920x1080 CG and a 4,000,000-element integer array. Prints the ratios; the
 // goal is an engine within 10% of the bare compression.
 #include <benchmark/benchmark.h>
+
 #include <zlib.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ratio_reporter.h"
 #include "image/cg_record.h"
 #include "script/data/save_data.h"
 #include "script/variables.h"
@@ -88,17 +90,6 @@ BENCHMARK(BareCompressCg)->Unit(benchmark::kMillisecond);
 BENCHMARK(StageArray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareCompressArray)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration and prints the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // Lua is loaded at run time (liblua5.4.so.0 from the liblua5.4-0 package), so the build needs no Lua
 // at all; without it only the engine is measured.
 #include <benchmark/benchmark.h>
+
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ratio_reporter.h"
 #include "platform/fake/fake_notice.h"
 #include "script/command_table.h"
 #include "script/compiled_files.h"
@@ -153,14 +155,6 @@ void BM_LuaLoop(benchmark::State& state) {
 BENCHMARK(BM_VmLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 
