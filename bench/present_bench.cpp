@@ -5,12 +5,11 @@
 #include <pixman.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "graphics/cpu_scalers.h"
+#include "ratio_reporter.h"
 #include "shell/pixel_workers.h"
 
 namespace {
@@ -93,25 +92,6 @@ BENCHMARK(BM_EngineBilinearJobs)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicro
 BENCHMARK(BM_EngineBilinearSingle)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PixmanNearest)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PixmanBilinear)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-// Keeps each benchmark's time per iteration and prints the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-  }
-  void PrintRatio(const char* what, const std::string& a, const std::string& b) const {
-    auto ia = times_.find(a), ib = times_.find(b);
-    if (ia == times_.end() || ib == times_.end() || ib->second <= 0) return;
-    std::printf("%-48s %6.2f\n", what, ia->second / ib->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 

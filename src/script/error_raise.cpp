@@ -11,6 +11,7 @@
 #include "script/error_editor.h"
 #include "script/error_report.h"
 #include "script/stop_flag.h"
+#include "shell/input_cursor.h"
 
 void ResetErrorTexts();
 
@@ -96,7 +97,10 @@ int RaiseErrorArgs(int32_t code, int8_t severity, bool script_header, const Erro
     }
     if (request.editor_button == EditorButton::kEnabled) request.on_editor = JumpToEditor;
   }
-  // The dialog is modal on the raising thread; other threads may raise meanwhile without waiting.
+  // A cursor hidden by keyboard play must come back for the dialog's buttons. The dialog is modal on
+  // the raising thread; other threads may raise meanwhile without waiting.
+  RequestCursorShow();
+  ApplyCursorRequest();
   GetNoticeBackend()->error_dialog(&request);
   return -1;
 }

@@ -1,5 +1,6 @@
 #include "shell/shutdown.h"
 
+#include "platform/joystick.h"
 #include "script/data/save_data.h"
 #include "script/stop_flag.h"
 #include "shell/frame_thread.h"
@@ -25,6 +26,8 @@ void Shutdown() {
   ReleaseDirectSound();
   EndTimerPeriod();
   FreeSerialBuffers(-1);
+  // The joystick service of the platform holds its devices open until it is stopped.
+  JoystickStop();
 }
 
 void EngineExit() { Shutdown(); }
