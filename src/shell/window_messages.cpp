@@ -16,6 +16,7 @@
 #include "shell/input_state.h"
 #include "shell/message_pump.h"
 #include "shell/process_flags.h"
+#include "shell/user_settings.h"
 #include "shell/window_records.h"
 #include "shell/window_size.h"
 
@@ -140,6 +141,13 @@ int GameWindowMessage(const HostEvent* ev) {
       OnActivate(r, ev->active);
       return 0;
     case HostEventKind::kSystemCommand:
+      // The caption belongs to the window manager's frame: a double-click on it reaches us only as
+      // the maximise it already caused. With the user setting on it asks for full screen instead,
+      // and swallowing the command puts the window back.
+      if (CaptionDoubleClickSwitch == 1 && ev->after_the_fact && (ev->code & 0xFFF0) == kSysCommandMaximize) {
+        WindowEventFlags.fullscreen_request.store(WindowNumber(r));
+        return 1;
+      }
       return HandleSystemMenuCommand(r, ev->code) == 0 ? 1 : 0;
     case HostEventKind::kClose:
       OnCloseWindow(r);

@@ -14,6 +14,7 @@
 #include "script/stop_flag.h"
 #include "shell/message_pump.h"
 #include "shell/process_flags.h"
+#include "shell/user_settings.h"
 #include "shell/window_messages.h"
 #include "shell/window_records.h"
 
@@ -123,6 +124,27 @@ TEST_F(CloseModesTest, SystemCommandsReachTheScripts) {
   EXPECT_EQ(WindowEventFlags.minimise_request.load(), 2);
   EXPECT_EQ(HandleSystemMenuCommand(main, kSysCommandMinimize), 1);
   EXPECT_EQ(main->minimised.load(), 1);
+}
+
+TEST_F(CloseModesTest, CaptionDoubleClickAsksForFullScreenWhenTheSettingIsOn) {
+  OpenWindows();
+  HostEvent ev{};
+  ev.kind = HostEventKind::kSystemCommand;
+  ev.window = 0;
+  ev.code = kSysCommandMaximize;
+  ev.after_the_fact = 1;
+  WindowEventFlags.fullscreen_request.store(0);
+  WindowEventFlags.maximise_request.store(0);
+  CaptionDoubleClickSwitch = 1;
+  EXPECT_EQ(GameWindowMessage(&ev), 1);  // swallowed: the window goes back
+  EXPECT_EQ(WindowEventFlags.fullscreen_request.load(), 1);
+  EXPECT_EQ(WindowEventFlags.maximise_request.load(), 0);
+  // With the setting off the same command maximises as usual.
+  WindowEventFlags.fullscreen_request.store(0);
+  CaptionDoubleClickSwitch = 0;
+  GameWindowMessage(&ev);
+  EXPECT_EQ(WindowEventFlags.fullscreen_request.load(), 0);
+  EXPECT_EQ(WindowEventFlags.maximise_request.load(), 1);
 }
 
 }  // namespace
