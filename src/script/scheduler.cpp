@@ -48,23 +48,10 @@ void CheckCornerQuit() {
 // A program counter past the script's end would read outside its tables.
 void ReportRunOff() { RaiseScriptError(900000, 1); }
 
-void RunTurn(ScriptThreadContext* ctx) {
-  LastHandlerResult = 0;
-  if (DebugMode) {
-    while (StopFlag.load(std::memory_order_relaxed) == 0 && LastHandlerResult == 0) {
-      const uint32_t index = ctx->pc;
-      if (index >= ctx->instruction_count) {
-        ReportRunOff();
-        break;
-      }
-      CurrentInstructionIndex = index;
-      ctx->pc = index + 1;
-      const int array = (RunWhileInactive | (InactivePauseState ^ 1)) ? 1 : 0;
-      LastHandlerResult = static_cast<uint8_t>(ctx->handler_pair[array][index]());
-      if ((++InstructionCounter & 1023) == 0) CheckCornerQuit();
-    }
-    return;
-  }
+// The instruction loop of one turn; debug mode adds the corner-quit check every 1024 instructions,
+// chosen at compile time so that the usual loop pays nothing for it.
+template <bool kDebug>
+void RunInstructions(ScriptThreadContext* ctx) {
   while (StopFlag.load(std::memory_order_relaxed) == 0 && LastHandlerResult == 0) {
     const uint32_t index = ctx->pc;
     if (index >= ctx->instruction_count) {
@@ -75,6 +62,18 @@ void RunTurn(ScriptThreadContext* ctx) {
     ctx->pc = index + 1;
     const int array = (RunWhileInactive | (InactivePauseState ^ 1)) ? 1 : 0;
     LastHandlerResult = static_cast<uint8_t>(ctx->handler_pair[array][index]());
+    if constexpr (kDebug) {
+      if ((++InstructionCounter & 1023) == 0) CheckCornerQuit();
+    }
+  }
+}
+
+void RunTurn(ScriptThreadContext* ctx) {
+  LastHandlerResult = 0;
+  if (DebugMode) {
+    RunInstructions<true>(ctx);
+  } else {
+    RunInstructions<false>(ctx);
   }
 }
 
