@@ -19,7 +19,6 @@ uint8_t RelaunchFlag = 0;
 namespace {
 
 constexpr uint8_t kCmdEnd = 12;
-constexpr uint8_t kCmdJump = 28;
 constexpr uint8_t kCmdCall = 29;
 constexpr uint8_t kCmdBlockBegin = 30;
 constexpr uint8_t kCmdLabelExists = 38;

@@ -15,24 +15,10 @@
 #include "script/error_report.h"
 #include "script/stop_flag.h"
 #include "support/writer/pack_writer.h"
-
-namespace {
-
-void EnterScratchFolder() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  char pattern[] = "/tmp/kx_pack_fuzz_XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  std::filesystem::current_path(pattern);
-  InitPackNameTableAndKey();
-  InstallFakeNotices();
-}
-
-}  // namespace
+#include "pack_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  EnterScratchFolder();
+  fuzz_pack::EnterScratchFolder("kx_pack_fuzz");
   if (!kxw::WriteBytesFile("a.kxp", std::vector<uint8_t>(data, data + size))) std::abort();
   ForgetHostPathCache();
   ResetPackDirectory();

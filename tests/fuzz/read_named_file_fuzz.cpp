@@ -16,6 +16,7 @@
 #include "script/error_report.h"
 #include "script/stop_flag.h"
 #include "support/writer/pack_writer.h"
+#include "pack_fuzz_common.h"
 
 namespace {
 
@@ -37,23 +38,12 @@ const kxw::PackImage& CleanPack() {
   return image;
 }
 
-void EnterScratchFolder() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  char pattern[] = "/tmp/kx_read_fuzz_XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  std::filesystem::current_path(pattern);
-  InitPackNameTableAndKey();
-  InstallFakeNotices();
-}
-
 }  // namespace
 
 // Input: records of 5 bytes: a 24-bit position (scaled into the pack, past the header), an
 // operation byte and a value byte. Operations: XOR a byte, set a byte, or cut the file there.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  EnterScratchFolder();
+  fuzz_pack::EnterScratchFolder("kx_read_fuzz");
   std::vector<uint8_t> pack = CleanPack().bytes;
   for (size_t at = 0; at + 5 <= size; at += 5) {
     const uint32_t raw = data[at] | data[at + 1] << 8 | data[at + 2] << 16;
