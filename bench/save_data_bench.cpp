@@ -14,7 +14,7 @@
 #include "ratio_reporter.h"
 #include "image/cg_record.h"
 #include "script/data/save_data.h"
-#include "script/variables.h"
+#include "script/vars/variables.h"
 #include "support/writer/cg_tree_fixture.h"
 #include "support/writer/save_file_writer.h"
 

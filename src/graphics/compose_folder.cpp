@@ -8,7 +8,7 @@
 #include "graphics/dirty_areas.h"
 #include "graphics/pixel_kernels.h"
 #include "image/cg_record.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 #include "shell/pixel_workers.h"
 
 namespace {

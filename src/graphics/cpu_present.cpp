@@ -5,7 +5,7 @@
 #include "graphics/pixel_kernels.h"
 #include "image/cg_record.h"
 #include "platform/present.h"
-#include "script/stop_flag.h"
+#include "script/vm/stop_flag.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
 #include "shell/window_records.h"

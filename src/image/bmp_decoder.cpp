@@ -6,7 +6,7 @@
 #include "image/cg_record.h"
 #include "image/image_pixel_buffer.h"
 #include "script/data/named_file.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 namespace {
 

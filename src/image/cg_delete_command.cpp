@@ -2,7 +2,7 @@
 
 #include "graphics/dirty_areas.h"
 #include "image/cg_record.h"
-#include "script/command_args.h"
+#include "script/vm/command_args.h"
 #include "script/object_tree.h"
 
 int32_t CmdCgDelete() {

@@ -1,9 +1,9 @@
 #include "image/cg_info_command.h"
 
-#include "script/command_args.h"
-#include "script/command_table.h"
-#include "script/error_report.h"
-#include "script/variables.h"
+#include "script/vm/command_args.h"
+#include "script/vm/command_table.h"
+#include "script/errors/error_report.h"
+#include "script/vars/variables.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "graphics/alloc_zeroed.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "image/cg_folder.h"
 #include "image/cg_record.h"
 #include "image/cg_set_command_parts.h"
-#include "script/command_args.h"
-#include "script/command_table.h"
-#include "script/error_report.h"
+#include "script/vm/command_args.h"
+#include "script/vm/command_table.h"
+#include "script/errors/error_report.h"
 #include "script/object_tree.h"
-#include "script/stop_flag.h"
-#include "script/variables.h"
+#include "script/vm/stop_flag.h"
+#include "script/vars/variables.h"
 
 namespace {
 

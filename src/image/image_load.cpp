@@ -7,9 +7,9 @@
 #include "image/jpeg_decoder.h"
 #include "image/png_decoder.h"
 #include "image/psd_decoder.h"
-#include "script/command_table.h"
+#include "script/vm/command_table.h"
 #include "script/data/named_file.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 #include "shell/frame_pacing.h"
 
 namespace {

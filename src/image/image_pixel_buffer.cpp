@@ -6,7 +6,7 @@
 
 #include "image/cg_record.h"
 #include "platform/text_sjis.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 namespace {
 

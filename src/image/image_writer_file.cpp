@@ -1,6 +1,6 @@
 #include "image/image_writer_file.h"
 
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 FILE* OpenImageOutput(const char* path) {
   FILE* file = path ? std::fopen(path, "wb") : nullptr;

@@ -12,7 +12,7 @@
 #include "image/jpeg_error_exit.h"
 #include "image/jpeg_memory_source.h"
 #include "script/data/named_file.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 namespace {
 

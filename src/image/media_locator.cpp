@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "script/compiled_files.h"
+#include "script/vm/compiled_files.h"
 #include "script/data/file_probes.h"
 #include "script/data/pack_file.h"
 #include "script/object_tree.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "script/data/named_file.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 int LoadPsd(FileSource* source, CgRecord*, const char* name) {
   if (ReadNamedFile(source, name, 1, 0) != 0) return -1;

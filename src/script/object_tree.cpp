@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 ObjectTreeNode CgTreeRoot;
 ObjectTreeNode ThreadTreeRoot;

@@ -6,7 +6,7 @@
 #include "platform/self_image.h"
 #include "script/data/pack_directory.h"
 #include "script/data/pack_file.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 #include "shell/engine_paths.h"
 
 AppendedDataStateRecord AppendedDataState = {};

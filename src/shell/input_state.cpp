@@ -1,7 +1,7 @@
 #include "shell/input_state.h"
 
 #include "platform/window_host.h"
-#include "script/pause.h"
+#include "script/vm/pause.h"
 #include "shell/frame_pacing.h"
 #include "shell/input_cursor.h"
 #include "shell/window_messages.h"

@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/gui_pump.h"
-#include "script/stop_flag.h"
+#include "script/vm/stop_flag.h"
 #include "shell/frame_step.h"
 #include "shell/input_capture.h"
 #include "shell/message_pump.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "graphics/compose_jobs.h"
-#include "script/stop_flag.h"
+#include "script/vm/stop_flag.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

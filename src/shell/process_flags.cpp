@@ -1,6 +1,6 @@
 #include "shell/process_flags.h"
 
-#include "script/stop_flag.h"
+#include "script/vm/stop_flag.h"
 #include "shell/message_pump.h"
 #include "shell/window_records.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/joystick.h"
 #include "script/data/save_data.h"
-#include "script/stop_flag.h"
+#include "script/vm/stop_flag.h"
 #include "shell/frame_thread.h"
 #include "shell/gpu_start.h"
 #include "shell/pixel_workers.h"

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "script/stop_flag.h"
+#include "script/vm/stop_flag.h"
 #include "shell/sound_lock.h"
 
 uint8_t SoundEnabled = 0;

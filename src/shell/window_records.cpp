@@ -11,7 +11,7 @@
 #include "platform/gui_pump.h"
 #include "platform/text_sjis.h"
 #include "platform/window_host.h"
-#include "script/compiled_files.h"
+#include "script/vm/compiled_files.h"
 #include "shell/frame_step.h"
 #include "shell/window_messages.h"
 #include "shell/window_size.h"

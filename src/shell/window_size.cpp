@@ -12,7 +12,7 @@
 #include "platform/notice.h"
 #include "platform/present.h"
 #include "platform/text_sjis.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "e2e/runtime_test_support.h"
-#include "script/random.h"
+#include "script/commands/random.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "e2e/vm_game_fixture.h"
-#include "script/system_vars.h"
-#include "script/system_vars_iface.h"
+#include "script/commands/system_vars.h"
+#include "script/commands/system_vars_iface.h"
 #include "support/writer/command_schema_runtime.h"
 
 class RuntimeGameTest : public VmGameTest {

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "e2e/vm_game_fixture.h"
-#include "script/assign.h"
-#include "script/system_vars_iface.h"
+#include "script/vars/assign.h"
+#include "script/commands/system_vars_iface.h"
 
 namespace {
 

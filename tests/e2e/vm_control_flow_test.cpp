@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "e2e/vm_game_fixture.h"
-#include "script/script_thread.h"
+#include "script/vm/script_thread.h"
 
 using kxw::Bytecode;
 using kxw::GameSpec;

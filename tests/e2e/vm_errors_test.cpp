@@ -4,7 +4,7 @@
 #include <string>
 
 #include "e2e/vm_game_fixture.h"
-#include "script/script_thread.h"
+#include "script/vm/script_thread.h"
 
 using kxw::Bytecode;
 using kxw::GameSpec;

@@ -4,9 +4,9 @@
 
 #include "e2e/vm_game_fixture.h"
 #include "platform/clock.h"
-#include "script/pause.h"
-#include "script/script_thread.h"
-#include "script/thread_commands.h"
+#include "script/vm/pause.h"
+#include "script/vm/script_thread.h"
+#include "script/vm/thread_commands.h"
 
 using kxw::Arg;
 using kxw::Bytecode;

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "platform/fake/fake_notice.h"
-#include "script/error_report.h"
-#include "script/expr_eval.h"
-#include "script/system_vars_iface.h"
-#include "script/variables.h"
+#include "script/errors/error_report.h"
+#include "script/expr/expr_eval.h"
+#include "script/commands/system_vars_iface.h"
+#include "script/vars/variables.h"
 
 namespace {
 

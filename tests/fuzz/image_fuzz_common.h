@@ -7,7 +7,7 @@
 
 #include "image/cg_record.h"
 #include "platform/notice.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 namespace fuzz_image {
 

@@ -13,8 +13,8 @@
 #include "script/data/named_file.h"
 #include "script/data/pack_directory.h"
 #include "script/data/pack_keys.h"
-#include "script/error_report.h"
-#include "script/stop_flag.h"
+#include "script/errors/error_report.h"
+#include "script/vm/stop_flag.h"
 #include "support/writer/pack_writer.h"
 #include "pack_fuzz_common.h"
 

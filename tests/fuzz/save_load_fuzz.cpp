@@ -9,8 +9,8 @@
 
 #include "platform/notice.h"
 #include "script/data/save_load.h"
-#include "script/error_report.h"
-#include "script/variables.h"
+#include "script/errors/error_report.h"
+#include "script/vars/variables.h"
 #include "support/writer/cg_tree_fixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "graphics/dirty_areas.h"
 #include "graphics/pixel_kernels.h"
 #include "platform/fake/fake_notice.h"
-#include "script/error_report.h"
-#include "script/stop_flag.h"
+#include "script/errors/error_report.h"
+#include "script/vm/stop_flag.h"
 #include "shell/pixel_workers.h"
 #include "support/writer/cg_tree_fixture.h"
 

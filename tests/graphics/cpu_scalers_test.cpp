@@ -9,7 +9,7 @@
 
 #include "graphics/cpu_scalers.h"
 #include "graphics/letterbox.h"
-#include "script/stop_flag.h"
+#include "script/vm/stop_flag.h"
 #include "shell/pixel_workers.h"
 
 namespace {

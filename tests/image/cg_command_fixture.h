@@ -13,8 +13,8 @@
 #include "image/cg_info_command.h"
 #include "image/cg_record.h"
 #include "image/cg_set_command.h"
-#include "script/command_table.h"
-#include "script/script_loader.h"
+#include "script/vm/command_table.h"
+#include "script/vm/script_loader.h"
 #include "support/writer/cg_tree_fixture.h"
 #include "support/writer/command_schema_cg.h"
 

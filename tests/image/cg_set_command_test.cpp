@@ -9,7 +9,7 @@
 #include "image/cg_command_fixture.h"
 #include "image/image_pixel_buffer.h"
 #include "platform/text_sjis.h"
-#include "script/stop_flag.h"
+#include "script/vm/stop_flag.h"
 #include "support/writer/image_bmp_builder.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "image/cg_record.h"
 #include "platform/fake/fake_notice.h"
-#include "script/error_report.h"
-#include "script/stop_flag.h"
+#include "script/errors/error_report.h"
+#include "script/vm/stop_flag.h"
 
 namespace kxt {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "script/compiled_files.h"
+#include "script/vm/compiled_files.h"
 #include "script/data/pack_file.h"
 #include "script/data/runtime_file_lists.h"
 #include "script/data/compiler_file_table.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/fake/fake_notice.h"
-#include "script/error_report.h"
-#include "script/stop_flag.h"
+#include "script/errors/error_report.h"
+#include "script/vm/stop_flag.h"
 #include "support/writer/error_text_writer.h"
 
 namespace {

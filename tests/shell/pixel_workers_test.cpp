@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "script/stop_flag.h"
+#include "script/vm/stop_flag.h"
 #include "shell/pixel_workers.h"
 
 namespace {

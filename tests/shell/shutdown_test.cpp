@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "script/stop_flag.h"
+#include "script/vm/stop_flag.h"
 #include "shell/frame_pacing.h"
 #include "shell/frame_step.h"
 #include "shell/frame_thread.h"

@@ -11,8 +11,8 @@
 
 #include "platform/fake/fake_notice.h"
 #include "platform/text_sjis.h"
-#include "script/error_report.h"
-#include "script/stop_flag.h"
+#include "script/errors/error_report.h"
+#include "script/vm/stop_flag.h"
 #include "shell/process_entry.h"
 #include "shell/startup.h"
 #include "shell/window_records.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "image/cg_record.h"
-#include "script/system_vars_sources.h"
+#include "script/commands/system_vars_sources.h"
 #include "shell/input_capture.h"
 #include "shell/input_state.h"
 #include "shell/window_messages.h"

@@ -6,7 +6,7 @@
 #include "image/cg_record.h"
 #include "platform/gui_pump.h"
 #include "platform/window_host.h"
-#include "script/compiled_files.h"
+#include "script/vm/compiled_files.h"
 #include "shell/window_records.h"
 #include "shell/window_shape.h"
 #include "support/writer/cg_tree_fixture.h"

@@ -14,7 +14,7 @@
 #include "script/data/pack_directory.h"
 #include "script/data/pack_repair.h"
 #include "script/data/runtime_file_lists.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "script/data/crc32.h"
 #include "script/data/pack_keys.h"
 #include "script/data/sjis_case.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 PackListRecord PackList;
 PackEntryIndexRecord PackEntryIndex;

@@ -8,7 +8,7 @@
 #include "platform/text_sjis.h"
 #include "script/data/pack_directory.h"
 #include "script/data/sjis_case.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/text_sjis.h"
 #include "script/data/crc32.h"
-#include "script/script_thread.h"
+#include "script/vm/script_thread.h"
 
 namespace {
 

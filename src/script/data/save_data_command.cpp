@@ -2,10 +2,10 @@
 #include <cstring>
 #include <string>
 
-#include "script/command_args.h"
-#include "script/command_table.h"
+#include "script/vm/command_args.h"
+#include "script/vm/command_table.h"
 #include "script/data/save_data.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "script/data/save_data.h"
 #include "script/data/save_data_bytes.h"
-#include "script/error_report.h"
-#include "script/variables.h"
+#include "script/errors/error_report.h"
+#include "script/vars/variables.h"
 
 SerialBuffer SerialBufferTable[kSaveSlots];
 

@@ -5,7 +5,7 @@
 #include "platform/text_sjis.h"
 #include "script/data/named_file.h"
 #include "script/data/save_data.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 #include "script/object_tree.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "platform/host_path.h"
-#include "script/command_args.h"
-#include "script/command_table.h"
+#include "script/vm/command_args.h"
+#include "script/vm/command_table.h"
 #include "script/data/save_data.h"
 #include "script/data/save_load.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "script/data/save_data.h"
 #include "script/data/save_data_bytes.h"
 #include "script/data/save_load.h"
-#include "script/error_report.h"
+#include "script/errors/error_report.h"
 
 namespace {
 

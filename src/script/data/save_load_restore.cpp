@@ -6,12 +6,12 @@
 #include "graphics/dirty_areas.h"
 #include "image/cg_record.h"
 #include "image/image_pixel_buffer.h"
-#include "script/command_table.h"
+#include "script/vm/command_table.h"
 #include "script/data/save_data.h"
 #include "script/data/save_data_bytes.h"
 #include "script/data/save_load.h"
-#include "script/error_report.h"
-#include "script/variables.h"
+#include "script/errors/error_report.h"
+#include "script/vars/variables.h"
 #include "shell/frame_pacing.h"
 
 namespace {

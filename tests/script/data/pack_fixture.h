@@ -16,8 +16,8 @@
 #include "script/data/pack_directory.h"
 #include "script/data/pack_keys.h"
 #include "script/data/runtime_file_lists.h"
-#include "script/error_report.h"
-#include "script/stop_flag.h"
+#include "script/errors/error_report.h"
+#include "script/vm/stop_flag.h"
 #include "support/writer/pack_writer.h"
 
 class PackFolderTest : public ::testing::Test {

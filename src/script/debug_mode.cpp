@@ -1,3 +1,0 @@
-#include "script/debug_mode.h"
-
-uint8_t DebugMode = 0;

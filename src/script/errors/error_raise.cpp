@@ -1,0 +1,122 @@
+// The numbered-error raisers, the first-error-only dialog and the notice box.
+#include <sys/wait.h>
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/notice.h"
+#include "platform/text_sjis.h"
+#include "script/vm/debug_mode.h"
+#include "script/errors/error_editor.h"
+#include "script/errors/error_report.h"
+#include "script/vm/stop_flag.h"
+#include "shell/input_cursor.h"
+
+void ResetErrorTexts();
+
+ErrorLocationRecord ErrorLocation = {nullptr, 1};
+std::atomic<uint8_t> ErrorDialogShown{0};
+std::atomic<uint32_t> FatalErrorCount{0};
+char ErrorDialogTitle[64] = "Kestrix Debug Info.";
+
+namespace {
+
+constexpr size_t kMessageSize = 1024;  // messages are limited to 1023 bytes
+
+// The raisers may run on the frame step's thread, the GUI thread and the sound thread.
+std::mutex g_raise_lock;
+std::atomic<ScriptLocationProvider> g_location_provider{nullptr};
+
+// What the dialog shows; written once, by the raiser that shows the first error.
+char g_dialog_message[kMessageSize];
+char g_dialog_text[kMessageSize];
+char g_dialog_file[kMessageSize];
+int32_t g_dialog_line = 1;
+
+const std::string& HeaderFormat() {
+  static const std::string header = Utf8ToCp932("[対象ファイル]\n%s\n\n[場所]\n%d 行目\n\n[内容]\n\n");
+  return header;
+}
+
+// The dialog's editor button: the shown error's script at its line. The dialog stays open, so the
+// editor is reaped by a thread of its own when it ends.
+void JumpToEditor(void*) {
+  const pid_t pid = StartScriptEditor(g_dialog_file, g_dialog_line);
+  if (pid > 0) std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+}  // namespace
+
+void SetScriptLocationProvider(ScriptLocationProvider provider) { g_location_provider.store(provider); }
+
+int RaiseErrorArgs(int32_t code, int8_t severity, bool script_header, const ErrorArg* args, size_t nargs) {
+  ErrorDialogRequest request{};
+  {
+    std::lock_guard<std::mutex> guard(g_raise_lock);
+    char text[kMessageSize];
+    FormatErrorText(text, sizeof text, GetErrorText(code), args, nargs);
+    char message[kMessageSize];
+    ErrorLocation = {nullptr, 1};
+    ScriptLocation where{nullptr, 1};
+    ScriptLocationProvider provider = g_location_provider.load();
+    bool headed = script_header && provider && provider(&where) && where.file;
+    if (headed) {
+      // The header is filled with the script's own name and line; the error's arguments never
+      // reach the header's conversions.
+      const ErrorArg head_args[] = {MakeErrorArg(where.file), MakeErrorArg(where.line)};
+      size_t n = FormatErrorText(message, sizeof message, HeaderFormat().c_str(), head_args, 2);
+      std::strncpy(message + n, text, sizeof message - n - 1);
+      message[sizeof message - 1] = '\0';
+      ErrorLocation = {where.file, where.line};
+    } else {
+      std::memcpy(message, text, sizeof message);
+    }
+    // A severity-0 error clears a pending stop; a severity-1 error raises it.
+    StopFlag.store(static_cast<uint8_t>(severity));
+    if (severity != 0) FatalErrorCount.fetch_add(1);
+    if (ErrorDialogShown.exchange(1) != 0) return -1;
+    std::memcpy(g_dialog_message, message, sizeof message);
+    std::memcpy(g_dialog_text, text, sizeof text);
+    g_dialog_file[0] = '\0';
+    g_dialog_line = headed ? where.line : 1;
+    if (headed) {
+      std::strncpy(g_dialog_file, where.file, sizeof g_dialog_file - 1);
+      g_dialog_file[sizeof g_dialog_file - 1] = '\0';
+    }
+    request.code = code;
+    request.title = ErrorDialogTitle;
+    request.message = g_dialog_message;
+    request.text = g_dialog_text;
+    request.script_file = headed ? g_dialog_file : nullptr;
+    request.line = headed ? where.line : 1;
+    if (DebugMode != 1) {
+      request.editor_button = EditorButton::kAbsent;
+    } else {
+      request.editor_button = headed ? EditorButton::kEnabled : EditorButton::kDisabled;
+    }
+    if (request.editor_button == EditorButton::kEnabled) request.on_editor = JumpToEditor;
+  }
+  // A cursor hidden by keyboard play must come back for the dialog's buttons. The dialog is modal on
+  // the raising thread; other threads may raise meanwhile without waiting.
+  RequestCursorShow();
+  ApplyCursorRequest();
+  GetNoticeBackend()->error_dialog(&request);
+  return -1;
+}
+
+void ErrorBoxArgs(const char* caption, const char* format, const ErrorArg* args, size_t nargs) {
+  char text[kMessageSize];
+  FormatErrorText(text, sizeof text, format, args, nargs);
+  GetNoticeBackend()->notice(caption, text);
+}
+
+void ResetErrorReporting() {
+  std::lock_guard<std::mutex> guard(g_raise_lock);
+  ResetErrorTexts();
+  ErrorLocation = {nullptr, 1};
+  ErrorDialogShown.store(0);
+  FatalErrorCount.store(0);
+  std::strcpy(ErrorDialogTitle, "Kestrix Debug Info.");
+  StopFlag.store(0);
+}

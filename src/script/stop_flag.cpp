@@ -1,3 +1,0 @@
-#include "script/stop_flag.h"
-
-std::atomic<uint8_t> StopFlag{0};

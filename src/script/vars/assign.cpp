@@ -1,0 +1,128 @@
+// The assignment command: one expression's value into one variable element.
+#include <cstdlib>
+#include <cstring>
+
+#include "script/vars/assign.h"
+#include "script/vm/command_args.h"
+#include "script/errors/error_report.h"
+#include "script/expr/expr_eval.h"
+#include "script/commands/system_vars_iface.h"
+#include "script/vars/variables.h"
+
+namespace {
+
+constexpr int32_t kErrNoMemory = 100010;
+constexpr int32_t kErrWrongType = 101140;
+constexpr int32_t kErrNotWritable = 101150;
+constexpr int32_t kErrNoSuchVariable = 108010;
+constexpr uint32_t kNoVariable = UINT32_MAX;
+constexpr uint32_t kWorkSize = 4096;
+
+// The two work buffers: user strings (and the old text of +=), and system strings (and the value
+// appended by +=). Allocated on first use, kept for the run.
+char* WorkBuffers[2];
+
+char* WorkBuffer(int n) {
+  if (WorkBuffers[n] == nullptr) {
+    WorkBuffers[n] = static_cast<char*>(std::malloc(kWorkSize));
+    if (WorkBuffers[n] == nullptr) RaiseScriptError(kErrNoMemory, 1);
+  }
+  return WorkBuffers[n];
+}
+
+struct ValueExpr {
+  const uint8_t* code;
+  uint32_t length;
+  uint8_t type;
+};
+
+int AssignUserString(uint32_t id, int64_t element, uint8_t op, const ValueExpr& value) {
+  if (op != kAssignSet && op != kAssignAdd) return RaiseScriptError(kErrWrongType, 1);
+  char* text = WorkBuffer(0);
+  if (text == nullptr) return -1;
+  if (op == kAssignSet) {
+    const uint32_t length = EvalStringByType(value.type, text, value.code, value.length);
+    StoreStringValue(id, element, text, length);
+    return 0;
+  }
+  char* tail = WorkBuffer(1);
+  if (tail == nullptr) return -1;
+  const char* old = GetStringElement(id, element);
+  if (old == nullptr) return 0;  // outside the variable: nothing changes
+  const uint32_t old_length = SjisFitLength(old, static_cast<uint32_t>(std::strlen(old)), kWorkSize - 1);
+  std::memcpy(text, old, old_length);
+  const uint32_t tail_length = EvalStringByType(value.type, tail, value.code, value.length);
+  const uint32_t take = SjisFitLength(tail, tail_length, kWorkSize - 1 - old_length);
+  std::memcpy(text + old_length, tail, take);
+  text[old_length + take] = '\0';
+  StoreStringValue(id, element, text, old_length + take);
+  return 0;
+}
+
+int AssignUser(const VarRecord* rec, uint32_t id, int64_t element, uint8_t op, const ValueExpr& value) {
+  switch (rec->type) {
+    case kVarTypeInt: {
+      VarAssignValue v;
+      v.i = EvalIntByType(value.type, value.code, value.length);
+      if (op < kAssignOpCount) VarAssignOpTable[op](id, element, v);
+      return 0;
+    }
+    case kVarTypeFloat: {
+      // Always double arithmetic: an integer expression 7 / 2 gives 3.5 here.
+      VarAssignValue v;
+      v.f = EvalFloatByType(value.type + 5u, value.code, value.length);
+      if (op < kAssignOpCount) VarAssignOpTable[op + kAssignOpCount](id, element, v);
+      return 0;
+    }
+    case kVarTypeString:
+      return AssignUserString(id, element, op, value);
+    default:
+      return RaiseScriptError(kErrWrongType, 1);
+  }
+}
+
+// System variables take the value as it is: the operator is not applied.
+int AssignSystem(const VarRecord* rec, uint32_t id, int64_t element, const ValueExpr& value) {
+  if (rec->type == kVarTypeInt) {
+    const int64_t v = EvalIntByType(value.type, value.code, value.length);
+    if (SystemVarAccess.set_integer(id, element, v) != 0) return RaiseScriptError(kErrNotWritable, 1);
+    return 0;
+  }
+  if (rec->type == kVarTypeString) {
+    char* text = WorkBuffer(1);
+    if (text == nullptr) return -1;
+    const uint32_t length = EvalStringByType(value.type, text, value.code, value.length);
+    text[length] = '\0';
+    if (SystemVarAccess.set_string(id, element, text, length) != 0) return RaiseScriptError(kErrNotWritable, 1);
+    return 0;
+  }
+  return 0;  // double or undeclared system variables take nothing
+}
+
+}  // namespace
+
+int CmdAssign() {
+  const uint8_t* target_code;
+  uint32_t target_length;
+  uint8_t target_type = 0;
+  uint8_t op = 0;
+  ValueExpr value{};
+  uint8_t unused = 0;
+  if (CurrentArgExpr(1, &target_code, &target_length, &target_type, &op) != 0) return -1;
+  if (CurrentArgExpr(2, &value.code, &value.length, &value.type, &unused) != 0) return -1;
+
+  // The target is taken from the last reference before the value is evaluated, which may name
+  // other variables. An expression that names none leaves the marker and stores nothing.
+  ExprLastRef.var_id = kNoVariable;
+  ExprLastRef.element = 0;
+  EvalIntByType(target_type, target_code, target_length);
+  if (ExprLastRunResult != 0) return -1;
+  const uint32_t id = ExprLastRef.var_id;
+  const int64_t element = ExprLastRef.element;
+  const VarRecord* rec = GetVarRecord(id);
+  if (rec == nullptr) return RaiseScriptError(kErrNoSuchVariable, 1);
+
+  const int result = id >= kFirstUserVarId ? AssignUser(rec, id, element, op, value)
+                                           : AssignSystem(rec, id, element, value);
+  return result != 0 ? -1 : 0;
+}

@@ -1,0 +1,76 @@
+// Argument decoding: the one argument interface of every command handler.
+//
+// DecodeCommandArgs evaluates the current instruction's argument records by the kind the command
+// table gives each keyword, range-checks them by check code and files the results by position
+// (1..99). ArgPosById[k] is the position that gave keyword k, 0 when k was not given.
+#pragma once
+#include <cstdint>
+
+#include "script/vm/script_thread.h"
+
+constexpr int kArgPositions = 100;  // positions 1..99; 0 is unused
+constexpr int kArgStringSize = 4096;
+
+// The variable reference an argument's evaluation ended with (a copy of the evaluator's
+// ExprLastRef): the handler writes a result into that element.
+struct ArgVarRefRecord {
+  uint32_t var_id;
+  int64_t element;
+  uint8_t is_ref;  // 1 when a plain variable reference (not an array element) was made
+};
+
+extern uint8_t CurrentArgCount;
+extern uint8_t ArgPosById[kArgPositions];
+extern uint32_t ArgKeywordAtPos[kArgPositions];
+extern uint32_t ArgExprTypeAtPos[kArgPositions];
+extern uint32_t ArgExprLengthAtPos[kArgPositions];
+extern uint32_t ArgExprOffsetAtPos[kArgPositions];
+extern uint8_t ArgAssignOp[kArgPositions];
+extern int64_t ArgIntValue[kArgPositions];
+extern char* ArgStrValue[kArgPositions];              // 4096-byte buffers, allocated on first use
+extern const uint8_t* ArgRawPointer[kArgPositions];   // expression inside the data section
+extern ArgVarRefRecord ArgVarRef[kArgPositions];
+
+// Decodes the current instruction (CurrentInstructionIndex of CurrentThreadContext) for the
+// handler in `command` slot. 0 all decoded and in range; -1 an argument failed (reported).
+int8_t DecodeCommandArgs(uint8_t command);
+// As DecodeCommandArgs, but string arguments always use the string evaluator of type 3 (the
+// loader may have overwritten a call's type byte with a label index).
+int8_t DecodeCallArgs(uint8_t command);
+
+// Position p (1-based) of the current instruction, for handlers that read their records directly:
+// 0 and the record's expression code, length, type and operator; -1 when the instruction has fewer
+// records or the expression lies outside the script's data section (reported, severity 1).
+int CurrentArgExprFailed(uint32_t position);
+inline int CurrentArgExpr(uint32_t position, const uint8_t** code, uint32_t* length, uint8_t* expr_type,
+                          uint8_t* assign_op) {
+  const ScriptThreadContext* ctx = CurrentThreadContext;
+  // A failure leaves the outputs empty rather than unset.
+  *code = nullptr;
+  *length = 0;
+  if (position < 1 || position > ctx->arg_counts[CurrentInstructionIndex]) return CurrentArgExprFailed(position);
+  const ArgRecord& r = ctx->arg_records[CurrentInstructionIndex][position - 1];
+  if (static_cast<uint64_t>(r.offset) + r.length > ctx->data_size) return CurrentArgExprFailed(position);
+  *code = ctx->data + r.offset;
+  *length = r.length;
+  if (expr_type) *expr_type = r.expr_type;
+  if (assign_op) *assign_op = r.assign_op;
+  return 0;
+}
+
+// Look-ups by keyword id for handlers. Valid only when the keyword was given.
+inline bool ArgGiven(uint32_t keyword) { return ArgPosById[keyword] != 0; }
+inline int64_t ArgInt(uint32_t keyword) { return ArgIntValue[ArgPosById[keyword]]; }
+// "" when the position holds no text (a keyword the table does not mark as a string).
+inline const char* ArgStr(uint32_t keyword) {
+  const char* s = ArgStrValue[ArgPosById[keyword]];
+  return s ? s : "";
+}
+inline const ArgVarRefRecord& ArgRef(uint32_t keyword) { return ArgVarRef[ArgPosById[keyword]]; }
+
+// Minimum and maximum of check codes 0..27 (codes 1..22 used).
+extern const int32_t ArgRangeMin[28];
+extern const int32_t ArgRangeMax[28];
+
+// Frees the string buffers and clears the tables (tests).
+void ResetCommandArgs();

@@ -1,0 +1,202 @@
+// Jump, call and return, and the label test: the handlers that move a thread between labels and
+// keep its call stack with parameters and return values.
+#include "script/vm/control_flow.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "script/vm/command_args.h"
+#include "script/vm/command_table.h"
+#include "script/errors/error_report.h"
+#include "script/expr/expr_eval.h"
+#include "script/vm/labels.h"
+#include "script/vm/script_thread.h"
+#include "script/vm/stop_flag.h"
+#include "script/vars/variables.h"
+
+uint8_t RelaunchFlag = 0;
+
+namespace {
+
+constexpr uint8_t kCmdEnd = 12;
+constexpr uint8_t kCmdCall = 29;
+constexpr uint8_t kCmdBlockBegin = 30;
+constexpr uint8_t kCmdLabelExists = 38;
+constexpr uint8_t kCmdLoopBegin = 41;
+constexpr uint8_t kCmdReturn = 62;
+
+int32_t StackFull(uint8_t command) {
+  return RaiseScriptErrorF(101600, 1, CommandName(command), CommandName(command), 64);
+}
+
+// Moves the thread to `instruction` of `script`, entering the script when it is another one.
+int32_t GoTo(ScriptThreadContext* ctx, uint16_t script, uint32_t instruction) {
+  if (script != ctx->script || !ctx->handler_pair) {
+    if (EnterScript(ctx, script) != 0) return -1;
+  }
+  ctx->pc = instruction;
+  return 0;
+}
+
+// A real value given as a raw expression, evaluated with double arithmetic.
+double RealArg(const ScriptThreadContext* ctx, uint32_t keyword) {
+  const uint8_t p = ArgPosById[keyword];
+  const uint32_t offset = ArgExprOffsetAtPos[p], length = ArgExprLengthAtPos[p];
+  if (static_cast<uint64_t>(offset) + length > ctx->data_size) return 0.0;
+  return EvalFloatByType(2, ctx->data + offset, length);
+}
+
+// Values 1..10 of one call level from keywords (i + base_int), (i + base_real), (i + base_str); up to
+// the highest value given each one is taken from its given keyword (the other two slots keep what
+// they held) or cleared, and every value above it is cleared.
+int StoreValues(const ScriptThreadContext* ctx, int64_t* ints, double* reals, char** strs, int base_int,
+                int base_real, int base_str) {
+  int highest = 0;
+  for (int i = 1; i <= 10; ++i) {
+    if (ArgGiven(i + base_int) || ArgGiven(i + base_real) || ArgGiven(i + base_str)) highest = i;
+  }
+  for (int i = 1; i <= 10; ++i) {
+    if (i <= highest && ArgGiven(i + base_int)) {
+      ints[i] = ArgInt(i + base_int);
+    } else if (i <= highest && ArgGiven(i + base_real)) {
+      reals[i] = RealArg(ctx, i + base_real);
+    } else if (i <= highest && ArgGiven(i + base_str)) {
+      if (CopyStringParam(&strs[i], ArgStr(i + base_str)) != 0) return -1;
+    } else {
+      ints[i] = 0;
+      reals[i] = 0.0;
+      CopyStringParam(&strs[i], nullptr);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CopyStringParam(char** slot, const char* text) {
+  if (!text) {
+    if (*slot) (*slot)[0] = '\0';
+    return 0;
+  }
+  const size_t length = std::strlen(text);
+  if (!*slot || std::strlen(*slot) < length) {
+    char* grown = static_cast<char*>(std::realloc(*slot, length + 1));
+    if (!grown) return RaiseScriptError(100010, 1);
+    *slot = grown;
+  }
+  std::memcpy(*slot, text, length + 1);
+  return 0;
+}
+
+int32_t CmdJump() {
+  ScriptThreadContext* ctx = CurrentThreadContext;
+  if (CurrentArgRecordCount() < 1) return RaiseScriptError(900000, 1);
+  const ArgRecord& r = CurrentArgRecords()[0];
+  int32_t label;
+  if (r.length & 0xF0000000u) {
+    label = static_cast<int32_t>(r.length & 0x0FFFFFFFu);
+    if (static_cast<uint32_t>(label) >= LabelTable.count) return RaiseScriptError(900000, 1);
+  } else {
+    const uint8_t* code;
+    uint32_t length;
+    if (CurrentArgExpr(1, &code, &length, nullptr, nullptr) != 0) return -1;
+    static char name[kExprStringSize];
+    name[0] = '\0';
+    const uint32_t n = EvalStringByType(3, name, code, length);
+    label = FindLabel(name, n);
+    if (label < 0) return RaiseScriptErrorF(108180, 1, name);
+  }
+  const LabelRecord* l = LabelTable.records[label];
+  int b = l->block_depth, lp = l->loop_depth;
+  if (b < 0 || lp < 0) return RaiseScriptError(900000, 1);
+  // Inside a routine, label depths count from the routine's base.
+  if (ctx->call_depth > 0) {
+    b += ctx->call_block_depth[ctx->call_depth - 1];
+    lp += ctx->call_loop_depth[ctx->call_depth - 1];
+  }
+  if (b >= kThreadStackDepth) return StackFull(kCmdBlockBegin);
+  if (lp >= kThreadStackDepth) return StackFull(kCmdLoopBegin);
+  ctx->block_depth = static_cast<int8_t>(b);
+  ctx->loop_depth = static_cast<int8_t>(lp);
+  return GoTo(ctx, l->script, l->instruction);
+}
+
+int32_t CmdCall() {
+  if (DecodeCallArgs(kCmdCall) != 0) return -1;
+  ScriptThreadContext* ctx = CurrentThreadContext;
+  const int c = ctx->call_depth;
+  if (c + 1 >= kThreadStackDepth) return StackFull(kCmdCall);
+  const int level = c + 1;
+  if (StoreValues(ctx, ctx->call_int_params[level], ctx->call_real_params[level], ctx->call_string_params[level], 0,
+                  10, 20) != 0) {
+    return -1;
+  }
+  int32_t label = 0;
+  const uint8_t p = ArgPosById[0];
+  if (p != 0) {
+    const ArgRecord& r = CurrentArgRecords()[p - 1];
+    label = r.expr_type | (r.assign_op << 8);
+  }
+  if (label != 0) {
+    if (static_cast<uint32_t>(label) >= LabelTable.count) return RaiseScriptError(900000, 1);
+  } else {
+    const char* name = ArgStr(0);
+    label = FindLabel(name, static_cast<uint32_t>(std::strlen(name)));
+    if (label < 0) return RaiseScriptErrorF(108180, 1, name);
+  }
+  ctx->return_index[c] = CurrentInstructionIndex + 1;
+  ctx->return_script[c] = ctx->script;
+  ctx->caller_line[c] = ContextLineOf(ctx, CurrentInstructionIndex);
+  ctx->call_block_depth[c] = static_cast<uint8_t>(ctx->block_depth);
+  ctx->call_loop_depth[c] = static_cast<uint8_t>(ctx->loop_depth);
+  ctx->call_depth = static_cast<int8_t>(c + 1);
+  const LabelRecord* l = LabelTable.records[label];
+  return GoTo(ctx, l->script, l->instruction);
+}
+
+int32_t CmdReturn() {
+  if (DecodeCommandArgs(kCmdReturn) != 0) return -1;
+  ScriptThreadContext* ctx = CurrentThreadContext;
+  const int c = ctx->call_depth;
+  if (c > 0) {
+    const int level = c - 1;
+    if (StoreValues(ctx, ctx->return_int_values[level], ctx->return_real_values[level],
+                    ctx->return_string_values[level], -1, 9, 19) != 0) {
+      return -1;
+    }
+    ctx->call_depth = static_cast<int8_t>(level);
+    return GoTo(ctx, ctx->return_script[level], ctx->return_index[level]);
+  }
+  if (ctx->main_thread) {
+    return RaiseScriptErrorF(101300, 1, CommandName(kCmdReturn), CommandName(kCmdReturn), CommandName(kCmdCall));
+  }
+  // A return at the top of another thread ends that thread.
+  RetireThreadNode(CurrentThreadNode);
+  return -1;
+}
+
+int32_t CmdLabelExists() {
+  if (DecodeCommandArgs(kCmdLabelExists) != 0) return -1;
+  if (!ArgGiven(2) || !ArgGiven(1)) return 0;
+  const char* name = ArgStr(0);
+  const int64_t found = FindLabel(name, static_cast<uint32_t>(std::strlen(name))) >= 0 ? 1 : 0;
+  const ArgVarRefRecord& ref = ArgRef(1);
+  // An element outside the variable stores nothing; only number variables can take the answer.
+  const VarRecord* var = GetVarRecord(ref.var_id);
+  if (!var || ref.element < 0 || ref.element >= var->element_count) return 0;
+  if (var->type == kVarTypeInt) {
+    SetArrayElementInt(ref.var_id, ref.element, found);
+  } else if (var->type == kVarTypeFloat) {
+    SetArrayElementFloat(ref.var_id, ref.element, static_cast<double>(found));
+  } else {
+    return RaiseScriptError(101140, 1);
+  }
+  return 0;
+}
+
+int32_t CmdEnd() {
+  if (DecodeCommandArgs(kCmdEnd) != 0) return -1;
+  if (ArgGiven(0)) RelaunchFlag = static_cast<uint8_t>(ArgInt(0));
+  StopFlag.store(1);
+  return 0;
+}

@@ -1,0 +1,3 @@
+#include "script/vm/debug_mode.h"
+
+uint8_t DebugMode = 0;

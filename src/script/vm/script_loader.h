@@ -1,0 +1,66 @@
+// Compiled scripts (chbin\kxt%05d.kxb): loading on first entry, descrambling, handler arrays and
+// label names resolved in advance.
+#pragma once
+#include <cstdint>
+
+#include "script/vm/command_table.h"
+#include "script/vm/debug_mode.h"  // DebugMode, set by the configuration loader
+
+// One instruction of the instruction section.
+struct InstructionRecord {
+  uint8_t command;    // slot of CommandHandlerTable
+  uint8_t arg_count;  // number of argument records
+  uint8_t unused[2];
+};
+static_assert(sizeof(InstructionRecord) == 4);
+
+// One argument record of the argument section.
+struct ArgRecord {
+  uint8_t keyword;    // keyword id
+  uint8_t unused;
+  uint8_t expr_type;  // selects the evaluator entry point
+  uint8_t assign_op;  // 0 '=', 1 '+=', ... 8 '^='
+  uint32_t length;    // expression length, or an instruction index for block, loop and jump records
+  uint32_t offset;    // expression offset within the data section
+};
+static_assert(sizeof(ArgRecord) == 12);
+
+// Marker that the loader puts into a jump's first record once its label is resolved.
+constexpr uint32_t kResolvedLabelMark = 0x10000000;
+
+// One loaded script. The file's buffer is kept for the run and the record points into it.
+struct ScriptFileRecord {
+  uint32_t instruction_count;
+  CommandHandler** handler_pair;       // [0]: pause wrapper per instruction; [1]: the real handlers
+  uint8_t* arg_counts;                 // [instruction_count]
+  ArgRecord** arg_records;             // [instruction_count], first record of each instruction
+  const uint8_t* data;                 // data section (expression bytecode and literals)
+  uint32_t data_size;
+  const uint8_t* lines;                // line section: one little-endian u32 per instruction
+  uint8_t* file;                       // the kept file buffer
+  uint32_t file_size;
+};
+
+extern ScriptFileRecord** LoadedScriptTable;  // [ScriptFileCount], null until loaded
+extern uint32_t ScriptFileCount;
+extern char** ScriptNameTable;                 // [ScriptFileCount] source file names, null when unlisted
+
+// Loads script `script` when it is not loaded yet. 1 loaded (now or before); 0 when its file
+// could not be read or is malformed (reported, severity 1).
+int LoadScriptFile(uint16_t script);
+// Loads a script image already in memory (takes ownership of the malloc'ed buffer). Same results.
+int LoadScriptImage(uint16_t script, uint8_t* data, uint32_t size);
+
+// Allocates the zeroed LoadedScriptTable of ScriptFileCount entries. 0, or -1 (100010).
+int AllocScriptFileTable();
+
+// Source line of an instruction of a script record; 0 outside.
+uint32_t ScriptLineOf(const ScriptFileRecord* record, uint32_t instruction);
+// The file name of script `script` from ScriptNameTable; "" when unknown.
+const char* ScriptNameOf(uint32_t script);
+
+// The script file name "chbin\kxt%05d.kxb" of a script number into `out` (at least 24 bytes).
+void ScriptFileName(char* out, uint32_t script);
+
+// Frees every loaded script and the name table (tests).
+void ResetScriptLoader();

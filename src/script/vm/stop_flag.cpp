@@ -1,0 +1,3 @@
+#include "script/vm/stop_flag.h"
+
+std::atomic<uint8_t> StopFlag{0};

@@ -1,0 +1,236 @@
+// Argument decoding: kinds, check codes, keyword filing, string buffers, and the handlers that only
+// decode or do nothing.
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "e2e/vm_game_fixture.h"
+#include "script/vm/command_args.h"
+#include "script/vm/command_table.h"
+#include "script/vm/compiled_files.h"
+
+using kxw::Bytecode;
+using kxw::GameSpec;
+using kxw::KeywordSpec;
+using kxw::ScriptWriter;
+
+namespace {
+
+constexpr uint16_t kX = 1000;
+
+// A game whose command 0 has one integer keyword per check code (keyword k has code k) and whose
+// script runs `body` once.
+GameSpec CheckGame(const std::function<void(ScriptWriter&)>& body) {
+  GameSpec g;
+  g.config.width = 640;
+  g.config.height = 480;
+  g.decls.push_back(VmGameTest::IntVar(kX));
+  g.schema[0].keywords.clear();
+  for (uint8_t code = 0; code <= 28; ++code) {
+    g.schema[0].keywords.push_back(KeywordSpec{"k" + std::to_string(code), kxw::kind::kInt, code});
+  }
+  g.schema[0].keywords.push_back(KeywordSpec{"text", kxw::kind::kString, 3});  // a check on a string: unused
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  body(s);
+  s.End();
+  g.scripts.push_back(s);
+  return g;
+}
+
+}  // namespace
+
+TEST_F(VmGameTest, CheckCodesBoundIntegerArguments) {
+  struct Case {
+    uint8_t code;
+    int64_t value;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {0, INT64_MIN, 0},
+      {1, 0, 0},
+      {1, -1, 101010},
+      {2, 1, 0},
+      {2, 0, 101010},
+      {3, 1, 0},
+      {3, 0x100000000, 0},  // only the low 32 bits count
+      {3, -1, 101000},
+      {3, 2, 101000},
+      {6, 0, 101000},
+      {11, 256, 0},
+      {16, 127, 101000},
+      {16, 128, 0},
+      {22, 8192, 0},
+      {22, 8193, 101000},
+      {23, -1, 0},
+      {23, 0xFFFFFF, 0},
+      {23, 0x1000000, 101020},
+      {23, -2, 101020},
+      {24, 0xFFFFFF, 0},
+      {24, 0x1000000, 101030},
+      {24, -1, 101030},
+      {25, 639, 0},
+      {25, 640, 101000},
+      {26, 479, 0},
+      {26, 480, 101000},
+      {27, 3, 0},
+      {27, 4, 101210},
+      {27, -5, 101220},
+      {28, -5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << int(c.code) << " value " << c.value);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Start(CheckGame([&](ScriptWriter& s) {
+                s.Cmd(0, {Arg(c.code, Bytecode().I64(c.value))});
+                s.Assign(Ref(kX), N(1));
+              })),
+              0);
+    RunFrames(1);
+    EXPECT_EQ(TakeError(), c.error);
+    EXPECT_EQ(Int(kX), c.error == 0 ? 1 : 0);  // a failed check ends the turn before the next instruction
+  }
+}
+
+TEST_F(VmGameTest, CheckFailureStopsDecodingAtThatPosition) {
+  // Position 2 fails; position 3 (which would fail with another code) is never decoded.
+  ASSERT_EQ(Start(CheckGame([](ScriptWriter& s) {
+              s.Cmd(0, {IntArg(1, 5), IntArg(2, 0), IntArg(27, 9)});
+            })),
+            0);
+  RunFrames(1);
+  EXPECT_EQ(TakeError(), 101010);
+}
+
+TEST_F(VmGameTest, DecodingFilesKeywordsByPosition) {
+  ASSERT_EQ(Start(CheckGame([](ScriptWriter& s) {
+              s.Cmd(0, {IntArg(5, 1), IntArg(0, 7), IntArg(0, 9), StrArg(29, "abc")});
+              s.Cmd(kxw::cmd::kWait, {IntArg(0, 1)});
+            })),
+            0);
+  RunFrames(1);
+  EXPECT_EQ(TakeError(), 0);
+  // The wait decoded last: keyword 0 at position 1.
+  EXPECT_EQ(CurrentArgCount, 1);
+  EXPECT_EQ(ArgPosById[0], 1);
+  EXPECT_EQ(ArgIntValue[1], 1);
+  EXPECT_EQ(ArgPosById[5], 0);
+}
+
+TEST_F(VmGameTest, KeywordGivenTwiceTakesTheLaterPosition) {
+  GameSpec g = CheckGame([](ScriptWriter& s) {
+    s.Cmd(0, {IntArg(3, 1), IntArg(0, 7), IntArg(0, 9)});
+    s.Cmd(kxw::cmd::kWait, {IntArg(0, 5)});
+  });
+  ASSERT_EQ(Start(g), 0);
+  // Stop after the first instruction by running it directly.
+  ObjectTreeNode* system = FindTreeNode(&ThreadTreeRoot, "SYSTEM", 0);
+  CurrentThreadNode = system;
+  CurrentThreadContext = static_cast<ScriptThreadContext*>(system->payload);
+  CurrentInstructionIndex = 0;
+  ASSERT_EQ(DecodeCommandArgs(0), 0);
+  EXPECT_EQ(CurrentArgCount, 3);
+  EXPECT_EQ(ArgPosById[0], 3);
+  EXPECT_EQ(ArgInt(0), 9);
+  EXPECT_EQ(ArgIntValue[2], 7);
+  EXPECT_EQ(ArgKeywordAtPos[1], 3u);
+}
+
+TEST_F(VmGameTest, StringPositionBuffersAreMadeOnceAndReused) {
+  std::vector<kxw::ArgSpec> args;
+  for (int i = 0; i < 6; ++i) args.push_back(IntArg(0, 0));
+  GameSpec g = CheckGame([&](ScriptWriter& s) {
+    auto first = args;
+    first.push_back(StrArg(29, "first"));
+    auto second = args;
+    second.push_back(StrArg(29, "second"));
+    s.Cmd(0, first);
+    s.Cmd(0, second);
+  });
+  ASSERT_EQ(Start(g), 0);
+  ObjectTreeNode* system = FindTreeNode(&ThreadTreeRoot, "SYSTEM", 0);
+  CurrentThreadNode = system;
+  CurrentThreadContext = static_cast<ScriptThreadContext*>(system->payload);
+  ResetCommandArgs();
+  CurrentInstructionIndex = 0;
+  ASSERT_EQ(DecodeCommandArgs(0), 0);
+  char* buffer = ArgStrValue[7];
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_STREQ(buffer, "first");
+  EXPECT_EQ(ArgStrValue[6], nullptr);
+  CurrentInstructionIndex = 1;
+  ASSERT_EQ(DecodeCommandArgs(0), 0);
+  EXPECT_EQ(ArgStrValue[7], buffer);
+  EXPECT_STREQ(ArgStr(29), "second");
+}
+
+TEST_F(VmGameTest, ArgumentOnlyCommandsEvaluateTheirArgumentsOnly) {
+  // The arguments of command 14 are evaluated (an error in one stops the engine) and nothing else
+  // happens; slot 9 does not even decode.
+  GameSpec g;
+  g.decls.push_back(IntVar(kX));
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(14, {IntArg(0, 1), StrArg(4, "x")});
+  s.Cmd(kxw::cmd::kNoEffect9, {Arg(0, Bytecode().Var(999).Var(999).Add())});
+  s.Assign(Ref(kX), N(1));
+  s.Cmd(14, {Arg(0, Bytecode().Str("a").Int(1).Add())});  // string + number: 160010
+  s.Assign(Ref(kX), N(2));
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(1);
+  EXPECT_EQ(TakeError(), 160010);
+  EXPECT_EQ(Int(kX), 1);
+}
+
+TEST_F(VmGameTest, CheckSwitchesAreWrittenFromKeywordTwoOn) {
+  GameSpec g;
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(kxw::cmd::kSetCheckSwitches, {IntArg(0, 0), IntArg(2, 0), IntArg(99, 0x105)});
+  s.End();
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  ResetCheckSwitches();
+  RunFrames(1);
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_EQ(CheckSwitchTable[0], 1);  // keyword 0 is not a switch
+  EXPECT_EQ(CheckSwitchTable[1], 0);
+  EXPECT_EQ(CheckSwitchTable[98], 5);
+  EXPECT_EQ(CheckSwitchTable[2], 1);
+}
+
+TEST(CommandTable, FileIsParsedWithEveryBoundChecked) {
+  InstallFakeNotices();
+  ResetErrorReporting();
+  kxw::CommandTableOptions options;
+  options.errno_texts = {"No error", "Operation not permitted"};
+  options.write_map[0] = 0x41;
+  options.write_map[255] = 0x99;
+  const std::vector<uint8_t> image = kxw::CommandTableFile(kxw::DefaultCommandSchema(), options);
+  // Every truncation is refused without reading past the image.
+  for (size_t cut = 0; cut < image.size(); cut += 97) {
+    uint8_t* copy = static_cast<uint8_t*>(std::malloc(cut ? cut : 1));
+    std::memcpy(copy, image.data(), cut);
+    EXPECT_EQ(InstallCommandTableImage(copy, static_cast<uint32_t>(cut), "kxc"), -1);
+    ResetErrorReporting();
+  }
+  uint8_t* copy = static_cast<uint8_t*>(std::malloc(image.size()));
+  std::memcpy(copy, image.data(), image.size());
+  ASSERT_EQ(InstallCommandTableImage(copy, static_cast<uint32_t>(image.size()), "kxc"), 0);
+  EXPECT_EQ(CommandNameTable.count, 100u);
+  EXPECT_STREQ(CommandName(kxw::cmd::kCall), "call");
+  EXPECT_STREQ(KeywordName(kxw::cmd::kCall, 11), "f1");
+  EXPECT_EQ(KeywordKind(kxw::cmd::kCall, 11), kArgRaw);
+  EXPECT_EQ(KeywordKind(kxw::cmd::kCall, 99), 0xFF);
+  EXPECT_STREQ(CommandName(100), "");
+  EXPECT_STREQ(ErrnoTextTable[1], "Operation not permitted");
+  EXPECT_EQ(SystemVarWriteMap[0], 0x41);
+  EXPECT_EQ(SystemVarWriteMap[255], 0x99);
+  EXPECT_EQ(CommandHandlerTable[45], DefaultCommandHandler);
+  EXPECT_EQ(CommandHandlerTable[9], CommandNoEffect);
+  ResetCommandTable();
+  RemoveFakeNotices();
+  ResetErrorReporting();
+}
