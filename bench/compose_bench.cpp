@@ -20,7 +20,7 @@
 #include "graphics/blend_tables.h"
 #include "graphics/compose_folder.h"
 #include "graphics/pixel_kernels.h"
-#include "shell/pixel_workers.h"
+#include "graphics/pixel_workers.h"
 #include "support/writer/cg_tree_fixture.h"
 
 namespace {

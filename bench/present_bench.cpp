@@ -10,7 +10,7 @@
 
 #include "graphics/cpu_scalers.h"
 #include "ratio_reporter.h"
-#include "shell/pixel_workers.h"
+#include "graphics/pixel_workers.h"
 
 namespace {
 

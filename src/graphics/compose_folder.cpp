@@ -7,9 +7,9 @@
 #include "graphics/compose_jobs.h"
 #include "graphics/dirty_areas.h"
 #include "graphics/pixel_kernels.h"
+#include "graphics/pixel_workers.h"
 #include "image/cg_record.h"
 #include "script/errors/error_report.h"
-#include "shell/pixel_workers.h"
 
 namespace {
 
@@ -65,6 +65,7 @@ int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested) {
   r->has_alpha = nested ? 0 : 1;
   if (!r->pixels || !r->has_dirty_rect || r->width < 1 || r->height < 1) return 0;
   EnsurePixelTables();
+  InstallComposeJobs();
 
   CgRect64& d = r->dirty;
   d.left = std::clamp<int64_t>(d.left, 0, r->width - 1);

@@ -1,6 +1,7 @@
 #include "graphics/compose_jobs.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "graphics/blend_tables.h"
 
@@ -62,5 +63,15 @@ void RunComposeJob104(PixelWorkerJob* job) {
   const BlendRowMaskFn fn = BlendRowMaskAlphaTable[2 * EffectiveBlendMode(s)];
   ForEachRow(job, [&](uint8_t* d, const uint8_t* src, const uint8_t* m, int32_t n) {
     fn(d, src, m, s->mask_level, s->mask_softness, n);
+  });
+}
+
+void InstallComposeJobs() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    SetPixelJobRoutine(101, RunComposeJob101);
+    SetPixelJobRoutine(102, RunComposeJob102);
+    SetPixelJobRoutine(103, RunComposeJob103);
+    SetPixelJobRoutine(104, RunComposeJob104);
   });
 }

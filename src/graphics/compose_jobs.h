@@ -4,12 +4,14 @@
 #include <cstdint>
 
 #include "image/cg_record.h"
-#include "shell/pixel_workers.h"
+#include "graphics/pixel_workers.h"
 
 void RunComposeJob101(PixelWorkerJob* job);  // plain
 void RunComposeJob102(PixelWorkerJob* job);  // rule mask
 void RunComposeJob103(PixelWorkerJob* job);  // source alpha
 void RunComposeJob104(PixelWorkerJob* job);  // rule mask and source alpha
+// Gives the pixel workers the four routines above (once; composition calls it before dispatching).
+void InstallComposeJobs();
 
 // The blend mode a record is drawn with: its own when 0..18, else Normal (the mode byte comes from
 // scripts unchecked).

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "shell/pixel_workers.h"
+#include "graphics/pixel_workers.h"
 
 // The column and row maps shared by every scaler, with the bilinear column weights (four 16-bit
 // copies per destination column). Only the thread that holds ScaleMapsLock writes them, before it

@@ -4,7 +4,7 @@
 
 #include "graphics/dirty_areas.h"
 #include "image/cg_info_command.h"
-#include "shell/window_records.h"
+#include "script/commands/system_vars_sources.h"
 
 namespace {
 
@@ -20,12 +20,14 @@ bool HasPixels(const CgRecord* r) { return r->pixels && r->width >= 1 && r->heig
 
 int64_t CgWindowPixelQuery(const ObjectTreeNode* node, int64_t window, bool has_x, int64_t x, bool has_y, int64_t y,
                            uint32_t part) {
-  const WindowRecord* w = WindowRecordTable.records[std::clamp<int64_t>(window, 0, kWindowCount - 1)];
+  int32_t cursor_x = 0, cursor_y = 0, width = 0, height = 0;
+  const int32_t shown = static_cast<int32_t>(std::clamp<int64_t>(window, 0, kGameWindowCount - 1));
+  const bool has_window = SystemVarSources.window_view(shown, &cursor_x, &cursor_y, &width, &height);
   const CgRecord* r = CgRecordOf(node);
-  if (!w || !r) return -1;
-  if (!has_x) x = w->cursor_x.load(std::memory_order_relaxed);
-  if (!has_y) y = w->cursor_y.load(std::memory_order_relaxed);
-  if (x < 0 || y < 0 || x >= w->logical_width || y >= w->logical_height) return -1;
+  if (!has_window || !r) return -1;
+  if (!has_x) x = cursor_x;
+  if (!has_y) y = cursor_y;
+  if (x < 0 || y < 0 || x >= width || y >= height) return -1;
   // The CG's place on the window: its own position plus that of every named folder above it.
   uint64_t left = 0, top = 0;
   for (const ObjectTreeNode* n = node; n && n->name; n = n->parent) {

@@ -10,7 +10,7 @@
 #include "script/vm/command_table.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
-#include "shell/frame_pacing.h"
+#include "script/vm/shell_hooks.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ int LoadCgImageBlank(CgRecord* record) {
   SetCgPixels(record, pixels, 1, 1);
   pixels[0] = pixels[1] = pixels[2] = pixels[3] = 0;
   FillTransparentPixels(record);
-  ResetPacingBaseTime();
+  ResetPacingAfterLoad();
   return 0;
 }
 
@@ -53,6 +53,6 @@ int LoadCgImageFromSource(CgRecord* record, FileSource* source, const char* name
       return RaiseErrorF(100030, 1, CommandName(kCgSetCommandSlot), name);
   }
   FillTransparentPixels(record);
-  ResetPacingBaseTime();
+  ResetPacingAfterLoad();
   return 0;
 }

@@ -1,6 +1,6 @@
 // Loading an image file into a CG record: the decoder is chosen by the located file's type, fully
 // transparent pixels get TransparentColor, and the frame pacing's period restarts
-// (ResetPacingBaseTime) so that the time spent loading never counts as a late frame.
+// (ResetPacingAfterLoad) so that the time spent loading never counts as a late frame.
 //
 // The CG set command's load is: an empty name gives LoadCgImageBlank; otherwise the media file
 // locator runs (-1: the load fails without a message of its own; not found: LoadCgImageBlank) and a

@@ -13,6 +13,7 @@
 #include "shell/input_state.h"
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"
+#include "shell/window_present.h"
 #include "shell/window_records.h"
 
 uint8_t SkipThisFrame = 0;

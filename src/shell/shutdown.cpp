@@ -1,11 +1,11 @@
 #include "shell/shutdown.h"
 
+#include "graphics/pixel_workers.h"
 #include "platform/joystick.h"
 #include "script/data/save_data.h"
 #include "script/vm/stop_flag.h"
 #include "shell/frame_thread.h"
 #include "shell/gpu_start.h"
-#include "shell/pixel_workers.h"
 #include "shell/sound_start.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"

@@ -12,9 +12,12 @@
 
 #include "graphics/blend_tables.h"
 #include "graphics/pixel_kernels.h"
+#include "graphics/pixel_workers.h"
 #include "graphics/startup_tables.h"
+#include "image/cg_commands.h"
 #include "image/cg_folder.h"
 #include "image/cg_record.h"
+#include "image/cg_save_entry.h"
 #include "platform/clock.h"
 #include "platform/gui_pump.h"
 #include "platform/host_facts.h"
@@ -41,28 +44,19 @@
 #include "shell/frame_thread.h"
 #include "shell/gpu_start.h"
 #include "shell/input_state.h"
-#include "shell/pixel_workers.h"
 #include "shell/process_flags.h"
+#include "shell/shell_hooks_install.h"
 #include "shell/sound_start.h"
 #include "shell/system_report.h"
 #include "shell/user_settings.h"
 #include "shell/window_records.h"
 #include "shell/window_size.h"
 
-CommandLineArgsRecord CommandLineArgs = {};
-uint8_t WindowsCode = 0;
 int8_t CpuCount = 0;
 int8_t PlannedWorkerCount = 0;
-DisplayGeometryRecord DisplayGeometry = {};
-ScreenBufferRecord ScreenBuffer = {};
-uint8_t ReadOnlyFolder = 0;
 uint8_t JoystickAvailable = 0;
-LocalTimeRecord StartLocalTime = {};
 uint32_t TimerPeriodMin = 0;
-uint32_t DirectXMajorVersion = 0;
 char ScratchTextBuffer[kScratchTextSize] = {};
-ExtensionListRecord ImageExtensionList = {};
-ExtensionListRecord SoundExtensionList = {};
 StartupProgressRecord StartupProgress = {};
 
 namespace {
@@ -154,6 +148,8 @@ int InitTables() {
   InitVarAssignOpTable();
   InitExprOpTable(1);
   InstallSystemVariables();
+  RegisterCgCommands();
+  InstallCgSaveService();
   ResetCheckSwitches();
   uint32_t major = 0;
   if (GetDirectXVersion(&major, nullptr, nullptr) == 0) DirectXMajorVersion = major;
@@ -238,6 +234,7 @@ void AllocScreenBuffer() { ReallocScreenBuffer(DisplayGeometry.draw_width, Displ
 
 int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   *switch_ended = false;
+  InstallShellHooks();
   CopyCommandLineArgs(argc, argv);
   // The window system first, so that every notice of start-up is shown as a box; without a display it
   // runs headless.

@@ -4,58 +4,21 @@
 #include <cstdint>
 #include <string>
 
-// The command-line arguments the scripts read: argument 0 (the program) to 8, Shift-JIS; slots past
-// the count hold empty texts.
-constexpr int kCommandLineSlots = 9;
-struct CommandLineArgsRecord {
-  int32_t count;  // min(argc - 1, 8)
-  std::string args[kCommandLineSlots];
-};
-extern CommandLineArgsRecord CommandLineArgs;
+// The records start-up fills for the subsystems that own them.
+#include "graphics/display_geometry.h"
+#include "graphics/screen_buffer.h"
+#include "image/media_extensions.h"
+#include "script/commands/run_facts.h"
 
-extern uint8_t WindowsCode;
 extern int8_t CpuCount;
 // The number of pixel workers start-up starts: min(max(1, CPU count), worker maximum).
 extern int8_t PlannedWorkerCount;
 
-struct DisplayGeometryRecord {
-  int32_t desktop_width, desktop_height;
-  int32_t colour_depth;
-  int32_t refresh_rate;  // -1 below 60
-  int32_t output_width, output_height;
-  int32_t draw_width, draw_height;  // the picture's size on screen
-  int32_t fullscreen_depth;
-};
-extern DisplayGeometryRecord DisplayGeometry;
-
-// The CPU display image of the draw size: 4*w*h + 4*w + 4 bytes; null when it could not be made.
-struct ScreenBufferRecord {
-  uint8_t* pixels;
-  size_t size;
-};
-extern ScreenBufferRecord ScreenBuffer;
-
-extern uint8_t ReadOnlyFolder;
 extern uint8_t JoystickAvailable;
 
-// The local date and time at start-up.
-struct LocalTimeRecord {
-  uint16_t year, month, day_of_week, day, hour, minute, second, milliseconds;
-};
-extern LocalTimeRecord StartLocalTime;
-
 extern uint32_t TimerPeriodMin;
-extern uint32_t DirectXMajorVersion;
 constexpr size_t kScratchTextSize = 1024;
 extern char ScratchTextBuffer[kScratchTextSize];
-
-// The extensions the media file locator tries, in order.
-struct ExtensionListRecord {
-  const char* extensions[4];
-  int32_t count;
-};
-extern ExtensionListRecord ImageExtensionList;
-extern ExtensionListRecord SoundExtensionList;
 
 // What start-up and shutdown know they made.
 struct StartupProgressRecord {

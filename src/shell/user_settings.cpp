@@ -7,16 +7,11 @@
 #include "shell/engine_paths.h"
 
 uint8_t MovieBackend = 1;
-uint8_t AllowSse = 1;
-uint8_t AllowSse2 = 1;
 uint8_t WorkerMaximum = 2;
 uint8_t DisplayModeSearch = 1;
-uint8_t ScalingMode = 1;
 uint8_t PixelShaderLevel = 0;
 uint8_t GpuInUse = 0;
-uint8_t CpuBilinear = 1;
 uint8_t CaptionDoubleClickSwitch = 0;
-uint8_t UserSettingsWord10 = 0;
 TextureSettingsRecord TextureSettings = {};
 
 namespace {

@@ -3,20 +3,19 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/present_settings.h"
+#include "script/commands/run_facts.h"
+
 constexpr int kUserSettingsWords = 32;
 
-// The globals the words set, with their defaults when the file is missing.
+// The globals the words set, with their defaults when the file is missing. Words 2 and 3 (AllowSse,
+// AllowSse2), 7 (ScalingMode) and 8 (CpuBilinear) set the drawing settings, word 10 UserSettingsWord10.
 extern uint8_t MovieBackend;              // word 0: 0 first back end, 1 second (default 1)
-extern uint8_t AllowSse;                  // word 2 (default 1)
-extern uint8_t AllowSse2;                 // word 3 (default 1)
 extern uint8_t WorkerMaximum;             // word 4: 0 gives 1, else 2 (default 2)
 extern uint8_t DisplayModeSearch;         // word 6 = 0: 1, search the display modes (default 1)
-extern uint8_t ScalingMode;               // word 7: 0 unscaled, 1 fit, 2 cover, 3 stretch (default 1)
 extern uint8_t PixelShaderLevel;          // word 8 (default 0)
 extern uint8_t GpuInUse;                  // word 8 (default 0)
-extern uint8_t CpuBilinear;               // word 8 (default 1)
 extern uint8_t CaptionDoubleClickSwitch;  // word 9 (default 0)
-extern uint8_t UserSettingsWord10;        // word 10, read by the scripts (default 0)
 
 // Texture settings of the GPU path, fixed whenever the file was read.
 struct TextureSettingsRecord {

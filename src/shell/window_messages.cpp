@@ -17,6 +17,7 @@
 #include "shell/message_pump.h"
 #include "shell/process_flags.h"
 #include "shell/user_settings.h"
+#include "shell/window_present.h"
 #include "shell/window_records.h"
 #include "shell/window_size.h"
 

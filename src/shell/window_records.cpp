@@ -13,6 +13,7 @@
 #include "platform/window_host.h"
 #include "script/vm/compiled_files.h"
 #include "shell/frame_step.h"
+#include "shell/system_var_feeds.h"
 #include "shell/window_messages.h"
 #include "shell/window_size.h"
 
@@ -65,6 +66,7 @@ int InitWindowRecord(WindowRecord* r, const char* title) {
 
 int CreateWindowRecords() {
   InstallWindowEventSources();
+  InstallShellSystemVarSources();
   for (int i = 0; i < kWindowCount; ++i) {
     WindowRecordTable.slot_state[i].store(-1);
     if (!WindowRecordTable.records[i]) {

@@ -6,6 +6,7 @@
 #include "e2e/vm_game_fixture.h"
 #include "script/commands/system_vars.h"
 #include "script/commands/system_vars_iface.h"
+#include "shell/system_var_feeds.h"
 #include "support/writer/command_schema_runtime.h"
 
 class RuntimeGameTest : public VmGameTest {
@@ -13,6 +14,7 @@ class RuntimeGameTest : public VmGameTest {
   void SetUp() override {
     VmGameTest::SetUp();
     InstallSystemVariables();
+    InstallShellSystemVarSources();
   }
   void TearDown() override {
     ResetSystemVarAccess();

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "image/cg_commands.h"
+#include "image/cg_save_entry.h"
 #include "platform/event_pump.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_notice.h"
@@ -39,6 +41,8 @@ class VmGameTest : public ::testing::Test {
     InstallFakeClock(1000);
     ResetErrorReporting();
     ResetScriptRuntime();
+    RegisterCgCommands();
+    InstallCgSaveService();
     ResetObjectTrees();
     ResetPackDirectory();
     InitPackNameTableAndKey();

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "image/cg_commands.h"
+#include "image/cg_save_entry.h"
 #include "platform/event_pump.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_notice.h"
@@ -52,6 +54,8 @@ bool Init() {
   InstallFakeNotices();
   InstallFakeClock(1000);
   SetEventPumpBackend(&kBackend);
+  RegisterCgCommands();
+  InstallCgSaveService();
   InitPackNameTableAndKey();
   g_command_table = kxw::CommandTableFile(kxw::DefaultCommandSchema());
   std::vector<kxw::LabelSpec> labels;

@@ -14,7 +14,7 @@
 #include "platform/fake/fake_notice.h"
 #include "script/errors/error_report.h"
 #include "script/vm/stop_flag.h"
-#include "shell/pixel_workers.h"
+#include "graphics/pixel_workers.h"
 #include "support/writer/cg_tree_fixture.h"
 
 namespace {

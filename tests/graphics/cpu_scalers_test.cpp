@@ -10,7 +10,7 @@
 #include "graphics/cpu_scalers.h"
 #include "graphics/letterbox.h"
 #include "script/vm/stop_flag.h"
-#include "shell/pixel_workers.h"
+#include "graphics/pixel_workers.h"
 
 namespace {
 

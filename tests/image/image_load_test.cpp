@@ -12,7 +12,9 @@
 #include "platform/fake/fake_clock.h"
 #include "script/data/file_probes.h"
 #include "script/data/named_file.h"
+#include "script/vm/shell_hooks.h"
 #include "shell/frame_pacing.h"
+#include "shell/shell_hooks_install.h"
 #include "support/writer/image_bmp_builder.h"
 #include "support/writer/image_gif_builder.h"
 #include "support/writer/image_jpeg_builder.h"
@@ -35,9 +37,11 @@ class ImageLoad : public ::testing::Test {
     old_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     InstallFakeClock(5000);
+    InstallShellHooks();
     FrameClock.base_time.store(1);
   }
   void TearDown() override {
+    SetShellHooks(nullptr);
     RemoveFakeClock();
     std::filesystem::current_path(old_dir_);
     std::filesystem::remove_all(dir_);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "graphics/pixel_workers.h"
 #include "platform/clock.h"
 #include "script/vm/stop_flag.h"
 #include "shell/frame_pacing.h"
@@ -13,7 +14,6 @@
 #include "shell/frame_thread.h"
 #include "shell/main_loop.h"
 #include "shell/message_pump.h"
-#include "shell/pixel_workers.h"
 #include "shell/process_flags.h"
 #include "shell/shutdown.h"
 #include "shell/sound_lock.h"

@@ -16,6 +16,7 @@
 #include "shell/startup.h"
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"
+#include "shell/window_present.h"
 #include "shell/window_records.h"
 #include "shell/window_size.h"
 #include "support/writer/cg_tree_fixture.h"

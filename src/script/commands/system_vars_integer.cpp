@@ -8,12 +8,8 @@
 #include "script/vm/pause.h"
 #include "script/vm/script_thread.h"
 #include "script/commands/system_vars.h"
+#include "script/commands/run_facts.h"
 #include "script/commands/system_vars_sources.h"
-#include "shell/input_state.h"
-#include "shell/sound_start.h"
-#include "shell/startup.h"
-#include "shell/user_settings.h"
-#include "shell/window_records.h"
 
 namespace {
 
@@ -79,15 +75,10 @@ int64_t ThreadInteger(uint32_t id, int64_t e) {
   return ctx->thread_int_params[e];
 }
 
-int32_t Cursor(int window, bool y) {
-  const WindowRecord* w = WindowRecordTable.records[window];
-  if (w == nullptr) return 0;
-  return y ? w->cursor_y.load(std::memory_order_relaxed) : w->cursor_x.load(std::memory_order_relaxed);
-}
+int32_t Cursor(int window, bool y) { return SystemVarSources.window_cursor(window, y); }
 
-bool KeyInTable(int64_t key) { return key >= 0 && key < kKeyCount; }
-int64_t KeyCounter(int64_t key) { return KeyInTable(key) ? KeyStateTable.counter[key] : 0; }
-int64_t KeyPresses(int64_t key) { return KeyInTable(key) ? static_cast<int64_t>(KeyStateTable.presses[key]) : 0; }
+int64_t KeyCounter(int64_t key) { return SystemVarSources.key_counter(key); }
+int64_t KeyPresses(int64_t key) { return SystemVarSources.key_presses(key); }
 
 // Pseudo key of joystick direction `d` (0..3) of joystick j, and of button b.
 int64_t JoystickDirectionKey(int64_t j, uint32_t d) {
@@ -125,7 +116,7 @@ int64_t ReadSystemInteger(uint32_t id, int64_t e) {
       return e >= 1 && e <= kScriptTimers ? ScriptTimerValue(static_cast<int>(e - 1)) : 0;
     case 0x02: return WindowsCode;
     case 0x03: return static_cast<int32_t>(DirectXMajorVersion);
-    case 0x04: return SoundEnabled;
+    case 0x04: return src.sound_enabled();
     case 0x05:
     case 0x06:
     case 0x07: return MemoryField(id);
@@ -139,9 +130,9 @@ int64_t ReadSystemInteger(uint32_t id, int64_t e) {
     case 0x3A: return ThreadInteger(id, e);
     case 0x31: return 999;
     case 0x4C: return kAcceptedDataVersion;
-    case 0x4F: return DisplayGeometry.colour_depth;
-    case 0x50: return DisplayGeometry.desktop_width;
-    case 0x51: return DisplayGeometry.desktop_height;
+    case 0x4F: return src.desktop_fact(kDesktopColourDepth);
+    case 0x50: return src.desktop_fact(kDesktopWidth);
+    case 0x51: return src.desktop_fact(kDesktopHeight);
     case 0x52: return src.event_byte(kEventMaximise);
     case 0x53: return src.event_byte(kEventMinimise);
     case 0x54: return src.event_byte(kEventClose);

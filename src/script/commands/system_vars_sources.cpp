@@ -34,16 +34,25 @@ void SetMessageBuffer(MessageTextBuffer which, const char* text, uint32_t length
   std::memmove(buffer, text, length);
   buffer[length] = '\0';
 }
+int32_t NoWindowCursor(int32_t, bool) { return 0; }
+bool NoWindowView(int32_t, int32_t*, int32_t*, int32_t*, int32_t*) { return false; }
+int64_t KeyUp(int64_t) { return 0; }
+void DropKeyWrite(int64_t, int64_t) {}
+uint8_t SoundOff() { return 0; }
+int32_t NoDesktop(DesktopFact) { return 0; }
+const char* NoFolder(EngineFolder) { return ""; }
 
 constexpr SystemVarSourceTable kStandIn = {
     DroppedCount, SetDroppedCount, DroppedName,      EventByte,          SetEventByte,
     LastKey,      SetLastKey,      MouseButton,      SetMouseButton,     MenuCommandValue,
-    SetMenuCommandValue,           MessageBuffer,    SetMessageBuffer,
+    SetMenuCommandValue,           MessageBuffer,    SetMessageBuffer,   NoWindowCursor,
+    NoWindowView, KeyUp,        DropKeyWrite,    KeyUp,            DropKeyWrite,       SoundOff,
+    NoDesktop,    NoFolder,
 };
 
 template <class F>
-void Pick(F* slot, F given, F stand_in) {
-  *slot = given ? given : stand_in;
+void Pick(F* slot, F given) {
+  if (given) *slot = given;
 }
 
 }  // namespace
@@ -52,19 +61,28 @@ SystemVarSourceTable SystemVarSources = kStandIn;
 
 void InstallSystemVarSources(const SystemVarSourceTable& t) {
   SystemVarSourceTable& s = SystemVarSources;
-  Pick(&s.dropped_file_count, t.dropped_file_count, kStandIn.dropped_file_count);
-  Pick(&s.set_dropped_file_count, t.set_dropped_file_count, kStandIn.set_dropped_file_count);
-  Pick(&s.dropped_file_name, t.dropped_file_name, kStandIn.dropped_file_name);
-  Pick(&s.event_byte, t.event_byte, kStandIn.event_byte);
-  Pick(&s.set_event_byte, t.set_event_byte, kStandIn.set_event_byte);
-  Pick(&s.last_key, t.last_key, kStandIn.last_key);
-  Pick(&s.set_last_key, t.set_last_key, kStandIn.set_last_key);
-  Pick(&s.mouse_button, t.mouse_button, kStandIn.mouse_button);
-  Pick(&s.set_mouse_button, t.set_mouse_button, kStandIn.set_mouse_button);
-  Pick(&s.menu_command, t.menu_command, kStandIn.menu_command);
-  Pick(&s.set_menu_command, t.set_menu_command, kStandIn.set_menu_command);
-  Pick(&s.message_buffer, t.message_buffer, kStandIn.message_buffer);
-  Pick(&s.set_message_buffer, t.set_message_buffer, kStandIn.set_message_buffer);
+  Pick(&s.dropped_file_count, t.dropped_file_count);
+  Pick(&s.set_dropped_file_count, t.set_dropped_file_count);
+  Pick(&s.dropped_file_name, t.dropped_file_name);
+  Pick(&s.event_byte, t.event_byte);
+  Pick(&s.set_event_byte, t.set_event_byte);
+  Pick(&s.last_key, t.last_key);
+  Pick(&s.set_last_key, t.set_last_key);
+  Pick(&s.mouse_button, t.mouse_button);
+  Pick(&s.set_mouse_button, t.set_mouse_button);
+  Pick(&s.menu_command, t.menu_command);
+  Pick(&s.set_menu_command, t.set_menu_command);
+  Pick(&s.message_buffer, t.message_buffer);
+  Pick(&s.set_message_buffer, t.set_message_buffer);
+  Pick(&s.window_cursor, t.window_cursor);
+  Pick(&s.window_view, t.window_view);
+  Pick(&s.key_counter, t.key_counter);
+  Pick(&s.set_key_counter, t.set_key_counter);
+  Pick(&s.key_presses, t.key_presses);
+  Pick(&s.set_key_presses, t.set_key_presses);
+  Pick(&s.sound_enabled, t.sound_enabled);
+  Pick(&s.desktop_fact, t.desktop_fact);
+  Pick(&s.engine_folder, t.engine_folder);
 }
 
 void ResetSystemVarSources() {

@@ -7,9 +7,8 @@
 #include "script/object_tree.h"
 #include "script/vm/script_thread.h"
 #include "script/commands/system_vars.h"
+#include "script/commands/run_facts.h"
 #include "script/commands/system_vars_sources.h"
-#include "shell/engine_paths.h"
-#include "shell/startup.h"
 
 namespace {
 
@@ -72,11 +71,11 @@ int ReadSystemString(uint32_t id, int64_t e, char* buffer) {
     case 0x34:
     case 0x38:
     case 0x3C: CopyText(buffer, ThreadText(id, e)); return 0;
-    case 0x47: CopyText(buffer, EnginePaths.program_folder.c_str()); return 0;
-    case 0x48: CopyText(buffer, EnginePaths.project_folder.c_str()); return 0;
+    case 0x47: CopyText(buffer, SystemVarSources.engine_folder(kProgramFolder)); return 0;
+    case 0x48: CopyText(buffer, SystemVarSources.engine_folder(kProjectFolder)); return 0;
     case 0x49: CopyText(buffer, SaveFolderName); return 0;
-    case 0x4A: CopyText(buffer, EnginePaths.app_data_folder.c_str()); return 0;
-    case 0x4B: CopyText(buffer, EnginePaths.documents_folder.c_str()); return 0;
+    case 0x4A: CopyText(buffer, SystemVarSources.engine_folder(kAppDataFolder)); return 0;
+    case 0x4B: CopyText(buffer, SystemVarSources.engine_folder(kDocumentsFolder)); return 0;
     case 0x57: CopyText(buffer, SystemVarSources.message_buffer(kMessageText)); return 0;
     case 0x58: CopyText(buffer, SystemVarSources.message_buffer(kMessageCode)); return 0;
     case 0x5A:

@@ -8,7 +8,6 @@
 #include "script/commands/system_vars.h"
 #include "script/commands/system_vars_iface.h"
 #include "script/commands/system_vars_sources.h"
-#include "shell/input_state.h"
 
 namespace {
 
@@ -20,9 +19,7 @@ int64_t JoystickDirectionKey(int64_t j, int64_t d) {
 }
 int64_t JoystickButtonKey(int64_t e) { return JoystickDirectionKey(e / 32, 4 + e % 32); }
 
-void SetPresses(int64_t key, int64_t value) {
-  if (key >= 0 && key < kKeyCount) KeyStateTable.presses[key] = static_cast<uint64_t>(value);
-}
+void SetPresses(int64_t key, int64_t value) { SystemVarSources.set_key_presses(key, value); }
 
 // A current-folder string: at most 255 bytes, never ending inside a two-byte character.
 void SetCurrentDir(char* dir, const char* text, uint32_t length) {
@@ -38,14 +35,7 @@ void SetCurrentDir(char* dir, const char* text, uint32_t length) {
 
 }  // namespace
 
-void ApplySystemVariableWrite(int64_t key, int64_t value) {
-  if (key < 0 || key >= kKeyCount) return;
-  if (KeyStateTable.state[key] != 0) {
-    KeyStateTable.counter[key] = value > 0 ? value : 0;
-  } else {
-    KeyStateTable.counter[key] = value < 0 ? value : 0;
-  }
-}
+void ApplySystemVariableWrite(int64_t key, int64_t value) { SystemVarSources.set_key_counter(key, value); }
 
 int WriteSystemInteger(uint32_t id, int64_t e, int64_t v) {
   const SystemVarSourceTable& src = SystemVarSources;

@@ -9,7 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/cg_record.h"
+#include "script/data/save_cg_service.h"
+#include "script/object_tree.h"
 
 constexpr uint32_t kSaveVersion = 0xC0;
 constexpr uint32_t kSaveSlots = 1024;
@@ -18,7 +19,6 @@ constexpr uint32_t kSaveRecordHeaderSize = 16;              // entry number, kin
 constexpr uint32_t kSaveStagedHeaderSize = 12;              // the record without its entry number
 constexpr size_t kSaveNameMax = 32;                         // bytes of a save name, ".sd" not counted
 constexpr uint32_t kSaveMaxValueBytes = 40000000;           // values of one variable entry
-constexpr uint32_t kSaveCgImageSize = static_cast<uint32_t>(kCgRecordImageSize);
 inline constexpr char kSaveMagic[4] = {'K', 'X', 'S', 'D'};
 inline constexpr char SaveFolderName[] = "savech\\";
 

@@ -25,7 +25,7 @@ int32_t CmdSaveDataSave() {
   if (ArgGiven(kCgPath)) {
     ObjectTreeNode* node = FindSaveCgNode(ArgStr(kCgPath), command);
     if (node == nullptr) return -1;
-    cg = CgRecordOf(node);
+    cg = SaveCgServiceInUse.cg_of(node);
   }
   char name[kArgStringSize + 4];
   if (ArgGiven(kFileName)) {

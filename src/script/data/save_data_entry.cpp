@@ -76,20 +76,17 @@ void WriteVariablePayload(ByteWriter* w, const VarEntryShape& s, uint32_t var_id
   }
 }
 
-uint64_t CgPixelBytes(const CgRecord* cg) {
-  if (cg->width <= 0 || cg->height <= 0) return 0;
-  return static_cast<uint64_t>(cg->width) * 4 * static_cast<uint64_t>(cg->height);
-}
+uint64_t CgPixelBytes(const CgRecord* cg) { return SaveCgServiceInUse.pixel_bytes(cg); }
 
 void WriteCgPayload(ByteWriter* w, const CgRecord* cg) {
   const uint64_t pixels = CgPixelBytes(cg);
   w->PutU32(kSaveCgImageSize);
   w->PutU32(static_cast<uint32_t>(pixels));
-  uint8_t image[kCgRecordImageSize];
-  WriteCgRecordImage(cg, image);
+  uint8_t image[kSaveCgImageSize];
+  SaveCgServiceInUse.write_image(cg, image);
   w->PutBytes(image, sizeof image);
-  if (cg->pixels != nullptr) {
-    w->PutBytes(cg->pixels, pixels);
+  if (const uint8_t* p = SaveCgServiceInUse.pixels(cg)) {
+    w->PutBytes(p, pixels);
   } else {
     w->PutZeros(pixels);  // a CG without a pixel buffer saves as transparent black
   }

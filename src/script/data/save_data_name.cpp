@@ -50,7 +50,7 @@ ObjectTreeNode* FindSaveCgNode(const char* path, const char* command) {
   ObjectTreeNode* folder = ResolveParentNode(resolved, &CgTreeRoot);
   if (folder == nullptr) return nullptr;  // 100230 reported
   ObjectTreeNode* node = FindTreeNode(&CgTreeRoot, resolved, 0);
-  if (node == nullptr || CgRecordOf(node) == nullptr) {
+  if (node == nullptr || SaveCgServiceInUse.cg_of(node) == nullptr) {
     RaiseScriptErrorF(kErrCgMissing, 1, command, resolved);
     return nullptr;
   }

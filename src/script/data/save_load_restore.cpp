@@ -3,21 +3,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics/dirty_areas.h"
-#include "image/cg_record.h"
-#include "image/image_pixel_buffer.h"
 #include "script/vm/command_table.h"
 #include "script/data/save_data.h"
 #include "script/data/save_data_bytes.h"
 #include "script/data/save_load.h"
 #include "script/errors/error_report.h"
 #include "script/vars/variables.h"
-#include "shell/frame_pacing.h"
+#include "script/vm/shell_hooks.h"
 
 namespace {
 
 constexpr uint8_t kLoadSlot = 40;
-constexpr int32_t kErrNoMemory = 100010;
 constexpr int32_t kErrOtherType = 102120;
 constexpr int32_t kErrCgIntoVariable = 108050;
 constexpr int32_t kErrValuesTooLarge = 108070;
@@ -121,46 +117,9 @@ int RestoreCgEntry(const SaveEntryData& entry, ObjectTreeNode* node) {
   if (GetU32At(p) != kSaveCgImageSize) return RaiseScriptError(kErrCgImageSize, 1);
   const uint32_t pixel_bytes = GetU32At(p + 4);
   if (entry.size - 8 < kSaveCgImageSize || entry.size - 8 - kSaveCgImageSize != pixel_bytes) return SaveEntryDamaged();
-  int32_t width = 0;
-  int32_t height = 0;
-  if (ReadCgRecordImageSize(p + 8, kSaveCgImageSize, &width, &height) != 0) return SaveEntryDamaged();
-  if (width <= kCgMaxSide && height <= kCgMaxSide) {
-    if (width < 1 || height < 1) return SaveEntryDamaged();
-    if (static_cast<uint64_t>(width) * 4 * static_cast<uint64_t>(height) != pixel_bytes) return SaveEntryDamaged();
-  }
-  // Everything that can fail happens before the old CG goes: the pixels (a side above 8192 gives the
-  // size notice and 100010 here), the new node and its record.
-  uint8_t* pixels = AllocCgPixels(nullptr, width, height, nullptr);
-  if (pixels == nullptr) return -1;
-  std::memcpy(pixels, p + 8 + kSaveCgImageSize, pixel_bytes);
-  std::memset(pixels + pixel_bytes, 0, CgPixelBufferSize(width, height) - pixel_bytes);
-
-  auto* fresh = static_cast<ObjectTreeNode*>(std::calloc(1, sizeof(ObjectTreeNode)));
-  char* name = static_cast<char*>(std::malloc(node->name_length + 1));
-  if (fresh == nullptr || name == nullptr) {
-    std::free(fresh);
-    std::free(name);
-    std::free(pixels);
-    return RaiseError(kErrNoMemory, 1);
-  }
-  std::memcpy(name, node->name, node->name_length);
-  name[node->name_length] = '\0';
-  fresh->name = name;
-  fresh->name_length = node->name_length;
-  fresh->name_hash = TreeNameHash(name, node->name_length);
-  CgRecord* record = NewCgRecord(fresh);
-  if (record == nullptr) {
-    FreeTreeNode(fresh);
-    std::free(pixels);
-    return -1;
-  }
-  SetCgPixels(record, pixels, width, height);
-
-  ObjectTreeNode* parent = node->parent;
-  PropagateCgDirtyRect(node);
-  DestroyCgNode(node);
-  InsertChildByOrderKey(parent, fresh, 1);
-  PropagateCgDirtyRect(fresh);
-  ResetPacingBaseTime();
+  const int result = SaveCgServiceInUse.restore(node, p + 8, p + 8 + kSaveCgImageSize, pixel_bytes);
+  if (result == 1) return SaveEntryDamaged();
+  if (result != 0) return -1;
+  ResetPacingAfterLoad();
   return 0;
 }

@@ -10,8 +10,8 @@
 #include "script/vm/debug_mode.h"
 #include "script/errors/error_editor.h"
 #include "script/errors/error_report.h"
+#include "script/vm/shell_hooks.h"
 #include "script/vm/stop_flag.h"
-#include "shell/input_cursor.h"
 
 void ResetErrorTexts();
 
@@ -99,8 +99,7 @@ int RaiseErrorArgs(int32_t code, int8_t severity, bool script_header, const Erro
   }
   // A cursor hidden by keyboard play must come back for the dialog's buttons. The dialog is modal on
   // the raising thread; other threads may raise meanwhile without waiting.
-  RequestCursorShow();
-  ApplyCursorRequest();
+  ShowCursorBeforeModalBox();
   GetNoticeBackend()->error_dialog(&request);
   return -1;
 }

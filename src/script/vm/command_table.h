@@ -49,8 +49,13 @@ const char* KeywordName(uint32_t command, uint32_t keyword);
 uint8_t KeywordKind(uint32_t command, uint32_t keyword);
 uint8_t KeywordCheckCode(uint32_t command, uint32_t keyword);
 
-// Sets every slot to DefaultCommandHandler, then the assigned slots to their handlers.
+// Sets every slot to DefaultCommandHandler, then the runtime's slots to their handlers, then the
+// slots other subsystems registered.
 void FillCommandHandlerTable();
+// Gives slot `slot` the handler of another subsystem (the CG commands of images, ...), now and
+// whenever the table is filled again. Start-up registers them before the command table is loaded.
+// 0, or -1 for a slot out of range.
+int RegisterCommandHandler(uint32_t slot, CommandHandler handler);
 // Sets every CheckSwitchTable byte to 1.
 void ResetCheckSwitches();
 

@@ -1,8 +1,5 @@
-// Which handler serves which command number. Slots of subsystems that are not built in keep the
-// default handler until their handlers join this table.
-#include "image/cg_delete_command.h"
-#include "image/cg_info_command.h"
-#include "image/cg_set_command.h"
+// Which handler serves which command number. The other subsystems register their handlers; a slot
+// that no one serves keeps the default handler.
 #include "script/commands/array_command.h"
 #include "script/vars/assign.h"
 #include "script/vm/command_table.h"
@@ -16,13 +13,23 @@
 #include "script/vars/var_declare.h"
 #include "script/commands/var_info.h"
 
+namespace {
+
+CommandHandler registered_handlers[kCommandSlots] = {};
+
+}  // namespace
+
+int RegisterCommandHandler(uint32_t slot, CommandHandler handler) {
+  if (slot >= kCommandSlots) return -1;
+  registered_handlers[slot] = handler;
+  CommandHandlerTable[slot] = handler ? handler : DefaultCommandHandler;
+  return 0;
+}
+
 void FillCommandHandlerTable() {
   for (CommandHandler& h : CommandHandlerTable) h = DefaultCommandHandler;
   CommandHandler* t = CommandHandlerTable;
   t[0] = CmdArgsOnly0;
-  t[1] = CmdCgSet;
-  t[3] = CmdCgDelete;
-  t[4] = CmdCgGetInfo;
   t[9] = CommandNoEffect;
   t[11] = CmdBlockElseIf;
   t[12] = CmdEnd;
@@ -69,4 +76,7 @@ void FillCommandHandlerTable() {
   t[84] = CmdArrayEdit;
   t[85] = CmdVarInfo;
   t[87] = CmdWait;
+  for (int i = 0; i < kCommandSlots; ++i) {
+    if (registered_handlers[i]) t[i] = registered_handlers[i];
+  }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/cg_record.h"
+#include "image/cg_save_entry.h"
 #include "platform/fake/fake_notice.h"
 #include "platform/host_path.h"
 #include "script/data/save_data.h"
@@ -23,6 +24,7 @@ class SaveTest : public ::testing::Test {
     InstallFakeNotices();
     ResetErrorReporting();
     ResetSaveData();
+    InstallCgSaveService();
     ASSERT_EQ(CreateVarRecordTable(1100), 0);
     ResetTestCgTree(640, 480);
     AddTestCgFolder("W0", 0, 640, 480);
@@ -34,6 +36,7 @@ class SaveTest : public ::testing::Test {
     ForgetHostPathCache();
   }
   void TearDown() override {
+    SetSaveCgService(nullptr);
     std::filesystem::current_path(old_cwd_);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);

@@ -42,8 +42,8 @@ constexpr int32_t kPixelJobCodeLimit = 128;  // job codes are 0..127
 extern int8_t WorkerThreadCount;
 
 using PixelJobRoutine = void (*)(PixelWorkerJob* job);
-// Routine of a job code; the composition jobs 101 to 104 are built in. Other subsystems add theirs
-// (scaling 11 and 21, reduction 41) before dispatching them. 0, or -1 for a code out of range.
+// Routine of a job code; the code that dispatches a job adds its routine first (composition 101 to
+// 104, scaling 11 and 21, reduction 41). 0, or -1 for a code out of range.
 int SetPixelJobRoutine(int32_t code, PixelJobRoutine routine);
 
 // min(max(1, cpu_count), 2, or 1 when the user settings forbid several cores).

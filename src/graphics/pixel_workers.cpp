@@ -1,4 +1,4 @@
-#include "shell/pixel_workers.h"
+#include "graphics/pixel_workers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,6 @@
 #include <system_error>
 #include <thread>
 
-#include "graphics/compose_jobs.h"
 #include "script/vm/stop_flag.h"
 
 #if defined(__x86_64__)
@@ -72,16 +71,6 @@ std::mutex dispatch_lock;
 
 std::atomic<PixelJobRoutine> job_routines[kPixelJobCodeLimit] = {};
 
-void InstallBuiltInRoutines() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    job_routines[101].store(RunComposeJob101);
-    job_routines[102].store(RunComposeJob102);
-    job_routines[103].store(RunComposeJob103);
-    job_routines[104].store(RunComposeJob104);
-  });
-}
-
 void RunJobRoutine(PixelWorkerJob* job) {
   if (job->job_code < 0 || job->job_code >= kPixelJobCodeLimit) return;
   if (PixelJobRoutine routine = job_routines[job->job_code].load(std::memory_order_acquire)) routine(job);
@@ -104,7 +93,6 @@ void PixelWorkerThread(PixelWorker* w) {
 
 int SetPixelJobRoutine(int32_t code, PixelJobRoutine routine) {
   if (code < 0 || code >= kPixelJobCodeLimit) return -1;
-  InstallBuiltInRoutines();
   job_routines[code].store(routine, std::memory_order_release);
   return 0;
 }
@@ -119,7 +107,6 @@ int32_t ProcessorCount() { return static_cast<int32_t>(std::thread::hardware_con
 int StartPixelWorkers(int8_t count) {
   std::lock_guard<std::mutex> lock(dispatch_lock);
   if (WorkerThreadCount != 0) return -1;
-  InstallBuiltInRoutines();
   count = std::clamp<int8_t>(count, 1, kMaxPixelWorkers);
   quit_workers.store(false, std::memory_order_release);
   for (int8_t i = 0; i < count; ++i) {
@@ -160,7 +147,6 @@ void StopPixelWorkers() {
 void RunPixelJob(const PixelWorkerJob& job, int32_t first_row, int32_t end_row, int64_t work_pixels) {
   std::lock_guard<std::mutex> lock(dispatch_lock);
   if (StopFlag.load(std::memory_order_relaxed)) return;
-  InstallBuiltInRoutines();
   const int n = WorkerThreadCount;
   const int64_t rows = int64_t{end_row} - first_row;
   if (n == 0 || (work_pixels >= 0 && work_pixels < SmallPixelJobLimit)) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "script/vm/stop_flag.h"
-#include "shell/pixel_workers.h"
+#include "graphics/pixel_workers.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "graphics/display_geometry.h"
+
+DisplayGeometryRecord DisplayGeometry = {};

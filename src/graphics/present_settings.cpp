@@ -1,0 +1,6 @@
+#include "graphics/present_settings.h"
+
+uint8_t AllowSse = 1;
+uint8_t AllowSse2 = 1;
+uint8_t ScalingMode = 1;
+uint8_t CpuBilinear = 1;

@@ -1,0 +1,3 @@
+#include "graphics/screen_buffer.h"
+
+ScreenBufferRecord ScreenBuffer = {};

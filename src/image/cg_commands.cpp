@@ -1,0 +1,12 @@
+#include "image/cg_commands.h"
+
+#include "image/cg_delete_command.h"
+#include "image/cg_info_command.h"
+#include "image/cg_set_command.h"
+#include "script/vm/command_table.h"
+
+void RegisterCgCommands() {
+  RegisterCommandHandler(kCgSetCommandSlot, CmdCgSet);
+  RegisterCommandHandler(kCgDeleteCommandSlot, CmdCgDelete);
+  RegisterCommandHandler(kCgInfoCommandSlot, CmdCgGetInfo);
+}

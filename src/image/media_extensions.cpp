@@ -1,0 +1,4 @@
+#include "image/media_extensions.h"
+
+ExtensionListRecord ImageExtensionList = {};
+ExtensionListRecord SoundExtensionList = {};

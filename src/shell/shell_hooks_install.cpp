@@ -1,0 +1,18 @@
+#include "shell/shell_hooks_install.h"
+
+#include "script/vm/shell_hooks.h"
+#include "shell/frame_pacing.h"
+#include "shell/input_cursor.h"
+
+namespace {
+
+void ShowCursorNow() {
+  RequestCursorShow();
+  ApplyCursorRequest();
+}
+
+const ShellHookTable kShellHooks = {ShowCursorNow, ResetPacingBaseTime};
+
+}  // namespace
+
+void InstallShellHooks() { SetShellHooks(&kShellHooks); }

@@ -1,0 +1,28 @@
+#include "shell/window_present.h"
+
+#include "graphics/cpu_present.h"
+#include "image/cg_record.h"
+#include "platform/present.h"
+#include "script/vm/stop_flag.h"
+#include "shell/window_records.h"
+#include "shell/window_size.h"
+
+int8_t PresentWindow(WindowRecord* w) {
+  CgRecord* root = w ? CgRecordOf(w->root_cg) : nullptr;
+  if (!w) return static_cast<int8_t>(StopFlag.load());
+  if (!w->shown || !root || !root->visible) {
+    if (w->drawn) {
+      w->drawn = 0;
+      // Rows are blacked out to a width rounded past the next multiple of 4, as the DIB rows are.
+      PresentFill(w->index, 0, 0, w->logical_width - w->logical_width % 4 + 4, w->logical_height, 0);
+    }
+  } else if (root->needs_redraw) {
+    w->drawn = 1;
+    PresentWindowImage(w, root);
+  }
+  return static_cast<int8_t>(StopFlag.load());
+}
+
+void PresentWindowImage(WindowRecord* w, CgRecord* root) {
+  PresentWindowImage(w->index, root, WindowSizeState.fullscreen.load() != 0, WindowSizeState.maximised.load() != 0);
+}
