@@ -21,6 +21,7 @@
 #include "shell/engine_paths.h"
 #include "shell/input_state.h"
 #include "shell/startup.h"
+#include "shell/system_var_feeds.h"
 #include "shell/user_settings.h"
 #include "shell/window_records.h"
 
@@ -168,6 +169,26 @@ TEST_F(SystemVarsTest, FloatAndStringTables) {
   };
   for (const Case& c : cases) EXPECT_EQ(Text(c.id, c.e), c.want) << std::hex << c.id << " " << c.e;
   EXPECT_EQ(TakeError(), 0);
+}
+
+// Without the shell's accessors there are no windows and every key is up; each owner installs its
+// own part without undoing another's.
+TEST_F(SystemVarsTest, OwnersInstallTheirOwnParts) {
+  KeyStateTable.counter[5] = 17;
+  WindowRecordTable.records[0]->cursor_x = 11;
+  ResetSystemVarSources();
+  EXPECT_EQ(GetSystemInteger(0x6D, 5), 0);
+  EXPECT_EQ(GetSystemInteger(0x62, 0), 0);
+  EXPECT_EQ(SystemVarAccess.set_integer(0x6D, 5, -3), 0);
+  EXPECT_EQ(KeyStateTable.counter[5], 17);
+  InstallShellSystemVarSources();
+  EXPECT_EQ(GetSystemInteger(0x6D, 5), 17);
+  EXPECT_EQ(GetSystemInteger(0x62, 0), 11);
+  SystemVarSourceTable cursor_only = {};
+  cursor_only.window_cursor = [](int32_t, bool) { return int32_t{7}; };
+  InstallSystemVarSources(cursor_only);
+  EXPECT_EQ(GetSystemInteger(0x62, 0), 7);
+  EXPECT_EQ(GetSystemInteger(0x6D, 5), 17);
 }
 
 TEST_F(SystemVarsTest, DroppedFileNameBeyondTheListFails) {

@@ -21,6 +21,7 @@
 #include "script/data/pack_file.h"
 #include "script/vm/debug_mode.h"
 #include "script/errors/error_editor.h"
+#include "script/vm/shell_hooks.h"
 #include "script/vm/stop_flag.h"
 #include "support/writer/error_text_writer.h"
 
@@ -101,6 +102,31 @@ TEST_F(ErrorReportTest, FirstErrorOnlyShowsTheDialogAndSeverityGoesToStopFlag) {
   EXPECT_EQ(seen[0].code, 100010);
   EXPECT_EQ(seen[0].text, Utf8ToCp932("メモリ不足です。"));
   EXPECT_EQ(seen[0].caption, "Kestrix Debug Info.");
+}
+
+// The shell shows a cursor hidden by keyboard play before the dialog; only shown dialogs ask for it.
+int cursor_requests = 0;
+size_t notices_at_request = 0;
+void CountCursorRequest() {
+  ++cursor_requests;
+  notices_at_request = TheFakeNotices.seen.size();
+}
+void NoPacing() {}
+
+TEST_F(ErrorReportTest, TheShellShowsTheCursorBeforeTheDialog) {
+  const ShellHookTable hooks = {CountCursorRequest, NoPacing};
+  SetShellHooks(&hooks);
+  cursor_requests = 0;
+  RaiseError(100010, 0);
+  EXPECT_EQ(cursor_requests, 1);
+  EXPECT_EQ(notices_at_request, 0u) << "the cursor comes before the dialog";
+  RaiseError(100010, 0);  // not shown again
+  EXPECT_EQ(cursor_requests, 1);
+  SetShellHooks(nullptr);
+  ResetErrorReporting();
+  RaiseError(100010, 0);  // without a shell the dialog still shows
+  EXPECT_EQ(cursor_requests, 1);
+  EXPECT_EQ(TheFakeNotices.Take().size(), 2u);
 }
 
 TEST_F(ErrorReportTest, BuiltInTextsWinOverTheFile) {

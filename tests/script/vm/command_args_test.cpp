@@ -234,3 +234,28 @@ TEST(CommandTable, FileIsParsedWithEveryBoundChecked) {
   RemoveFakeNotices();
   ResetErrorReporting();
 }
+
+// Handlers that other subsystems register stay in their slots when the table is filled again.
+int32_t RegisteredHandler() { return 0; }
+
+TEST(CommandTable, RegisteredHandlersSurviveReloads) {
+  InstallFakeNotices();
+  EXPECT_EQ(RegisterCommandHandler(kCommandSlots, RegisteredHandler), -1);
+  ASSERT_EQ(RegisterCommandHandler(45, RegisteredHandler), 0);
+  EXPECT_EQ(CommandHandlerTable[45], RegisteredHandler);
+  const std::vector<uint8_t> image = kxw::CommandTableFile(kxw::DefaultCommandSchema());
+  uint8_t* copy = static_cast<uint8_t*>(std::malloc(image.size()));
+  std::memcpy(copy, image.data(), image.size());
+  ASSERT_EQ(InstallCommandTableImage(copy, static_cast<uint32_t>(image.size()), "kxc"), 0);
+  EXPECT_EQ(CommandHandlerTable[45], RegisteredHandler);
+  ResetCommandTable();
+  EXPECT_EQ(CommandHandlerTable[45], RegisteredHandler);
+  EXPECT_EQ(CommandHandlerTable[9], CommandNoEffect);
+  // A null handler gives the slot back to the default.
+  ASSERT_EQ(RegisterCommandHandler(45, nullptr), 0);
+  EXPECT_EQ(CommandHandlerTable[45], DefaultCommandHandler);
+  ResetCommandTable();
+  EXPECT_EQ(CommandHandlerTable[45], DefaultCommandHandler);
+  RemoveFakeNotices();
+  ResetErrorReporting();
+}
