@@ -10,7 +10,7 @@ namespace {
 std::atomic<const HostFactsBackend*> g_backend{nullptr};
 
 const HostFactsBackend* Backend() {
-  const HostFactsBackend* b = Backend();
+  const HostFactsBackend* b = g_backend.load();
   return b ? b : MachineHostFactsBackend();
 }
 
