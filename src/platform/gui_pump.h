@@ -1,14 +1,19 @@
 // Starting and stopping the window system, and its message pump behind event_pump.h.
 //
-// GuiStart makes the calling thread the GUI thread and installs the windowed backends: the event pump
-// (event_pump.h: pumping also serves the GUI call queue; the main window's activity, the cursor and the
-// desktop size come from the window system) and the notice backend (notice.h: real boxes and the error
-// dialog on a display; stderr lines when headless). Without a display (no DISPLAY or WAYLAND_DISPLAY)
+// GuiStart makes the calling thread the GUI thread and installs the windowed backends: the game
+// windows (window_host.h), their pictures (present.h), the monitors (display.h), the desktop's default
+// applications (default_app.h), the event pump (event_pump.h: pumping also serves the GUI call queue;
+// the main window's activity, the cursor and the desktop size come from the window system) and the
+// notice backend (notice.h: real boxes and the error dialog on a display; stderr lines when headless). Without a display (no DISPLAY or WAYLAND_DISPLAY)
 // and no platform chosen through QT_QPA_PLATFORM, the headless `offscreen` platform is used.
 #pragma once
 
+struct DefaultAppBackend;
+struct DisplayBackend;
 struct EventPumpBackend;
 struct NoticeBackend;
+struct PresentBackend;
+struct WindowHostBackend;
 
 // true when the window system runs (also after an earlier call). `program` names the process for the
 // window system (argument 0); the engine's own arguments are not handed to it.
@@ -28,3 +33,7 @@ bool GuiPumpOnce();
 // The backends that GuiStart installs, for code that installs its own around them.
 const EventPumpBackend* GuiEventPumpBackend();
 const NoticeBackend* GuiNoticeBackend();
+const WindowHostBackend* GuiWindowHostBackend();
+const PresentBackend* GuiPresentBackend();
+const DisplayBackend* GuiDisplayBackend();
+const DefaultAppBackend* GuiDefaultAppBackend();

@@ -50,3 +50,5 @@ std::vector<std::string> HostCommandLineArgs();
 
 // Installs `backend` (null restores the real machine).
 void SetHostFactsBackend(const HostFactsBackend* backend);
+// The real machine (the default).
+const HostFactsBackend* MachineHostFactsBackend();

@@ -1,6 +1,9 @@
 // Joysticks: 16 slots. A device that arrives takes the lowest free slot and keeps it until it is
 // removed. Positions read as Windows joysticks report them: 0 to 65535 with a resting stick at 32767
 // on each axis, Y growing downwards. Any one thread at a time (the frame step polls).
+//
+// The free functions go to the installed backend (SDL's joysticks, installed by the shell before it
+// starts joysticks; a fake in tests). Without one joysticks cannot be used.
 #pragma once
 #include <cstdint>
 
@@ -21,3 +24,17 @@ void JoystickUpdate();
 // Reads slot `slot`: 0 when a device is in it. -1 when the slot is empty or out of range, and the
 // reading is then neutral (centred, no button), so a device pulled out while held does not stay held.
 int JoystickRead(int32_t slot, JoystickReading* out);
+
+struct JoystickBackend {
+  int32_t (*start)(void* ctx);
+  void (*stop)(void* ctx);
+  void (*update)(void* ctx);
+  // Fills `out` (handed in neutral) for a device in `slot` (in range) and returns 0; -1 for an empty slot.
+  int (*read)(void* ctx, int32_t slot, JoystickReading* out);
+  void* ctx;
+};
+
+// Installs `backend` (null restores the default: no joysticks).
+void SetJoystickBackend(const JoystickBackend* backend);
+// SDL's joystick subsystem.
+const JoystickBackend* SdlJoystickBackend();

@@ -2,7 +2,11 @@
 // ignored) drawn into a game window's client area. Each window keeps the picture it shows, so the
 // window system can redraw it at any time without the engine. Any thread may present; the window
 // shows the change at the GUI thread's next pump.
+//
+// The free functions go to the installed backend (the Qt windows' pictures, installed by GuiStart; a
+// fake in tests). Without one there are no windows to present into.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,3 +20,33 @@ int PresentPicture(int32_t index, int32_t dx, int32_t dy, int32_t dw, int32_t dh
 int PresentFill(int32_t index, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t bgrx);
 // Copies what the window shows (B,G,R,0xFF, rows top-down). false when the window does not exist.
 bool PresentSnapshot(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height);
+
+// Where the pictures go: one function for each free function above, each given `ctx`.
+struct PresentBackend {
+  int (*picture)(void* ctx, int32_t index, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const void* pixels,
+                 int32_t src_width, int32_t src_height, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+  int (*fill)(void* ctx, int32_t index, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t bgrx);
+  bool (*snapshot)(void* ctx, int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height);
+  void* ctx;
+};
+
+// Installs `backend` (null restores the default: no windows).
+void SetPresentBackend(const PresentBackend* backend);
+
+// For backends: a window's kept picture, `width` x `height` pixels, rows `stride` pixels apart.
+struct PresentSurface {
+  uint32_t* pixels;
+  int32_t width, height;
+  size_t stride;
+};
+// The part of a surface that a drawing changed, as [x0, x1) x [y0, y1).
+struct PresentSpan {
+  int32_t x0, y0, x1, y1;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+// What PresentPicture and PresentFill do to a window's picture (the fourth byte becomes 0xFF).
+PresentSpan DrawPictureInto(const PresentSurface& surface, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                            const void* pixels, int32_t src_width, int32_t src_height, int32_t sx, int32_t sy,
+                            int32_t sw, int32_t sh);
+PresentSpan FillPictureInto(const PresentSurface& surface, int32_t x, int32_t y, int32_t width, int32_t height,
+                            uint32_t bgrx);

@@ -4,6 +4,10 @@
 // the windows (keys, mouse, activation, close requests, sizes, exposure, dropped files) comes back as
 // events through the sink that the engine installs, always on the GUI thread.
 //
+// The free functions below go to the installed backend (the Qt windows, installed by GuiStart; a fake
+// in tests). Without one there is no window system: no window can be created, the cursor is unknown
+// and only its asked visibility is kept, and no key reads as down.
+//
 // Texts are Shift-JIS. Coordinates are in pixels: screen coordinates for window positions and the
 // cursor, client coordinates (origin at the client area's top left) for mouse events.
 #pragma once
@@ -157,3 +161,50 @@ struct HostEventSink {
 };
 // Installs the sink (null: events are dropped, system commands carried out). Any thread.
 void SetHostEventSink(const HostEventSink* sink);
+
+// For backends: hands `event` to the installed sink on the calling (GUI) thread. The sink's result,
+// 0 without one.
+int DeliverHostEvent(const HostEvent& event);
+// How many deliveries are running now on the GUI thread; windows are only deleted outside them.
+int HostEventDeliveryDepth();
+
+// A window system: one function for each free function above (shape runs arrive checked, indexes
+// arrive in range), each given `ctx`.
+struct WindowHostBackend {
+  int (*create)(void* ctx, int32_t index, const HostWindowSpec* spec);
+  void (*destroy)(void* ctx, int32_t index);
+  bool (*exists)(void* ctx, int32_t index);
+  void* (*handle)(void* ctx, int32_t index);
+  uint64_t (*native_id)(void* ctx, int32_t index);
+  void (*set_title)(void* ctx, int32_t index, const char* title);
+  void (*set_style)(void* ctx, int32_t index, uint32_t style);
+  void (*show)(void* ctx, int32_t index, bool shown);
+  bool (*shown)(void* ctx, int32_t index);
+  void (*activate)(void* ctx, int32_t index);
+  bool (*active)(void* ctx, int32_t index);
+  bool (*get_geometry)(void* ctx, int32_t index, HostWindowGeometry* out);
+  void (*move)(void* ctx, int32_t index, int32_t x, int32_t y);
+  void (*resize)(void* ctx, int32_t index, int32_t client_width, int32_t client_height);
+  void (*set_size_limits)(void* ctx, int32_t index, int32_t min_width, int32_t min_height, int32_t max_width,
+                          int32_t max_height);
+  HostWindowState (*get_state)(void* ctx, int32_t index);
+  void (*set_state)(void* ctx, int32_t index, HostWindowState state);
+  int (*set_full_screen)(void* ctx, int32_t index, bool on);
+  bool (*start_drag)(void* ctx, int32_t index);
+  void (*flash)(void* ctx, int32_t index, int32_t timeout_ms);
+  int (*set_shape)(void* ctx, int32_t index, const ShapeRun* runs, int32_t count);
+  void (*clear_shape)(void* ctx, int32_t index);
+  void (*set_cursor_visible)(void* ctx, bool visible);
+  bool (*cursor_visible)(void* ctx);
+  bool (*cursor_pos)(void* ctx, int32_t* x, int32_t* y);
+  void (*set_cursor_pos)(void* ctx, int32_t x, int32_t y);
+  bool (*screen_to_client)(void* ctx, int32_t index, int32_t* x, int32_t* y);
+  void (*keyboard_state)(void* ctx, uint8_t out[256]);
+  void (*clear_keyboard_state)(void* ctx);
+  void* ctx;
+};
+
+// Installs `backend` (null restores the default: no window system).
+void SetWindowHostBackend(const WindowHostBackend* backend);
+// Whether a window system is installed.
+bool HostWindowSystemPresent();

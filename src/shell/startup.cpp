@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/gui_pump.h"
 #include "platform/host_facts.h"
+#include "platform/joystick.h"
 #include "platform/process.h"
 #include "platform/text_sjis.h"
 #include "script/vars/assign.h"
@@ -275,6 +276,7 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   DisplayGeometry.fullscreen_depth = DisplayGeometry.colour_depth;
   if (CreateObjectTrees() != 0) return -1;
   if (SoundEnabled) SoundEnabled = InitDirectSound() == 1 ? 1 : 0;
+  SetJoystickBackend(SdlJoystickBackend());
   JoystickAvailable = static_cast<uint8_t>(InitJoysticks());
 
   FrameClock.frame_time.store(0);

@@ -8,7 +8,6 @@
 #include "image/cg_record.h"
 #include "platform/display.h"
 #include "platform/event_pump.h"
-#include "platform/gui_pump.h"
 #include "platform/text_sjis.h"
 #include "platform/window_host.h"
 #include "script/vm/compiled_files.h"
@@ -108,7 +107,7 @@ void CentredPosition(const WindowRecord* r, int32_t* x, int32_t* y) {
 int CreateGameWindow(WindowRecord* record, const char* class_name, const char* title) {
   record->class_registered = 1;
   record->minimised.store(0);
-  if (!GuiRunning()) {
+  if (!HostWindowSystemPresent()) {
     record->window_handle.store(nullptr);
     record->active.store(MainWindowActive() ? 1 : 0);
     return 1;

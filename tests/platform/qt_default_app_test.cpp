@@ -8,7 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/qt/default_app.h"
+#include "platform/default_app.h"
+#include "platform/gui_pump.h"
 
 namespace {
 
@@ -27,8 +28,13 @@ class DefaultApp : public ::testing::Test {
     suite_root_ = tmpl;
     mkdir((suite_root_ + "/mime-only").c_str(), 0755);
     ASSERT_EQ(symlink("/usr/share/mime", (suite_root_ + "/mime-only/mime").c_str()), 0);
+    // The backend GuiStart installs; the MIME database needs no running window system.
+    SetDefaultAppBackend(GuiDefaultAppBackend());
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(suite_root_); }
+  static void TearDownTestSuite() {
+    SetDefaultAppBackend(nullptr);
+    std::filesystem::remove_all(suite_root_);
+  }
 
   void SetUp() override {
     root_ = suite_root_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();

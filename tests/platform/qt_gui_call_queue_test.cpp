@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/display.h"
 #include "platform/event_pump.h"
 #include "platform/gui_call_queue.h"
 #include "platform/gui_pump.h"
@@ -83,6 +84,7 @@ TEST_F(QtGuiCallQueue, PostedCallsDoNotWait) {
 
 TEST_F(QtGuiCallQueue, StoppingReleasesWaitersAndRestoresTheBackends) {
   EXPECT_EQ(GetNoticeBackend(), GuiNoticeBackend());
+  EXPECT_TRUE(HostWindowSystemPresent());
   std::atomic<int> result{-1};
   std::thread frame([&] { result = RunOnGuiThreadF([] {}) ? 1 : 0; });
   // Stop without pumping first: the waiting call either ran during the stop or was released.
@@ -90,6 +92,8 @@ TEST_F(QtGuiCallQueue, StoppingReleasesWaitersAndRestoresTheBackends) {
   frame.join();
   EXPECT_NE(result, -1);
   EXPECT_EQ(GetNoticeBackend(), StderrNoticeBackend());
+  EXPECT_FALSE(HostWindowSystemPresent());
+  EXPECT_TRUE(DisplayMonitors().empty());
   // Once stopped, calls from other threads fail at once instead of waiting.
   std::thread late([&] { result = RunOnGuiThreadF([] {}) ? 1 : 0; });
   late.join();

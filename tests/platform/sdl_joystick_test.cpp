@@ -29,8 +29,14 @@ struct VirtualStick {
 
 class SdlJoystick : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(JoystickStart(), kJoystickSlots); }
-  void TearDown() override { JoystickStop(); }
+  void SetUp() override {
+    SetJoystickBackend(SdlJoystickBackend());
+    ASSERT_EQ(JoystickStart(), kJoystickSlots);
+  }
+  void TearDown() override {
+    JoystickStop();
+    SetJoystickBackend(nullptr);
+  }
 };
 
 TEST_F(SdlJoystick, PositionsAndButtonsAsWindowsReportsThem) {

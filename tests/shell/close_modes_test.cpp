@@ -1,13 +1,14 @@
-// The close box of the main window and of a sub-window in every close mode, through the Qt windows
-// (headless): which windows remain, whether the engine stops and the run ends, what the scripts see,
-// and the confirmation box of mode 1 with both answers.
-#include <QWidget>
+// The close box of the main window and of a sub-window in every close mode, through the fake windows:
+// which windows remain, whether the engine stops and the run ends, what the scripts see, and the
+// confirmation box of mode 1 with both answers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "platform/fake/fake_display.h"
 #include "platform/fake/fake_notice.h"
-#include "platform/gui_pump.h"
+#include "platform/fake/fake_window_host.h"
 #include "platform/text_sjis.h"
 #include "platform/window_host.h"
 #include "script/vm/compiled_files.h"
@@ -22,26 +23,25 @@ namespace {
 
 class CloseModesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(GuiStart("close_modes_test")); }
-  static void TearDownTestSuite() { GuiStop(); }
   void SetUp() override {
+    InstallFakeWindowHost();
+    InstallFakeDisplay();
     InstallFakeNotices();
     std::strcpy(EngineConfig.game_title, "Demo");
     EngineConfig.framed = 1;
   }
   void TearDown() override {
-    for (int i = 0; i < kWindowCount; ++i) HostWindowDestroy(i);
-    GuiPumpOnce();
     ResetWindowRecords();
     ResetMessagePump();
     ResetProcessFlags();
     RemoveFakeNotices();
+    RemoveFakeDisplay();
+    RemoveFakeWindowHost();
     StopFlag.store(0);
   }
   // Fresh windows 0 and 1, a fresh pump and a clear stop flag.
   void OpenWindows() {
     for (int i = 0; i < kWindowCount; ++i) HostWindowDestroy(i);
-    GuiPumpOnce();
     ResetWindowRecords();
     ResetMessagePump();
     StopFlag.store(0);
@@ -78,7 +78,7 @@ TEST_F(CloseModesTest, CloseBoxInEveryMode) {
       r->close_mode.store(c.mode);
       TheFakeNotices.answer_yes = c.answer_yes;
       TheFakeNotices.Take();
-      static_cast<QWidget*>(HostWindowHandle(window))->close();
+      FakeUserSystemCommand(window, kSysCommandClose);
       const bool running = PumpMessages();
 
       EXPECT_EQ(HostWindowExists(window), c.stays);

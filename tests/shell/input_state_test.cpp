@@ -1,11 +1,12 @@
 // The key table over frames: counters, press counts and the any-key, the mouse keys inside and
-// outside the window, the wheel and mouse movement, switched-off input, joysticks through an SDL
-// virtual joystick, the cursor auto-hide and minimised windows.
-#include <SDL.h>
+// outside the window, the wheel and mouse movement, switched-off input, joysticks through the fake
+// joysticks, the cursor auto-hide (on the fake windows) and minimised windows.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/fake/fake_joystick.h"
+#include "platform/fake/fake_window_host.h"
 #include "platform/joystick.h"
 #include "platform/window_host.h"
 #include "shell/frame_pacing.h"
@@ -21,6 +22,7 @@ namespace {
 class InputStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    InstallFakeWindowHost();
     ResetInputState();
     ResetWindowRecords();
     ResetFrameStep();
@@ -39,7 +41,7 @@ class InputStateTest : public ::testing::Test {
     ResetInputState();
     ResetWindowRecords();
     ResetFrameStep();
-    HostSetCursorVisible(true);
+    RemoveFakeWindowHost();
   }
   // One frame: the capture's active window, then the update. `down` keys read down this frame.
   void Frame(std::vector<int32_t> down = {}) {
@@ -188,47 +190,40 @@ TEST_F(InputStateTest, CursorHidesAfterKeyboardPlayAndMouseMovementShowsIt) {
   EXPECT_EQ(CursorShown.load(), 0);
 }
 
-// A virtual joystick of two axes and four buttons in slot 0.
+// A joystick in slot 0, read at each frame.
 class JoystickInputTest : public InputStateTest {
  protected:
   void SetUp() override {
     InputStateTest::SetUp();
+    InstallFakeJoysticks();
     ASSERT_EQ(InitJoysticks(), 1);
     JoystickAvailable = 1;
     JoystickInputOn = 1;
-    device_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
-    ASSERT_GE(device_, 0) << SDL_GetError();
-    stick_ = SDL_JoystickOpen(device_);
-    ASSERT_NE(stick_, nullptr);
   }
   void TearDown() override {
-    if (stick_) SDL_JoystickClose(stick_);
-    if (device_ >= 0) SDL_JoystickDetachVirtual(device_);
     JoystickStop();
+    RemoveFakeJoysticks();
     JoystickAvailable = 0;
     InputStateTest::TearDown();
   }
-  void Set(Sint16 x, Sint16 y, int button) {
-    SDL_JoystickSetVirtualAxis(stick_, 0, x);
-    SDL_JoystickSetVirtualAxis(stick_, 1, y);
-    for (int b = 0; b < 4; ++b) SDL_JoystickSetVirtualButton(stick_, b, b == button);
+  // Positions as Windows reports them (resting at 32767); `button` held (-1: none).
+  static void Set(uint32_t x, uint32_t y, int button) {
+    TheFakeJoysticks.Set(0, x, y, button < 0 ? 0u : 1u << button);
   }
-  int device_ = -1;
-  SDL_Joystick* stick_ = nullptr;
 };
 
 TEST_F(JoystickInputTest, StickDirectionsButtonsAndRemoval) {
   struct Case {
-    Sint16 x, y;
+    uint32_t x, y;
     int button;
     bool up, down, left, right, button2;
   };
   // A resting stick reads 32767: no direction. One step off the centre is a direction (no dead zone).
   const Case cases[] = {
-      {0, 0, -1, false, false, false, false, false},
-      {1, 0, -1, false, false, false, true, false},
-      {0, -1, 1, true, false, false, false, true},
-      {-32768, 32767, -1, false, true, true, false, false},
+      {32767, 32767, -1, false, false, false, false, false},
+      {32768, 32767, -1, false, false, false, true, false},
+      {32767, 32766, 1, true, false, false, false, true},
+      {0, 65534, -1, false, true, true, false, false},
   };
   for (const Case& c : cases) {
     Set(c.x, c.y, c.button);
@@ -241,7 +236,7 @@ TEST_F(JoystickInputTest, StickDirectionsButtonsAndRemoval) {
     EXPECT_EQ(KeyStateTable.state[JoystickKey(0, 5)] == 2, c.button2);
   }
   // Held frames count on; the slot after it stays untouched.
-  Set(32767, 0, 0);
+  Set(65534, 32767, 0);
   Frame();
   Frame();
   EXPECT_EQ(Counter(JoystickKey(0, 3)), 2);
@@ -249,10 +244,7 @@ TEST_F(JoystickInputTest, StickDirectionsButtonsAndRemoval) {
   EXPECT_EQ(Presses(JoystickKey(0, 4)), 1u);
   EXPECT_EQ(Counter(JoystickKey(1, 3)), -6);
   // Pulled out while held: every key of the slot lets go.
-  SDL_JoystickClose(stick_);
-  stick_ = nullptr;
-  ASSERT_EQ(SDL_JoystickDetachVirtual(device_), 0);
-  device_ = -1;
+  TheFakeJoysticks.Unplug(0);
   Frame();
   EXPECT_EQ(JoystickConnected[0], 0);
   EXPECT_EQ(Counter(JoystickKey(0, 3)), -1);

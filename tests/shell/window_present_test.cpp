@@ -1,4 +1,4 @@
-// What the main window and a sub-window show (headless Qt windows): the root picture 1:1 at its
+// What the main window and a sub-window show (the fake windows): the root picture 1:1 at its
 // position, a hidden root blacked out once, scaling into the screen buffer when the draw size differs,
 // and the maximise cycle: draw size by the scaling mode, the picture centred with black margins, and
 // the sizes restored afterwards.
@@ -9,7 +9,9 @@
 #include "graphics/cpu_present.h"
 #include "graphics/letterbox.h"
 #include "image/cg_record.h"
-#include "platform/gui_pump.h"
+#include "platform/event_pump.h"
+#include "platform/fake/fake_display.h"
+#include "platform/fake/fake_window_host.h"
 #include "platform/present.h"
 #include "script/vm/compiled_files.h"
 #include "script/vm/stop_flag.h"
@@ -27,9 +29,9 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 
 class WindowPresentTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(GuiStart("window_present_test")); }
-  static void TearDownTestSuite() { GuiStop(); }
   void SetUp() override {
+    InstallFakeWindowHost();
+    InstallFakeDisplay();
     StopFlag.store(0);
     EngineConfig.framed = 1;
     ResetUserSettings();
@@ -43,7 +45,7 @@ class WindowPresentTest : public ::testing::Test {
     ASSERT_EQ(CreateGameWindow(main_, "test", main_->title), 1);
     WindowRecordTable.slot_state[0].store(1);
     HostWindowShow(0, true);
-    GuiPumpOnce();
+    PumpEvents();
     root_node_ = AddTestCgFolder("W0", 1, 64, 48);
     root_ = CgRecordOf(root_node_);
     main_->root_cg = root_node_;
@@ -57,8 +59,6 @@ class WindowPresentTest : public ::testing::Test {
     AllocScreenBuffer();
   }
   void TearDown() override {
-    for (int i = 0; i < kWindowCount; ++i) HostWindowDestroy(i);
-    GuiPumpOnce();
     ResetWindowRecords();
     ClearTestCgTree();
     std::free(ScreenBuffer.pixels);
@@ -66,6 +66,8 @@ class WindowPresentTest : public ::testing::Test {
     LetterboxOffset.x.store(0);
     LetterboxOffset.y.store(0);
     ResetUserSettings();
+    RemoveFakeDisplay();
+    RemoveFakeWindowHost();
   }
   void MarkChanged() {
     root_->update = {0, 0, 63, 47};
@@ -87,7 +89,7 @@ class WindowPresentTest : public ::testing::Test {
   static void ResizeQuietly(int32_t w, int32_t h) {
     SetHostEventSink(nullptr);
     HostWindowResize(0, w, h);
-    GuiPumpOnce();
+    PumpEvents();
     SetHostEventSink(&GameWindowEventSink);
   }
 
@@ -231,11 +233,12 @@ TEST_F(WindowPresentTest, MaximiseCycleScalesAndCentres) {
 TEST_F(WindowPresentTest, FullScreenSwitchesOnceAndCentresThePicture) {
   EXPECT_EQ(SetFullScreen(true), 1);
   EXPECT_EQ(SetFullScreen(true), 0);
-  GuiPumpOnce();
+  PumpEvents();
   EXPECT_EQ(WindowSizeState.fullscreen.load(), 1);
   // The output is the screen; the picture keeps its aspect ratio inside it, centred.
   const int32_t ow = DisplayGeometry.output_width, oh = DisplayGeometry.output_height;
-  EXPECT_GT(ow, 64);
+  EXPECT_EQ(ow, 1920);
+  EXPECT_EQ(oh, 1080);
   EXPECT_EQ(DisplayGeometry.draw_width * 48, DisplayGeometry.draw_height * 64);
   MarkChanged();
   PresentWindow(main_);

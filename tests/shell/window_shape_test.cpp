@@ -1,10 +1,11 @@
-// Shaping the main window after a picture (headless Qt window): a picture with a black first row is
+// Shaping the main window after a picture (the fake windows): a picture with a black first row is
 // accepted, one that needs 2000 runs or more is refused, and there is nothing to shape without a
 // window or a picture.
 #include <gtest/gtest.h>
 
 #include "image/cg_record.h"
-#include "platform/gui_pump.h"
+#include "platform/fake/fake_display.h"
+#include "platform/fake/fake_window_host.h"
 #include "platform/window_host.h"
 #include "script/vm/compiled_files.h"
 #include "shell/window_records.h"
@@ -15,9 +16,9 @@ namespace {
 
 class WindowShapeTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(GuiStart("window_shape_test")); }
-  static void TearDownTestSuite() { GuiStop(); }
   void SetUp() override {
+    InstallFakeWindowHost();
+    InstallFakeDisplay();
     EngineConfig.framed = 0;
     ResetTestCgTree(64, 48);
     AddTestCgFolder("W0", 1, 64, 48);
@@ -29,10 +30,10 @@ class WindowShapeTest : public ::testing::Test {
     ASSERT_EQ(CreateGameWindow(main, "test", main->title), 1);
   }
   void TearDown() override {
-    HostWindowDestroy(0);
-    GuiPumpOnce();
     ResetWindowRecords();
     ClearTestCgTree();
+    RemoveFakeDisplay();
+    RemoveFakeWindowHost();
   }
 };
 
@@ -42,9 +43,16 @@ TEST_F(WindowShapeTest, PicturesWithinTheRunLimitShapeTheWindow) {
   CgRecord* picture = CgRecordOf(node);
   for (int32_t x = 0; x < 64; ++x) SetCgPixel(picture, x, 0, 0xFF000000);
   EXPECT_EQ(SetWindowRegionFromPicture(picture), 0);
+  FakeWindow w = TheFakeWindowHost.Window(0);
+  EXPECT_TRUE(w.shaped);
+  ASSERT_EQ(w.shape.size(), 47u);
+  EXPECT_EQ(w.shape[0].y, 1);
+  EXPECT_EQ(w.shape[0].left, 0);
+  EXPECT_EQ(w.shape[0].right, 64);
   // The alpha byte plays no part: transparent black is cut away as well.
   for (int32_t x = 0; x < 64; ++x) SetCgPixel(picture, x, 0, 0x00000000);
   EXPECT_EQ(SetWindowRegionFromPicture(picture), 0);
+  EXPECT_EQ(TheFakeWindowHost.Window(0).shape.size(), 47u);
 }
 
 TEST_F(WindowShapeTest, TooManyRunsAreRefused) {
@@ -58,9 +66,9 @@ TEST_F(WindowShapeTest, TooManyRunsAreRefused) {
   // One row fewer gives 1984 runs, within the limit.
   picture->height = 62;
   EXPECT_EQ(SetWindowRegionFromPicture(picture), 0);
+  EXPECT_EQ(TheFakeWindowHost.Window(0).shape.size(), 1984u);
   EXPECT_EQ(SetWindowRegionFromPicture(nullptr), -1);
   HostWindowDestroy(0);
-  GuiPumpOnce();
   EXPECT_EQ(SetWindowRegionFromPicture(picture), -1);
   EXPECT_EQ(FlashGameWindow(0, 0, 3), -1);
 }

@@ -16,7 +16,7 @@ std::atomic<bool> g_cursor_hidden{false};
 
 bool CursorHiddenOverWindows() { return g_cursor_hidden.load(std::memory_order_relaxed); }
 
-void HostSetCursorVisible(bool visible) {
+void QtSetCursorVisible(void*, bool visible) {
   g_cursor_hidden.store(!visible, std::memory_order_relaxed);
   RunOnGuiThreadF([&] {
     for (QtWindowSlot& slot : QtWindowSlots) {
@@ -25,9 +25,9 @@ void HostSetCursorVisible(bool visible) {
   });
 }
 
-bool HostCursorVisible() { return !g_cursor_hidden.load(std::memory_order_relaxed); }
+bool QtCursorVisible(void*) { return !g_cursor_hidden.load(std::memory_order_relaxed); }
 
-bool HostCursorPos(int32_t* x, int32_t* y) {
+bool QtCursorPos(void*, int32_t* x, int32_t* y) {
   bool known = false;
   RunOnGuiThreadF([&] {
     if (!GuiRunning()) return;
@@ -39,14 +39,13 @@ bool HostCursorPos(int32_t* x, int32_t* y) {
   return known;
 }
 
-void HostSetCursorPos(int32_t x, int32_t y) {
+void QtSetCursorPos(void*, int32_t x, int32_t y) {
   RunOnGuiThreadF([&] {
     if (GuiRunning()) QCursor::setPos(x, y);
   });
 }
 
-bool HostScreenToClient(int32_t index, int32_t* x, int32_t* y) {
-  if (index < 0 || index >= kHostWindowCount) return false;
+bool QtScreenToClient(void*, int32_t index, int32_t* x, int32_t* y) {
   bool found = false;
   RunOnGuiThreadF([&] {
     GameWindow* w = QtWindowSlots[index].widget;

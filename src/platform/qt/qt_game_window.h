@@ -30,16 +30,22 @@ struct QtWindowSlot {
 };
 extern QtWindowSlot QtWindowSlots[kHostWindowCount];
 
-// Hands `event` to the engine's sink (GUI thread). The result of the sink, 0 without one.
-int DeliverHostEvent(const HostEvent& event);
-// How many deliveries are running now (GUI thread); widgets are only deleted outside them.
-int HostEventDeliveryDepth();
-
 // Keyboard state (qt_keyboard_state.cpp): a key with its left/right form goes down or up.
 void SetHostKeyDown(uint8_t vk, uint8_t side, bool down);
+void QtKeyboardState(void* ctx, uint8_t out[256]);
+void QtClearKeyboardState(void* ctx);
 
-// Whether the cursor is hidden over the game windows.
+// The cursor (qt_cursor.cpp). Whether it is hidden over the game windows.
 bool CursorHiddenOverWindows();
+void QtSetCursorVisible(void* ctx, bool visible);
+bool QtCursorVisible(void* ctx);
+bool QtCursorPos(void* ctx, int32_t* x, int32_t* y);
+void QtSetCursorPos(void* ctx, int32_t x, int32_t y);
+bool QtScreenToClient(void* ctx, int32_t index, int32_t* x, int32_t* y);
+
+// Window shapes (qt_window_shape.cpp).
+int QtSetShape(void* ctx, int32_t index, const ShapeRun* runs, int32_t count);
+void QtClearShape(void* ctx, int32_t index);
 
 class GameWindow : public QWidget {
  public:

@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/default_app.h"
+#include "platform/display.h"
 #include "platform/event_pump.h"
 #include "platform/gui_call_queue.h"
 #include "platform/gui_pump.h"
 #include "platform/notice.h"
+#include "platform/present.h"
 #include "platform/qt/qt_game_window.h"
 #include "platform/window_host.h"
 
@@ -90,6 +93,10 @@ bool GuiStart(const char* program) {
   ResetGuiCallQueue();
   MarkGuiThread();
   SetGuiCallWaker(WakeGuiThread, nullptr);
+  SetWindowHostBackend(GuiWindowHostBackend());
+  SetPresentBackend(GuiPresentBackend());
+  SetDisplayBackend(GuiDisplayBackend());
+  SetDefaultAppBackend(GuiDefaultAppBackend());
   SetEventPumpBackend(&kQtPump);
   SetNoticeBackend(GuiNoticeBackend());
   return true;
@@ -103,6 +110,10 @@ void GuiStop() {
   ServeGuiCalls();
   CloseGuiCallQueue();
   for (int32_t i = 0; i < kHostWindowCount; ++i) HostWindowDestroy(i);
+  SetDefaultAppBackend(nullptr);
+  SetDisplayBackend(nullptr);
+  SetPresentBackend(nullptr);
+  SetWindowHostBackend(nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete g_app.exchange(nullptr);
   g_headless = false;

@@ -23,10 +23,10 @@ void SetHostKeyDown(uint8_t vk, uint8_t side, bool down) {
   if (!down && Down(other)) g_keys[vk].store(0x80, std::memory_order_relaxed);
 }
 
-void HostKeyboardState(uint8_t out[256]) {
+void QtKeyboardState(void*, uint8_t out[256]) {
   for (int i = 0; i < 256; ++i) out[i] = g_keys[i].load(std::memory_order_relaxed);
 }
 
-void HostClearKeyboardState() {
+void QtClearKeyboardState(void*) {
   for (auto& k : g_keys) k.store(0, std::memory_order_relaxed);
 }

@@ -13,9 +13,6 @@ QtWindowSlot QtWindowSlots[kHostWindowCount];
 
 namespace {
 
-std::atomic<const HostEventSink*> g_sink{nullptr};
-int g_delivery_depth = 0;
-
 QString TitleText(const char* sjis) {
   const std::string utf8 = Cp932ToUtf8(sjis ? sjis : "");
   return utf8.empty() ? QStringLiteral(" ") : QString::fromStdString(utf8);
@@ -34,23 +31,7 @@ void WithWidget(int32_t index, F&& f) {
   });
 }
 
-}  // namespace
-
-int DeliverHostEvent(const HostEvent& event) {
-  const HostEventSink* sink = g_sink.load(std::memory_order_acquire);
-  if (!sink || !sink->on_event) return 0;
-  ++g_delivery_depth;
-  const int result = sink->on_event(sink->ctx, &event);
-  --g_delivery_depth;
-  return result;
-}
-
-int HostEventDeliveryDepth() { return g_delivery_depth; }
-
-void SetHostEventSink(const HostEventSink* sink) { g_sink.store(sink, std::memory_order_release); }
-
-int HostWindowCreate(int32_t index, const HostWindowSpec* spec) {
-  if (!ValidIndex(index) || !spec) return 0;
+int QtCreate(void*, int32_t index, const HostWindowSpec* spec) {
   int result = 0;
   RunOnGuiThreadF([&] {
     QtWindowSlot& slot = QtWindowSlots[index];
@@ -81,8 +62,7 @@ int HostWindowCreate(int32_t index, const HostWindowSpec* spec) {
   return result;
 }
 
-void HostWindowDestroy(int32_t index) {
-  if (!ValidIndex(index)) return;
+void QtDestroy(void*, int32_t index) {
   RunOnGuiThreadF([&] {
     QtWindowSlot& slot = QtWindowSlots[index];
     GameWindow* w = slot.widget;
@@ -102,53 +82,52 @@ void HostWindowDestroy(int32_t index) {
   });
 }
 
-bool HostWindowExists(int32_t index) {
-  if (!ValidIndex(index)) return false;
+bool QtExists(void*, int32_t index) {
   QtWindowSlot& slot = QtWindowSlots[index];
   std::lock_guard<std::mutex> g(slot.lock);
   return slot.exists;
 }
 
-void* HostWindowHandle(int32_t index) {
+void* QtHandle(void*, int32_t index) {
   void* handle = nullptr;
   WithWidget(index, [&](GameWindow* w) { handle = w; });
   return handle;
 }
 
-uint64_t HostWindowNativeId(int32_t index) {
+uint64_t QtNativeId(void*, int32_t index) {
   uint64_t id = 0;
   WithWidget(index, [&](GameWindow* w) { id = static_cast<uint64_t>(w->winId()); });
   return id;
 }
 
-void HostWindowSetTitle(int32_t index, const char* title) {
+void QtSetTitle(void*, int32_t index, const char* title) {
   WithWidget(index, [&](GameWindow* w) { w->setWindowTitle(TitleText(title)); });
 }
 
-void HostWindowSetStyle(int32_t index, uint32_t style) {
+void QtSetStyle(void*, int32_t index, uint32_t style) {
   WithWidget(index, [&](GameWindow* w) { w->ApplyStyle(style); });
 }
 
-void HostWindowShow(int32_t index, bool shown) {
+void QtShow(void*, int32_t index, bool shown) {
   WithWidget(index, [&](GameWindow* w) { w->setVisible(shown); });
 }
 
-bool HostWindowShown(int32_t index) {
+bool QtShown(void*, int32_t index) {
   bool shown = false;
   WithWidget(index, [&](GameWindow* w) { shown = w->isVisible(); });
   return shown;
 }
 
-void HostWindowActivate(int32_t index) {
+void QtActivate(void*, int32_t index) {
   WithWidget(index, [&](GameWindow* w) {
     w->raise();
     w->activateWindow();
   });
 }
 
-bool HostWindowActive(int32_t index) { return ValidIndex(index) && QtWindowSlots[index].active.load(); }
+bool QtActive(void*, int32_t index) { return QtWindowSlots[index].active.load(); }
 
-bool HostWindowGetGeometry(int32_t index, HostWindowGeometry* out) {
+bool QtGetGeometry(void*, int32_t index, HostWindowGeometry* out) {
   bool found = false;
   WithWidget(index, [&](GameWindow* w) {
     const QRect frame = w->frameGeometry();
@@ -159,20 +138,20 @@ bool HostWindowGetGeometry(int32_t index, HostWindowGeometry* out) {
   return found;
 }
 
-void HostWindowMove(int32_t index, int32_t x, int32_t y) {
+void QtMove(void*, int32_t index, int32_t x, int32_t y) {
   WithWidget(index, [&](GameWindow* w) { w->move(x, y); });
 }
 
-void HostWindowResize(int32_t index, int32_t client_width, int32_t client_height) {
+void QtResize(void*, int32_t index, int32_t client_width, int32_t client_height) {
   WithWidget(index, [&](GameWindow* w) { w->SetClientSize(client_width, client_height); });
 }
 
-void HostWindowSetSizeLimits(int32_t index, int32_t min_width, int32_t min_height, int32_t max_width,
-                             int32_t max_height) {
+void QtSetSizeLimits(void*, int32_t index, int32_t min_width, int32_t min_height, int32_t max_width,
+                     int32_t max_height) {
   WithWidget(index, [&](GameWindow* w) { w->SetSizeLimits(min_width, min_height, max_width, max_height); });
 }
 
-HostWindowState HostWindowGetState(int32_t index) {
+HostWindowState QtGetState(void*, int32_t index) {
   HostWindowState state = HostWindowState::kNormal;
   WithWidget(index, [&](GameWindow* w) {
     const Qt::WindowStates ws = w->windowState();
@@ -187,7 +166,7 @@ HostWindowState HostWindowGetState(int32_t index) {
   return state;
 }
 
-void HostWindowSetState(int32_t index, HostWindowState state) {
+void QtSetState(void*, int32_t index, HostWindowState state) {
   WithWidget(index, [&](GameWindow* w) {
     Qt::WindowStates ws = Qt::WindowNoState;
     switch (state) {
@@ -200,7 +179,7 @@ void HostWindowSetState(int32_t index, HostWindowState state) {
   });
 }
 
-int HostWindowSetFullScreen(int32_t index, bool on) {
+int QtSetFullScreen(void*, int32_t index, bool on) {
   int changed = 0;
   WithWidget(index, [&](GameWindow* w) {
     const Qt::WindowStates ws = w->windowState();
@@ -211,7 +190,7 @@ int HostWindowSetFullScreen(int32_t index, bool on) {
   return changed;
 }
 
-bool HostWindowStartDrag(int32_t index) {
+bool QtStartDrag(void*, int32_t index) {
   bool started = false;
   WithWidget(index, [&](GameWindow* w) {
     if (QWindow* win = w->windowHandle()) started = win->startSystemMove();
@@ -219,6 +198,17 @@ bool HostWindowStartDrag(int32_t index) {
   return started;
 }
 
-void HostWindowFlash(int32_t index, int32_t timeout_ms) {
+void QtFlash(void*, int32_t index, int32_t timeout_ms) {
   WithWidget(index, [&](GameWindow* w) { QApplication::alert(w, std::max(timeout_ms, 0)); });
 }
+
+const WindowHostBackend kQtWindows = {
+    QtCreate,       QtDestroy,       QtExists,           QtHandle,        QtNativeId,       QtSetTitle,
+    QtSetStyle,     QtShow,          QtShown,            QtActivate,      QtActive,         QtGetGeometry,
+    QtMove,         QtResize,        QtSetSizeLimits,    QtGetState,      QtSetState,       QtSetFullScreen,
+    QtStartDrag,    QtFlash,         QtSetShape,         QtClearShape,    QtSetCursorVisible, QtCursorVisible,
+    QtCursorPos,    QtSetCursorPos,  QtScreenToClient,   QtKeyboardState, QtClearKeyboardState, nullptr};
+
+}  // namespace
+
+const WindowHostBackend* GuiWindowHostBackend() { return &kQtWindows; }

@@ -30,9 +30,7 @@ void CloseSlot(JoystickSlots& s, int32_t slot) {
   s.id[slot] = 0;
 }
 
-}  // namespace
-
-int32_t JoystickStart() {
+int32_t SdlStart(void*) {
   JoystickSlots& s = Slots();
   std::lock_guard<std::mutex> g(s.lock);
   if (s.started) return kJoystickSlots;
@@ -45,7 +43,7 @@ int32_t JoystickStart() {
   return kJoystickSlots;
 }
 
-void JoystickStop() {
+void SdlStop(void*) {
   JoystickSlots& s = Slots();
   std::lock_guard<std::mutex> g(s.lock);
   if (!s.started) return;
@@ -56,7 +54,7 @@ void JoystickStop() {
   s.started = false;
 }
 
-void JoystickUpdate() {
+void SdlUpdate(void*) {
   JoystickSlots& s = Slots();
   std::lock_guard<std::mutex> g(s.lock);
   if (!s.started) return;
@@ -82,9 +80,7 @@ void JoystickUpdate() {
   }
 }
 
-int JoystickRead(int32_t slot, JoystickReading* out) {
-  *out = {32767, 32767, 0};
-  if (slot < 0 || slot >= kJoystickSlots) return -1;
+int SdlRead(void*, int32_t slot, JoystickReading* out) {
   JoystickSlots& s = Slots();
   std::lock_guard<std::mutex> g(s.lock);
   SDL_Joystick* j = s.device[slot];
@@ -99,3 +95,9 @@ int JoystickRead(int32_t slot, JoystickReading* out) {
   }
   return 0;
 }
+
+const JoystickBackend kSdlJoysticks = {SdlStart, SdlStop, SdlUpdate, SdlRead, nullptr};
+
+}  // namespace
+
+const JoystickBackend* SdlJoystickBackend() { return &kSdlJoysticks; }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/default_app.h"
 #include "platform/host_path.h"
 #include "platform/process.h"
-#include "platform/qt/default_app.h"
 #include "script/data/pack_file.h"
 #include "script/errors/error_report.h"
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fake/fake_default_app.h"
 #include "platform/fake/fake_notice.h"
 #include "platform/notice.h"
 #include "platform/text_sjis.h"
@@ -225,8 +226,8 @@ TEST_F(ErrorReportTest, ErrorBoxFormatsItsArguments) {
   EXPECT_EQ(seen[0].text, "X=9000, Y=10 ok");
 }
 
-// A game folder holding s\a.txt and a desktop whose default program for plain text is an editor
-// named TeraPad.exe that writes its arguments to a file.
+// A game folder holding s\a.txt and a desktop whose default program for it is an editor named
+// TeraPad.exe that writes its arguments to a file.
 class EditorJumpTest : public ErrorReportTest {
  protected:
   void SetUp() override {
@@ -234,21 +235,13 @@ class EditorJumpTest : public ErrorReportTest {
     char tmpl[] = "/tmp/kx_editor_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root_ = tmpl;
-    for (const char* d : {"/game", "/game/s", "/bin", "/share", "/share/applications", "/config"}) {
-      ASSERT_EQ(mkdir((root_ + d).c_str(), 0700), 0);
-    }
+    for (const char* d : {"/game", "/game/s", "/bin"}) ASSERT_EQ(mkdir((root_ + d).c_str(), 0700), 0);
     Write("/game/s/a.txt", "text\n");
     Write("/bin/TeraPad.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + root_ + "/args.tmp && mv " + root_ + "/args.tmp " +
                                   root_ + "/args\n");
     ASSERT_EQ(chmod((root_ + "/bin/TeraPad.exe").c_str(), 0700), 0);
-    Write("/share/applications/kx-test-editor.desktop",
-          "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + root_ + "/bin/TeraPad.exe %f\nMimeType=text/plain;\n");
-    // Without a MIME database the file is only application/octet-stream.
-    Write("/config/mimeapps.list",
-          "[Default Applications]\ntext/plain=kx-test-editor.desktop\napplication/octet-stream=kx-test-editor.desktop\n");
-    Keep("XDG_CONFIG_HOME", root_ + "/config");
-    Keep("XDG_CONFIG_DIRS", root_ + "/none");
-    Keep("XDG_DATA_HOME", root_ + "/share");
+    InstallFakeDefaultApps();
+    TheFakeDefaultApps.program = root_ + "/bin/TeraPad.exe";
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     cwd_ = cwd;
@@ -258,22 +251,11 @@ class EditorJumpTest : public ErrorReportTest {
   void TearDown() override {
     AppendedPack = AppendedPackInfo{};
     EXPECT_EQ(chdir(cwd_.c_str()), 0);
-    for (const auto& [name, value] : saved_env_) {
-      if (value.second) {
-        setenv(name.c_str(), value.first.c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    RemoveFakeDefaultApps();
     std::system(("rm -rf " + root_).c_str());
     ErrorReportTest::TearDown();
   }
   void Write(const std::string& name, const std::string& text) { std::ofstream(root_ + name) << text; }
-  void Keep(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    saved_env_.push_back({name, {old ? old : "", old != nullptr}});
-    setenv(name, value.c_str(), 1);
-  }
   std::string Args() {
     std::ifstream in(root_ + "/args");
     std::stringstream s;
@@ -281,7 +263,6 @@ class EditorJumpTest : public ErrorReportTest {
     return s.str();
   }
   std::string root_, cwd_;
-  std::vector<std::pair<std::string, std::pair<std::string, bool>>> saved_env_;
 };
 
 TEST_F(EditorJumpTest, TheRegisteredEditorOpensTheScriptAtItsLine) {
@@ -290,7 +271,12 @@ TEST_F(EditorJumpTest, TheRegisteredEditorOpensTheScriptAtItsLine) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_EQ(Args(), "/jl=12\n" + root_ + "/game/s/a.txt\n");
+  // The desktop was asked about the script's own file.
+  EXPECT_EQ(TheFakeDefaultApps.Take(), std::vector<std::string>{root_ + "/game/s/a.txt"});
   EXPECT_EQ(StartScriptEditor(nullptr, 12), -1);
+  // Without a program for the file nothing starts.
+  TheFakeDefaultApps.program.clear();
+  EXPECT_EQ(StartScriptEditor("S\\A.TXT", 12), -1);
 }
 
 TEST_F(EditorJumpTest, TheDialogsEditorButtonStartsTheEditor) {

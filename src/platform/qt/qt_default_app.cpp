@@ -1,4 +1,6 @@
-#include "platform/qt/default_app.h"
+// The desktop's default application for a file: the file's MIME type (Qt's MIME database), then the
+// freedesktop.org lists (mimeapps.list, then the desktop files' own MIME types).
+#include "platform/default_app.h"
 
 #include <unistd.h>
 
@@ -140,9 +142,7 @@ std::string FirstProgram(const XdgDirs& d, const std::string& ids) {
   return "";
 }
 
-}  // namespace
-
-std::string FindDefaultApplication(const std::string& path) {
+std::string QtFindDefaultApplication(void*, const std::string& path) {
   const QMimeDatabase db;
   const QMimeType type = db.mimeTypeForFile(QString::fromStdString(path));
   if (!type.isValid()) return "";
@@ -170,23 +170,8 @@ std::string FindDefaultApplication(const std::string& path) {
   return "";
 }
 
-std::vector<std::string> SplitArgumentText(std::string_view text) {
-  std::vector<std::string> args;
-  std::string current;
-  bool in_quotes = false, have = false;
-  for (char c : text) {
-    if (c == '"') {
-      in_quotes = !in_quotes;
-      have = true;
-    } else if (!in_quotes && (c == ' ' || c == '\t')) {
-      if (have) args.push_back(current);
-      current.clear();
-      have = false;
-    } else {
-      current += c;
-      have = true;
-    }
-  }
-  if (have) args.push_back(current);
-  return args;
-}
+const DefaultAppBackend kQtDefaultApp = {QtFindDefaultApplication, nullptr};
+
+}  // namespace
+
+const DefaultAppBackend* GuiDefaultAppBackend() { return &kQtDefaultApp; }

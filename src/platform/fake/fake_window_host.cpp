@@ -1,0 +1,458 @@
+#include "platform/fake/fake_window_host.h"
+
+#include <algorithm>
+
+#include "platform/display.h"
+#include "platform/event_pump.h"
+#include "platform/present.h"
+
+FakeWindowHost TheFakeWindowHost;
+
+FakeWindow FakeWindowHost::Window(int32_t index) {
+  std::lock_guard<std::mutex> g(lock);
+  return windows[index];
+}
+
+namespace {
+
+FakeWindowHost& Host(void* ctx) { return *static_cast<FakeWindowHost*>(ctx); }
+
+using Guard = std::lock_guard<std::mutex>;
+
+HostEvent NewEvent(HostEventKind kind, int32_t index) {
+  HostEvent ev{};
+  ev.kind = kind;
+  ev.window = index;
+  return ev;
+}
+
+// Under the lock.
+void Queue(FakeWindowHost& h, const HostEvent& ev) { h.queue.push_back({ev, {}, false}); }
+
+// Places the client area of window `index` at `g` (under the lock): the picture keeps what it showed
+// at the top left, the new area starts black; moves and size changes are sent as events.
+void Place(FakeWindowHost& h, int32_t index, HostWindowGeometry g) {
+  FakeWindow& w = h.windows[index];
+  g.client_width = std::max(g.client_width, 1);
+  g.client_height = std::max(g.client_height, 1);
+  g.x = g.client_x;
+  g.y = g.client_y;
+  g.width = g.client_width;
+  g.height = g.client_height;
+  const HostWindowGeometry old = w.geometry;
+  if (g.client_width != old.client_width || g.client_height != old.client_height) {
+    std::vector<uint32_t> next(size_t(g.client_width) * size_t(g.client_height), 0xFF000000u);
+    const int32_t cw = std::min(g.client_width, old.client_width), ch = std::min(g.client_height, old.client_height);
+    for (int32_t y = 0; y < ch; ++y) {
+      std::copy_n(w.picture.begin() + ptrdiff_t(y) * old.client_width, cw, next.begin() + ptrdiff_t(y) * g.client_width);
+    }
+    w.picture = std::move(next);
+  }
+  w.geometry = g;
+  if (!w.exists) return;
+  if (g.x != old.x || g.y != old.y) {
+    HostEvent ev = NewEvent(HostEventKind::kMove, index);
+    ev.x = g.x;
+    ev.y = g.y;
+    Queue(h, ev);
+  }
+  if (g.client_width != old.client_width || g.client_height != old.client_height) {
+    HostEvent ev = NewEvent(HostEventKind::kResize, index);
+    ev.width = g.client_width;
+    ev.height = g.client_height;
+    Queue(h, ev);
+  }
+}
+
+void Deactivate(FakeWindowHost& h, int32_t index) {
+  FakeWindow& w = h.windows[index];
+  if (!w.active) return;
+  w.active = false;
+  HostEvent ev = NewEvent(HostEventKind::kActivate, index);
+  ev.active = 0;
+  Queue(h, ev);
+}
+
+int Create(void* ctx, int32_t index, const HostWindowSpec* spec) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  FakeWindow& w = h.windows[index];
+  if (w.exists) return 0;
+  w = FakeWindow{};
+  w.title = spec->title ? spec->title : "";
+  w.style = spec->style;
+  w.system_menu_item_id = spec->system_menu_item_id;
+  w.system_menu_item_label = spec->system_menu_item_label ? spec->system_menu_item_label : "";
+  HostWindowGeometry geometry{};
+  geometry.client_x = spec->x;
+  geometry.client_y = spec->y;
+  geometry.client_width = spec->client_width;
+  geometry.client_height = spec->client_height;
+  Place(h, index, geometry);
+  w.exists = true;
+  return 1;
+}
+
+void Destroy(void* ctx, int32_t index) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  h.windows[index] = FakeWindow{};
+  // Its events stop.
+  std::erase_if(h.queue, [index](const FakeQueuedEvent& q) { return q.event.window == index; });
+}
+
+bool Exists(void* ctx, int32_t index) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  return h.windows[index].exists;
+}
+
+void* Handle(void* ctx, int32_t index) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  return h.windows[index].exists ? &h.windows[index] : nullptr;
+}
+
+uint64_t NativeId(void* ctx, int32_t index) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  return h.windows[index].exists ? uint64_t(index) + 1 : 0;
+}
+
+void SetTitle(void* ctx, int32_t index, const char* title) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  if (h.windows[index].exists) h.windows[index].title = title ? title : "";
+}
+
+void SetStyle(void* ctx, int32_t index, uint32_t style) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  if (h.windows[index].exists) h.windows[index].style = style;
+}
+
+void Show(void* ctx, int32_t index, bool shown) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  FakeWindow& w = h.windows[index];
+  if (!w.exists) return;
+  w.shown = shown;
+  if (!shown) Deactivate(h, index);
+}
+
+bool Shown(void* ctx, int32_t index) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  return h.windows[index].shown;
+}
+
+void Activate(void* ctx, int32_t index) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  FakeWindow& w = h.windows[index];
+  if (!w.exists || w.active) return;
+  for (int32_t i = 0; i < kHostWindowCount; ++i) Deactivate(h, i);
+  w.active = true;
+  HostEvent ev = NewEvent(HostEventKind::kActivate, index);
+  ev.active = 1;
+  Queue(h, ev);
+}
+
+bool Active(void* ctx, int32_t index) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  return h.windows[index].active;
+}
+
+bool GetGeometry(void* ctx, int32_t index, HostWindowGeometry* out) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  if (!h.windows[index].exists) return false;
+  *out = h.windows[index].geometry;
+  return true;
+}
+
+void Move(void* ctx, int32_t index, int32_t x, int32_t y) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  if (!h.windows[index].exists) return;
+  HostWindowGeometry geometry = h.windows[index].geometry;
+  geometry.client_x = x;
+  geometry.client_y = y;
+  Place(h, index, geometry);
+}
+
+void Resize(void* ctx, int32_t index, int32_t client_width, int32_t client_height) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  if (!h.windows[index].exists) return;
+  HostWindowGeometry geometry = h.windows[index].geometry;
+  geometry.client_width = client_width;
+  geometry.client_height = client_height;
+  Place(h, index, geometry);
+}
+
+void SetSizeLimits(void* ctx, int32_t index, int32_t min_width, int32_t min_height, int32_t max_width,
+                   int32_t max_height) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  FakeWindow& w = h.windows[index];
+  if (!w.exists) return;
+  w.min_width = min_width;
+  w.min_height = min_height;
+  w.max_width = max_width;
+  w.max_height = max_height;
+}
+
+HostWindowState GetState(void* ctx, int32_t index) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  return h.windows[index].state;
+}
+
+void SetState(void* ctx, int32_t index, HostWindowState state) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  if (h.windows[index].exists) h.windows[index].state = state;
+}
+
+// Full screen covers the monitor nearest the window's centre (the display backend's monitors).
+int SetFullScreen(void* ctx, int32_t index, bool on) {
+  FakeWindowHost& h = Host(ctx);
+  HostWindowGeometry now;
+  {
+    Guard g(h.lock);
+    const FakeWindow& w = h.windows[index];
+    if (!w.exists || (w.state == HostWindowState::kFullScreen) == on) return 0;
+    now = w.geometry;
+  }
+  const std::vector<DisplayRect> monitors = DisplayMonitors();
+  Guard g(h.lock);
+  FakeWindow& w = h.windows[index];
+  if (!w.exists) return 0;
+  if (on) {
+    w.before_full_screen = now;
+    w.state = HostWindowState::kFullScreen;
+    if (monitors.empty()) return 1;
+    const DisplayRect& m =
+        monitors[size_t(DisplayMonitorNearest(now.x + now.width / 2, now.y + now.height / 2))];
+    Place(h, index, {m.x, m.y, m.width, m.height, m.x, m.y, m.width, m.height});
+  } else {
+    w.state = HostWindowState::kNormal;
+    Place(h, index, w.before_full_screen);
+  }
+  return 1;
+}
+
+bool StartDrag(void* ctx, int32_t index) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  if (!h.windows[index].exists) return false;
+  ++h.windows[index].drags;
+  return true;
+}
+
+void Flash(void* ctx, int32_t index, int32_t) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  if (h.windows[index].exists) ++h.windows[index].flashes;
+}
+
+int SetShape(void* ctx, int32_t index, const ShapeRun* runs, int32_t count) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  FakeWindow& w = h.windows[index];
+  if (!w.exists) return -1;
+  w.shaped = true;
+  w.shape.assign(runs, runs + count);
+  return 0;
+}
+
+void ClearShape(void* ctx, int32_t index) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  h.windows[index].shaped = false;
+  h.windows[index].shape.clear();
+}
+
+void SetCursorVisible(void* ctx, bool visible) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  h.cursor_visible = visible;
+}
+
+bool CursorVisible(void* ctx) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  return h.cursor_visible;
+}
+
+bool CursorPos(void* ctx, int32_t* x, int32_t* y) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  if (!h.cursor_known) return false;
+  *x = h.cursor_x;
+  *y = h.cursor_y;
+  return true;
+}
+
+void SetCursorPos(void* ctx, int32_t x, int32_t y) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  h.cursor_x = x;
+  h.cursor_y = y;
+}
+
+bool ScreenToClient(void* ctx, int32_t index, int32_t* x, int32_t* y) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  const FakeWindow& w = h.windows[index];
+  if (!w.exists) return false;
+  *x -= w.geometry.client_x;
+  *y -= w.geometry.client_y;
+  return true;
+}
+
+void KeyboardState(void* ctx, uint8_t out[256]) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  std::copy_n(h.keys, 256, out);
+}
+
+void ClearKeyboardState(void* ctx) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  std::fill_n(h.keys, 256, 0);
+}
+
+const WindowHostBackend kFakeWindows = {
+    Create,       Destroy,      Exists,         Handle,        NativeId,         SetTitle,           SetStyle,
+    Show,         Shown,        Activate,       Active,        GetGeometry,      Move,               Resize,
+    SetSizeLimits, GetState,    SetState,       SetFullScreen, StartDrag,        Flash,              SetShape,
+    ClearShape,   SetCursorVisible, CursorVisible, CursorPos,  SetCursorPos,     ScreenToClient,     KeyboardState,
+    ClearKeyboardState, &TheFakeWindowHost};
+
+// Pictures.
+
+template <class Draw>
+int DrawInto(void* ctx, int32_t index, Draw&& draw) {
+  if (index < 0 || index >= kHostWindowCount) return -1;
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  FakeWindow& w = h.windows[index];
+  if (!w.exists) return -1;
+  draw(PresentSurface{w.picture.data(), w.geometry.client_width, w.geometry.client_height,
+                      size_t(w.geometry.client_width)});
+  return 0;
+}
+
+int Picture(void* ctx, int32_t index, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const void* pixels,
+            int32_t src_width, int32_t src_height, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+  return DrawInto(ctx, index, [&](const PresentSurface& s) {
+    DrawPictureInto(s, dx, dy, dw, dh, pixels, src_width, src_height, sx, sy, sw, sh);
+  });
+}
+
+int Fill(void* ctx, int32_t index, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t bgrx) {
+  return DrawInto(ctx, index, [&](const PresentSurface& s) { FillPictureInto(s, x, y, width, height, bgrx); });
+}
+
+bool Snapshot(void* ctx, int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
+  if (index < 0 || index >= kHostWindowCount) return false;
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  const FakeWindow& w = h.windows[index];
+  if (!w.exists) return false;
+  *pixels = w.picture;
+  *width = w.geometry.client_width;
+  *height = w.geometry.client_height;
+  return true;
+}
+
+const PresentBackend kFakePresent = {Picture, Fill, Snapshot, &TheFakeWindowHost};
+
+// The event pump: hands over the queue, one event at a time without the lock, since the engine's
+// handlers call back into the windows.
+
+// A system command that the user gave: carried out unless the engine swallowed it.
+void CarryOut(FakeWindowHost& h, const HostEvent& ev, int result) {
+  if (result == 1) return;
+  {
+    Guard g(h.lock);
+    FakeWindow& w = h.windows[ev.window];
+    if (!w.exists) return;
+    switch (ev.code) {
+      case kSysCommandMinimize: w.state = HostWindowState::kMinimized; return;
+      case kSysCommandMaximize: w.state = HostWindowState::kMaximized; return;
+      case kSysCommandRestore: w.state = HostWindowState::kNormal; return;
+      case kSysCommandClose: break;
+      default: return;
+    }
+  }
+  DeliverHostEvent(NewEvent(HostEventKind::kClose, ev.window));
+}
+
+bool Pump(void* ctx) {
+  FakeWindowHost& h = Host(ctx);
+  for (;;) {
+    FakeQueuedEvent q;
+    {
+      Guard g(h.lock);
+      if (h.queue.empty()) return !h.quit;
+      q = std::move(h.queue.front());
+      h.queue.pop_front();
+    }
+    std::vector<const char*> names;
+    for (const std::string& f : q.files) names.push_back(f.c_str());
+    q.event.files = names.data();
+    q.event.file_count = uint32_t(names.size());
+    const int result = DeliverHostEvent(q.event);
+    if (q.user_command) CarryOut(h, q.event, result);
+  }
+}
+
+bool MainWindowActive(void* ctx) { return Active(ctx, 0); }
+
+void DesktopSize(void*, int32_t* width, int32_t* height) {
+  const std::vector<DisplayRect> monitors = DisplayMonitors();
+  *width = monitors.empty() ? 1920 : monitors[0].width;
+  *height = monitors.empty() ? 1080 : monitors[0].height;
+}
+
+const EventPumpBackend kFakePump = {Pump, MainWindowActive, CursorPos, DesktopSize, &TheFakeWindowHost};
+
+}  // namespace
+
+void InstallFakeWindowHost() {
+  {
+    Guard g(TheFakeWindowHost.lock);
+    for (FakeWindow& w : TheFakeWindowHost.windows) w = FakeWindow{};
+    TheFakeWindowHost.cursor_visible = true;
+    TheFakeWindowHost.cursor_known = true;
+    TheFakeWindowHost.cursor_x = TheFakeWindowHost.cursor_y = 0;
+    std::fill_n(TheFakeWindowHost.keys, 256, 0);
+    TheFakeWindowHost.quit = false;
+    TheFakeWindowHost.queue.clear();
+  }
+  SetWindowHostBackend(&kFakeWindows);
+  SetPresentBackend(&kFakePresent);
+  SetEventPumpBackend(&kFakePump);
+}
+
+void RemoveFakeWindowHost() {
+  SetEventPumpBackend(nullptr);
+  SetPresentBackend(nullptr);
+  SetWindowHostBackend(nullptr);
+}
+
+void FakePostHostEvent(const HostEvent& event, const std::vector<std::string>& files) {
+  Guard g(TheFakeWindowHost.lock);
+  TheFakeWindowHost.queue.push_back({event, files, false});
+}
+
+void FakeUserSystemCommand(int32_t index, uint32_t command) {
+  HostEvent ev = NewEvent(HostEventKind::kSystemCommand, index);
+  ev.code = command;
+  Guard g(TheFakeWindowHost.lock);
+  TheFakeWindowHost.queue.push_back({ev, {}, true});
+}
