@@ -46,6 +46,7 @@
 #include "shell/sound_start.h"
 #include "shell/system_report.h"
 #include "shell/user_settings.h"
+#include "shell/window_messages.h"
 #include "shell/window_records.h"
 #include "shell/window_size.h"
 
@@ -196,6 +197,7 @@ int CreateObjectTrees() {
   CgTreeRoot.payload = root;
   std::strcpy(CgCurrentDir, "W0");
   AddCgNodeDestroyHook(ForgetWindowRoot);
+  AddCgNodeDestroyHook(ForgetPictureDragCg);
   if (!CreateCgFolder(CgCurrentDir, main->logical_width, main->logical_height, 1)) return -1;
   ObjectTreeNode* folder = FindTreeNode(&CgTreeRoot, CgCurrentDir, 1);
   if (!folder) return RaiseErrorF(100230, 1, CgCurrentDir);
@@ -232,6 +234,15 @@ void ComputeDisplaySizes() {
     DisplayGeometry.draw_width = DisplayGeometry.desktop_width / 2;
     DisplayGeometry.draw_height = DisplayGeometry.desktop_height / 2;
   }
+}
+
+void ResetDisplayGeometry() {
+  DisplayGeometryRecord& d = DisplayGeometry;
+  d.desktop_width.store(0);
+  d.desktop_height.store(0);
+  d.colour_depth = d.refresh_rate = 0;
+  d.output_width = d.output_height = d.draw_width = d.draw_height = 0;
+  d.fullscreen_depth = 0;
 }
 
 void AllocScreenBuffer() { ReallocScreenBuffer(DisplayGeometry.draw_width, DisplayGeometry.draw_height); }
@@ -312,7 +323,7 @@ void ResetStartup() {
   WindowsCode = 0;
   CpuCount = 0;
   PlannedWorkerCount = 0;
-  DisplayGeometry = {};
+  ResetDisplayGeometry();
   std::free(ScreenBuffer.pixels);
   ScreenBuffer = {};
   ReadOnlyFolder = 0;

@@ -1,5 +1,6 @@
 // Start-up: from an empty process to the point where the main loop can run the first frame.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,7 +20,8 @@ extern int8_t CpuCount;
 extern int8_t PlannedWorkerCount;
 
 struct DisplayGeometryRecord {
-  int32_t desktop_width, desktop_height;
+  // Changed by the GUI thread when the main window moves to another monitor; read by the scripts.
+  std::atomic<int32_t> desktop_width, desktop_height;
   int32_t colour_depth;
   int32_t refresh_rate;  // -1 below 60
   int32_t output_width, output_height;
@@ -27,6 +29,8 @@ struct DisplayGeometryRecord {
   int32_t fullscreen_depth;
 };
 extern DisplayGeometryRecord DisplayGeometry;
+// Every field back to 0 (start-up's reset, tests).
+void ResetDisplayGeometry();
 
 // The CPU display image of the draw size: 4*w*h + 4*w + 4 bytes; null when it could not be made.
 struct ScreenBufferRecord {
