@@ -25,11 +25,9 @@ std::atomic<int64_t> MenuCommand{0};
 PictureDragStateRecord PictureDragState = {0, nullptr, {0}};
 
 namespace {
+
+// A picture-drag click's coordinates are kept in 28 bits each.
 constexpr int32_t kClickCoordinateLimit = 1 << 28;
-}  // namespace
-
-namespace {
-
 std::atomic<uint8_t> g_repaint_requested[kWindowCount];
 
 int OnHostEvent(void*, const HostEvent* event) { return GameWindowMessage(event); }

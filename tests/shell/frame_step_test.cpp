@@ -165,6 +165,7 @@ TEST_F(FrameStepTest, TheFirstFrameShowsTheMainWindowOnlyWhenItIsToBeShown) {
 
 TEST_F(FrameStepTest, AGuiRepaintInFrameThreadModeMakesTheNextFrameCompose) {
   FrameThreadMode = 1;
+  FirstFrameDone = 1;  // no first show, whose activation would ask for a repaint of its own
   EXPECT_EQ(OnTimeFrame(), 0);
   ASSERT_EQ(CgRecordOf(w0_)->needs_redraw, 0);
   // The window system asks for a repaint on the GUI thread; the frame step serves it.

@@ -262,10 +262,11 @@ TEST_F(InstanceLockTest, RequestsOfAnotherUserAreIgnored) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
     const int fd = Connect(lock.socket_path);
     if (fd < 0) _exit(3);
-    const bool sent = send(fd, "F", 1, MSG_NOSIGNAL) == 1;
+    // The holder may already have hung up on it, so the send's result tells nothing.
+    (void)!send(fd, "F", 1, MSG_NOSIGNAL);
     pollfd p{fd, POLLIN, 0};
     poll(&p, 1, 5000);  // until the holder closes the connection
-    _exit(sent ? 0 : 4);
+    _exit(0);
   }
   int count = 0;
   int status = -1;
