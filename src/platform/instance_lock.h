@@ -1,11 +1,22 @@
-// Named locks that keep a single copy of a program running: abstract Unix sockets named after the
-// lock's name and the user id. A lock lives until it is released or the process ends, so a crashed
-// instance never leaves a stale lock behind.
+// Named locks that keep a single copy of a program running. A lock is an flock on a file in the
+// user's private runtime folder (XDG_RUNTIME_DIR, else a 0700 folder of the user under the temporary
+// folder); the kernel drops it when the process ends, so a crashed instance never blocks the next
+// start. A holder that listens also binds a Unix socket beside it, where later starts of the same
+// user ask it to come forward.
 #pragma once
 #include <cstdint>
+#include <string>
+
+constexpr int kComeForwardPeers = 8;
 
 struct InstanceLock {
-  int fd = -1;
+  int lock_fd = -1;      // the flock'ed lock file
+  int socket_fd = -1;    // listening socket; -1 when the holder does not listen
+  std::string socket_path;
+  // Accepted peers whose request byte has not arrived yet, with the monotonic millisecond at
+  // which each is given up.
+  int peer_fd[kComeForwardPeers] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int64_t peer_deadline[kComeForwardPeers] = {};
 };
 
 enum InstanceLockResult : int8_t {
@@ -18,7 +29,12 @@ enum InstanceLockResult : int8_t {
 InstanceLockResult AcquireInstanceLock(InstanceLock* lock, const char* name, bool listen);
 void ReleaseInstanceLock(InstanceLock* lock);
 
-// Asks the holder of `name` to bring its window to the front. 0 sent, -1 no holder listens.
+// Asks the holder of `name` to bring its window to the front, waiting a short time at most.
+// 0 sent, -1 no holder of this user listens.
 int AskLockHolderToComeForward(const char* name);
-// The number of come-forward requests that arrived since the last call (never blocks).
+// The number of come-forward requests that arrived since the last call. Never blocks: a peer that
+// has connected but not written yet is looked at again by later calls.
 int TakeComeForwardRequests(InstanceLock* lock);
+
+// The private folder that holds the locks of this user; empty when none can be made safely.
+std::string InstanceLockFolder();

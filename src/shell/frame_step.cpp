@@ -85,12 +85,14 @@ int8_t RunFrame() {
   SkipNextFrame = WaitFrameTiming();
   FullscreenMenuBarAutoShow();
   if (draw) {
-    ServeRepaintRequests();
     for (int i = 0; i < kWindowCount; ++i) {
       WindowRecord* r = WindowRecordTable.records[i];
       if (r && PresentWindow(r) != 0) return 1;
     }
     if (CgTreeRoot.first_child) ResetCgDirtyTree(CgTreeRoot.first_child);
+    // After the reset, so that a repaint's redraw mark makes the next frame compose again, as a
+    // repaint between frames does on the GUI thread.
+    ServeRepaintRequests();
   }
   // Without a window system no popup can be shown: the request counts as dismissed.
   PopupRequest.set_index.store(0);

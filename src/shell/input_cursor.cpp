@@ -17,7 +17,7 @@ bool Held(int32_t key) { return KeyStateTable.counter[key] > 0; }
 
 void RequestCursorShow() {
   if (CursorShown.load() != 0) return;
-  if (WindowRecord* main = MainWindowRecord()) main->autohide_armed = 0;
+  if (WindowRecord* main = MainWindowRecord()) main->autohide_armed.store(0);
   CursorRequest.store(1);
   CursorShown.store(1);
 }
@@ -31,11 +31,11 @@ void ApplyCursorRequest() {
 void UpdateCursorAutoHide(uint32_t now) {
   WindowRecord* main = MainWindowRecord();
   if (main) {
-    if (CursorAutoHide && !main->autohide_armed && Held(kKeyAny)) {
-      main->autohide_armed = 1;
+    if (CursorAutoHide && !main->autohide_armed.load() && Held(kKeyAny)) {
+      main->autohide_armed.store(1);
       main->autohide_time = now;
     }
-    if (main->autohide_armed) {
+    if (main->autohide_armed.load()) {
       // Compared as a signed difference, so the clock's wrap does not hide the cursor at once.
       if (static_cast<int32_t>(now - (main->autohide_time + kCursorHideDelayMs)) > 0 && CursorShown.load() != 0) {
         CursorRequest.store(2);
@@ -47,7 +47,7 @@ void UpdateCursorAutoHide(uint32_t now) {
                                  main->show_on_buttons) ||
                                 ((Held(kKeyWheelAway) || Held(kKeyWheelToward)) && main->show_on_wheel);
       if (CursorAutoHide && mouse_active) {
-        main->autohide_armed = 0;
+        main->autohide_armed.store(0);
         RequestCursorShow();
       }
     }

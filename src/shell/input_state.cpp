@@ -99,9 +99,8 @@ void ClearMinimisedActivity() {
 }
 
 void StartPendingPictureDrag() {
-  const uint8_t window = PictureDragState.pending_window.exchange(0);
-  if (window == 0 || window > kWindowCount) return;
-  HostWindowStartDrag(window - 1);
+  const int32_t index = TakePictureDrag();
+  if (index >= 0) HostWindowStartDrag(index);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "shell/input_capture.h"
 #include "shell/message_pump.h"
 #include "shell/process_flags.h"
+#include "shell/shutdown.h"
+#include "shell/startup.h"
 #include "shell/window_records.h"
 
 namespace {
@@ -32,9 +34,24 @@ void RunMainLoop() {
     }
     Pump();
   }
+  EndWindowSystem();
+}
+
+void EndWindowSystem() {
   // Threads still waiting for window work are let go; the windows close with the window system.
   GuiStop();
   for (WindowRecord* r : WindowRecordTable.records) {
     if (r) r->window_handle.store(nullptr);
   }
+}
+
+int8_t RunEngine(int argc, char** argv, bool* switch_ended) {
+  const int8_t started = EngineStartup(argc, argv, switch_ended);
+  if (started == 0) {
+    RunMainLoop();
+  } else {
+    EndWindowSystem();
+  }
+  EngineExit();
+  return started;
 }

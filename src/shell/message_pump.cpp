@@ -1,12 +1,12 @@
 #include "shell/message_pump.h"
 
-#include <signal.h>
-
 #include <cstdio>
 
 #include "platform/event_pump.h"
 #include "platform/instance_lock.h"
+#include "platform/termination_signal.h"
 #include "platform/window_host.h"
+#include "shell/process_flags.h"
 #include "shell/window_messages.h"
 #include "shell/window_records.h"
 
@@ -18,10 +18,8 @@ std::atomic<uint8_t> g_close_posted[kWindowCount];
 std::atomic<uint8_t> g_quit_posted{0};
 std::atomic<int32_t> g_quit_code{0};
 std::atomic<uint8_t> g_quit_read{0};
+std::atomic<uint8_t> g_quit_requested{0};
 std::atomic<InstanceLock*> g_lock{nullptr};
-volatile sig_atomic_t g_termination_signal = 0;
-
-void OnTerminationSignal(int) { g_termination_signal = 1; }
 
 // The window is closed as a close message closes it.
 void CloseWindow(int32_t index) {
@@ -50,6 +48,8 @@ void PostWindowClose(int32_t index) {
   g_close_posted[index].store(1);
 }
 
+void PostQuitRequest() { g_quit_requested.store(1); }
+
 void PostQuit(int32_t code) {
   if (g_quit_posted.exchange(1) == 0) g_quit_code.store(code);
 }
@@ -60,12 +60,17 @@ bool PumpMessages() {
     g_quit_read.store(1);
     return false;
   }
-  if (g_termination_signal) {
-    g_termination_signal = 0;
-    PostWindowClose(0);
-  }
+  // A termination signal quits without asking; the window system has already ended any box that
+  // was open when it came.
+  if (TakeTerminationSignal()) RequestQuit();
   if (InstanceLock* lock = g_lock.load()) {
     for (int n = TakeComeForwardRequests(lock); n > 0; --n) BringMainWindowForward();
+  }
+  if (g_quit_requested.exchange(0)) {
+    // The run ends even when the main window has already gone (close mode 3) and nothing else
+    // would end it.
+    if (WindowRecordTable.slot_state[0].load() == 1) CloseWindow(0);
+    PostQuit(0);
   }
   for (int32_t i = 0; i < kWindowCount; ++i) {
     if (g_close_posted[i].exchange(0) && WindowRecordTable.slot_state[i].load() == 1) CloseWindow(i);
@@ -81,21 +86,13 @@ int32_t QuitMessageCode() { return g_quit_read.load() ? g_quit_code.load() : 0; 
 
 void WatchComeForwardRequests(InstanceLock* lock) { g_lock.store(lock); }
 
-void InstallTerminationSignals() {
-  struct sigaction sa = {};
-  sa.sa_handler = OnTerminationSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
-}
-
 void ResetMessagePump() {
   for (auto& c : g_close_posted) c.store(0);
   g_quit_posted.store(0);
   g_quit_code.store(0);
   g_quit_read.store(0);
+  g_quit_requested.store(0);
   g_lock.store(nullptr);
-  g_termination_signal = 0;
+  ResetTerminationSignal();
   ComeForwardCount.store(0);
 }

@@ -9,6 +9,9 @@ struct InstanceLock;
 
 // Asks window `index` to close (any thread); handled on the GUI thread by the next pump.
 void PostWindowClose(int32_t index);
+// Asks for the end of the run (any thread): the next pump closes the main window in the quit close
+// mode, or ends the loop at once when the main window has already gone.
+void PostQuitRequest();
 // Ends the main loop once read; `code` becomes the process's exit code.
 void PostQuit(int32_t code);
 // Dispatches the waiting messages. false once the quit message has been read (and from then on).
@@ -20,8 +23,6 @@ int32_t QuitMessageCode();
 void WatchComeForwardRequests(InstanceLock* lock);
 // Counts the come-forward requests served so far.
 extern std::atomic<uint32_t> ComeForwardCount;
-// Termination signals (SIGTERM, SIGINT, SIGHUP) close the main window as a close from outside does.
-void InstallTerminationSignals();
 
 // Empties the queue (tests).
 void ResetMessagePump();

@@ -13,6 +13,7 @@
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/self_image.h"
+#include "platform/termination_signal.h"
 #include "platform/text_sjis.h"
 #include "script/vm/control_flow.h"
 #include "script/errors/error_report.h"
@@ -21,8 +22,6 @@
 #include "shell/engine_paths.h"
 #include "shell/main_loop.h"
 #include "shell/message_pump.h"
-#include "shell/shutdown.h"
-#include "shell/startup.h"
 
 std::string GuardLockName(const std::string& instance_name) { return "kestrix1:" + instance_name; }
 std::string InstanceLockName(const std::string& instance_name) { return "instance:" + instance_name; }
@@ -65,9 +64,7 @@ int KestrixMain(int argc, char** argv) {
     InstallTerminationSignals();
     WatchComeForwardRequests(&instance);
     bool switch_ended = false;
-    const int8_t started = EngineStartup(argc, argv, &switch_ended);
-    if (started == 0) RunMainLoop();
-    EngineExit();
+    const int8_t started = RunEngine(argc, argv, &switch_ended);
     WatchComeForwardRequests(nullptr);
     if (started != 0) {
       exit_code = switch_ended ? 0 : 1;

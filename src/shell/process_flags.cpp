@@ -10,7 +10,7 @@ uint8_t FrameThreadMode = 0;
 void RequestQuit() {
   StopFlag.store(1);
   if (WindowRecord* main = MainWindowRecord()) main->close_mode.store(kCloseQuit);
-  PostWindowClose(0);
+  PostQuitRequest();
 }
 
 void ResetProcessFlags() {

@@ -9,7 +9,7 @@ extern std::atomic<uint8_t> RunningFlag;
 extern uint8_t FrameThreadMode;
 
 // Raises the stop flag, gives the main window close mode "quit" and asks it to close; the main loop
-// then ends. Any thread.
+// then ends, also when the main window has already gone. Any thread.
 void RequestQuit();
 
 // Back to the flags of a fresh process (tests).

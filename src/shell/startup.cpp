@@ -50,6 +50,7 @@
 #include "shell/sound_start.h"
 #include "shell/system_report.h"
 #include "shell/user_settings.h"
+#include "shell/window_messages.h"
 #include "shell/window_records.h"
 #include "shell/window_size.h"
 
@@ -193,6 +194,7 @@ int CreateObjectTrees() {
   CgTreeRoot.payload = root;
   std::strcpy(CgCurrentDir, "W0");
   AddCgNodeDestroyHook(ForgetWindowRoot);
+  AddCgNodeDestroyHook(ForgetPictureDragCg);
   if (!CreateCgFolder(CgCurrentDir, main->logical_width, main->logical_height, 1)) return -1;
   ObjectTreeNode* folder = FindTreeNode(&CgTreeRoot, CgCurrentDir, 1);
   if (!folder) return RaiseErrorF(100230, 1, CgCurrentDir);
@@ -311,7 +313,7 @@ void ResetStartup() {
   WindowsCode = 0;
   CpuCount = 0;
   PlannedWorkerCount = 0;
-  DisplayGeometry = {};
+  ResetDisplayGeometry();
   std::free(ScreenBuffer.pixels);
   ScreenBuffer = {};
   ReadOnlyFolder = 0;

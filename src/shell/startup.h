@@ -1,5 +1,6 @@
 // Start-up: from an empty process to the point where the main loop can run the first frame.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>

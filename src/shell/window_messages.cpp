@@ -27,6 +27,8 @@ PictureDragStateRecord PictureDragState = {0, nullptr, {0}};
 
 namespace {
 
+// A picture-drag click's coordinates are kept in 28 bits each.
+constexpr int32_t kClickCoordinateLimit = 1 << 28;
 std::atomic<uint8_t> g_repaint_requested[kWindowCount];
 
 int OnHostEvent(void*, const HostEvent* event) { return GameWindowMessage(event); }
@@ -133,7 +135,7 @@ int GameWindowMessage(const HostEvent* ev) {
       return 0;
     case HostEventKind::kMouseDown:
       if (ev->code == 1 || ev->code == 2 || ev->code == 4) WindowEventFlags.mouse_button.store(ev->code);
-      if (ev->code == 1) TestPictureDrag(r);
+      if (ev->code == 1) NotePictureDragClick(r);
       return 0;
     case HostEventKind::kWheel:
       WheelDelta.store(static_cast<int16_t>(std::clamp(ev->delta, -32768, 32767)), std::memory_order_relaxed);
@@ -243,19 +245,33 @@ void OnDropFiles(const char* const* files, uint32_t count) {
   WindowEventFlags.dropped_count.store(count);
 }
 
-void TestPictureDrag(WindowRecord* r) {
-  if (!PictureDragState.enabled) return;
-  const CgRecord* cg = CgRecordOf(PictureDragState.node);
-  if (!cg || !cg->pixels) return;
+void NotePictureDragClick(WindowRecord* r) {
   const int32_t cx = r->cursor_x.load(std::memory_order_relaxed);
   const int32_t cy = r->cursor_y.load(std::memory_order_relaxed);
-  if (cx < 0 || cy < 0 || cx >= cg->width || cy >= cg->height) return;
+  // A point outside these bounds lies outside every CG.
+  if (cx < 0 || cy < 0 || cx >= kClickCoordinateLimit || cy >= kClickCoordinateLimit) return;
+  PictureDragState.pending_click.store(uint64_t(r->index + 1) << 56 | uint64_t(cy) << 28 | uint64_t(cx));
+}
+
+int32_t TakePictureDrag() {
+  const uint64_t click = PictureDragState.pending_click.exchange(0);
+  if (click == 0 || !PictureDragState.enabled) return -1;
+  const int32_t index = static_cast<int32_t>(click >> 56) - 1;
+  const int32_t cx = static_cast<int32_t>(click & (kClickCoordinateLimit - 1));
+  const int32_t cy = static_cast<int32_t>(click >> 28 & (kClickCoordinateLimit - 1));
+  const CgRecord* cg = CgRecordOf(PictureDragState.node);
+  if (!RecordOf(index) || !cg || !cg->pixels) return -1;
+  if (cx >= cg->width || cy >= cg->height) return -1;
   int64_t ax = 0, ay = 0;
   AbsolutePosition(PictureDragState.node, &ax, &ay);
-  if (cx < ax || cx > ax + cg->width - 1 || cy < ay || cy > ay + cg->height - 1) return;
+  if (cx < ax || cx > ax + cg->width - 1 || cy < ay || cy > ay + cg->height - 1) return -1;
   const uint8_t* p = cg->pixels + ((cy - ay) * cg->width + (cx - ax)) * 4;
   const int32_t colour = p[0] + p[1] * 256 + p[2] * 65536;
-  if (colour > 0) PictureDragState.pending_window.store(WindowNumber(r));
+  return colour > 0 ? index : -1;
+}
+
+void ForgetPictureDragCg(ObjectTreeNode* node, CgRecord*) {
+  if (PictureDragState.node == node) PictureDragState.node = nullptr;
 }
 
 void InstallWindowEventSources() {
@@ -290,7 +306,7 @@ void ResetWindowMessages() {
   MenuCommand.store(0);
   PictureDragState.enabled = 0;
   PictureDragState.node = nullptr;
-  PictureDragState.pending_window.store(0);
+  PictureDragState.pending_click.store(0);
   for (auto& r : g_repaint_requested) r.store(0);
   ResetWindowSizeState();
 }

@@ -34,11 +34,13 @@ extern WindowEventFlagsRecord WindowEventFlags;
 extern std::atomic<int64_t> MenuCommand;
 
 // The click-to-drag area set by the window command: a left click on a non-black pixel of the drag
-// CG asks for the window to be moved as if by its caption, in the next input update.
+// CG asks for the window to be moved as if by its caption, in the next input update. The GUI thread
+// only records the click; the pixel test runs in the input update, on the thread that owns the CGs.
 struct PictureDragStateRecord {
   uint8_t enabled;
-  ObjectTreeNode* node;
-  std::atomic<uint8_t> pending_window;  // window number + 1; 0 none
+  ObjectTreeNode* node;  // null once its CG has been deleted
+  // The latest left click: window index + 1 in bits 56 and up, y in bits 28 to 55, x below; 0 none.
+  std::atomic<uint64_t> pending_click;
 };
 extern PictureDragStateRecord PictureDragState;
 
@@ -68,8 +70,13 @@ void RepaintWindow(WindowRecord* record);
 void ServeRepaintRequests();
 // Replaces the dropped-file list (at most kDroppedFileLimit names).
 void OnDropFiles(const char* const* files, uint32_t count);
-// The left-click test of the picture drag at the record's cursor position.
-void TestPictureDrag(WindowRecord* record);
+// Records a left click at the record's cursor position for the picture-drag test (GUI thread).
+void NotePictureDragClick(WindowRecord* record);
+// The picture-drag test of the recorded click, which it clears: the index of the window to move, or
+// -1. On the thread that runs the frame step.
+int32_t TakePictureDrag();
+// Destroy hook of the CG tree: forgets the drag CG when it is deleted.
+void ForgetPictureDragCg(ObjectTreeNode* node, CgRecord* record);
 
 // Connects the flags above to the system variables that read and write them.
 void InstallWindowEventSources();

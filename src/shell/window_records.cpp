@@ -42,7 +42,7 @@ void WindowRecordInit(WindowRecord* r, int32_t index) {
   r->outside_picture.store(0);
   r->outside_window.store(0);
   r->show_on_move = r->show_on_buttons = r->show_on_wheel = 0;
-  r->autohide_armed = 0;
+  r->autohide_armed.store(0);
   r->autohide_time = 0;
 }
 

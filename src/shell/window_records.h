@@ -38,7 +38,7 @@ struct WindowRecord {
   std::atomic<int32_t> cursor_x, cursor_y;
   std::atomic<uint8_t> outside_picture, outside_window;
   uint8_t show_on_move, show_on_buttons, show_on_wheel;
-  uint8_t autohide_armed;
+  std::atomic<uint8_t> autohide_armed;  // disarmed by the GUI thread when it shows the cursor
   uint32_t autohide_time;
 };
 

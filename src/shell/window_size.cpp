@@ -160,8 +160,9 @@ bool ApplyMainWindowSize(WindowRecord* record, int32_t cw, int32_t ch, HostWindo
   const double a = record->logical_height != 0
                        ? static_cast<double>(record->logical_width) / record->logical_height
                        : 1.0;
-  const int32_t lcw = d.desktop_width > 0 ? std::min(cw, d.desktop_width) : cw;
-  const int32_t lch = d.desktop_height > 0 ? std::min(ch, d.desktop_height) : ch;
+  const int32_t dw = d.desktop_width.load(), dh = d.desktop_height.load();
+  const int32_t lcw = dw > 0 ? std::min(cw, dw) : cw;
+  const int32_t lch = dh > 0 ? std::min(ch, dh) : ch;
   int32_t w, h;
   if (static_cast<double>(lcw) / lch > a) {
     w = static_cast<int32_t>(std::trunc(a * lch + 0.5));
@@ -237,9 +238,11 @@ int SetFullScreen(bool on) {
   WindowRecord* main = MainWindowRecord();
   if (!main) return 0;
   if (on) {
+    // Asked before the lock is taken: the answer comes from the GUI thread, which may itself be
+    // waiting for the lock (a resize).
+    const std::vector<DisplayRect> monitors = DisplayMonitors();
     std::lock_guard<std::mutex> g(PresentationLock);
     WindowSizeState.fullscreen.store(1);
-    const std::vector<DisplayRect> monitors = DisplayMonitors();
     const int32_t m = WindowSizeState.current_monitor;
     if (m >= 0 && m < static_cast<int32_t>(monitors.size())) {
       DisplayGeometry.output_width = monitors[m].width;

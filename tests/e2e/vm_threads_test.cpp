@@ -4,6 +4,7 @@
 
 #include "e2e/vm_game_fixture.h"
 #include "platform/clock.h"
+#include "platform/termination_signal.h"
 #include "script/vm/pause.h"
 #include "script/vm/script_thread.h"
 #include "script/vm/thread_commands.h"
@@ -290,5 +291,48 @@ TEST_F(VmGameTest, TimersStopResumeAndSkipThePausedTime) {
   EXPECT_EQ(ScriptTimerValue(0), 0u);     // running: the 5 s pause does not count
   EXPECT_EQ(ScriptTimers[1].running, 0);  // stopped: unchanged
   EXPECT_EQ(ScriptTimerValue(1), 0u);
+  RemoveFakeClock();
+}
+
+TEST_F(VmGameTest, ATerminationSignalEndsThePauseWithTheInstructionNotRun) {
+  struct Window {
+    static bool Pump(void*) { return true; }
+    static bool Active(void* ctx) { return *static_cast<bool*>(ctx); }
+    static bool Cursor(void*, int32_t*, int32_t*) { return false; }
+    static void Desktop(void*, int32_t* w, int32_t* h) { *w = 800, *h = 600; }
+  };
+  bool active = true;
+  const EventPumpBackend backend{Window::Pump, Window::Active, Window::Cursor, Window::Desktop, &active};
+  SetEventPumpBackend(&backend);
+  GameSpec g;
+  g.decls = {IntVar(kX)};
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(cmd::kTimerControl, {IntArg(1, 0)});  // background off
+  s.Cmd(cmd::kWait, {IntArg(0, 1)});
+  s.Assign(Ref(kX), N(1));
+  s.Cmd(cmd::kWait, {IntArg(0, 100)});
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(1);
+  active = false;
+  UpdateInactivePause();
+  ASSERT_EQ(InactivePauseState, 1);
+  // The signal comes during the pause; the window would only come back much later.
+  struct Signal {
+    static void Sleep(void* ctx, uint32_t ms) {
+      TheFakeClock.Advance(ms);
+      RaiseTerminationSignal();
+      if (TheFakeClock.now.load() >= 1000 + 60000) *static_cast<bool*>(ctx) = true;
+    }
+    static uint32_t Now(void*) { return TheFakeClock.now.load(); }
+  };
+  const ClockOverride clock{Signal::Now, Signal::Sleep, &active};
+  SetClockOverride(&clock);
+  RunFrames(1);
+  EXPECT_TRUE(TerminationSignalPending());
+  EXPECT_EQ(Int(kX), 0);
+  EXPECT_LT(TheFakeClock.now.load(), 1000u + 60000u);
+  ResetTerminationSignal();
   RemoveFakeClock();
 }

@@ -166,7 +166,7 @@ TEST_F(InputStateTest, CursorHidesAfterKeyboardPlayAndMouseMovementShowsIt) {
     Frame(std::move(keys));
   };
   frame_at(now, {'W'});
-  EXPECT_EQ(main_->autohide_armed, 1);
+  EXPECT_EQ(main_->autohide_armed.load(), 1);
   frame_at(now + 2500, {'W'});
   EXPECT_EQ(CursorShown.load(), 1);
   frame_at(now + 2501, {'W'});
@@ -178,7 +178,7 @@ TEST_F(InputStateTest, CursorHidesAfterKeyboardPlayAndMouseMovementShowsIt) {
   MouseMovedByte.store(0x80);
   frame_at(now + 4016, {});
   EXPECT_EQ(CursorShown.load(), 1);
-  EXPECT_EQ(main_->autohide_armed, 0);
+  EXPECT_EQ(main_->autohide_armed.load(), 0);
   EXPECT_TRUE(HostCursorVisible());
   // With movement not allowed to show it, a move leaves it hidden.
   main_->show_on_move = 0;

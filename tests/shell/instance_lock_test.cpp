@@ -1,21 +1,75 @@
-// Instance locks: one holder per name, later takers are refused and can ask the holder forward.
+// Instance locks: one holder per name, later takers are refused and can ask the holder forward;
+// the lock lives in a folder only the user can enter and hears only the user's own processes.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/instance_lock.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string Unique(const char* stem) { return std::string(stem) + "." + std::to_string(getpid()); }
 
-TEST(InstanceLockTest, OneHolderPerNameAndComeForwardRequestsReachIt) {
+class InstanceLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("kx-lock-test." + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "tmp");
+    runtime_ = (root_ / "run").string();
+    ASSERT_EQ(mkdir(runtime_.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("TMPDIR");
+    fs::remove_all(root_);
+  }
+  // The one socket file in the lock folder.
+  static std::string SocketFile() {
+    for (const auto& e : fs::directory_iterator(InstanceLockFolder())) {
+      if (e.path().extension() == ".sock") return e.path().string();
+    }
+    return {};
+  }
+  fs::path root_;
+  std::string runtime_;
+};
+
+// A raw client connection to a socket file; -1 when it cannot connect.
+int Connect(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(InstanceLockTest, OneHolderPerNameAndComeForwardRequestsReachIt) {
   const std::string name = Unique("kx-test-lock");
   InstanceLock first;
   ASSERT_EQ(AcquireInstanceLock(&first, name.c_str(), true), kLockHeld);
   InstanceLock second;
   EXPECT_EQ(AcquireInstanceLock(&second, name.c_str(), true), kLockExists);
-  EXPECT_EQ(second.fd, -1);
+  EXPECT_EQ(second.lock_fd, -1);
+  EXPECT_EQ(second.socket_fd, -1);
 
   EXPECT_EQ(TakeComeForwardRequests(&first), 0);
   EXPECT_EQ(AskLockHolderToComeForward(name.c_str()), 0);
@@ -37,9 +91,8 @@ TEST(InstanceLockTest, OneHolderPerNameAndComeForwardRequestsReachIt) {
   ReleaseInstanceLock(&second);  // twice is harmless
 }
 
-TEST(InstanceLockTest, LongNamesStayDistinct) {
-  // Names longer than a socket address: they differ only at their start, which the kept tail
-  // does not show; the hash of the whole name tells them apart.
+TEST_F(InstanceLockTest, LongNamesStayDistinct) {
+  // Names longer than a socket address: they differ only at their start.
   const std::string tail(300, 'p');
   const std::string a = Unique("a") + tail;
   const std::string b = Unique("b") + tail;
@@ -52,6 +105,181 @@ TEST(InstanceLockTest, LongNamesStayDistinct) {
   EXPECT_EQ(TakeComeForwardRequests(&lb), 1);
   ReleaseInstanceLock(&la);
   ReleaseInstanceLock(&lb);
+}
+
+TEST_F(InstanceLockTest, TheFolderIsPrivateToTheUser) {
+  // The runtime folder is used when it is private; otherwise a folder of the user under the
+  // temporary folder, which must itself be private.
+  EXPECT_EQ(InstanceLockFolder(), runtime_);
+  const std::string fallback = (root_ / "tmp" / ("kestrix-" + std::to_string(geteuid()))).string();
+
+  struct Case {
+    const char* what;
+    int runtime_mode;          // mode of the runtime folder
+    bool runtime_is_symlink;   // the runtime variable names a symlink to a private folder
+    int fallback_setup;        // 0 none, 1 a symlink planted in its place, 2 a folder of mode 0755
+    bool expect_runtime;
+    bool expect_fallback;
+  };
+  const Case cases[] = {
+      {"private runtime folder", 0700, false, 0, true, false},
+      {"runtime folder others can enter", 0755, false, 0, false, true},
+      {"runtime folder through a symlink", 0700, true, 0, false, true},
+      {"no runtime folder, symlink planted in the temporary folder", 0755, false, 1, false, false},
+      {"no runtime folder, open folder planted in the temporary folder", 0755, false, 2, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(fallback);
+    chmod(runtime_.c_str(), c.runtime_mode);
+    const std::string link = (root_ / "link").string();
+    fs::remove(link);
+    if (c.runtime_is_symlink) {
+      fs::create_directory_symlink(runtime_, link);
+      setenv("XDG_RUNTIME_DIR", link.c_str(), 1);
+    } else {
+      setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    }
+    const std::string elsewhere = (root_ / "elsewhere").string();
+    fs::create_directories(elsewhere);
+    chmod(elsewhere.c_str(), 0700);
+    if (c.fallback_setup == 1) fs::create_directory_symlink(elsewhere, fallback);
+    if (c.fallback_setup == 2) {
+      ASSERT_EQ(mkdir(fallback.c_str(), 0700), 0);
+      chmod(fallback.c_str(), 0755);
+    }
+
+    const std::string folder = InstanceLockFolder();
+    const std::string expected = c.expect_runtime ? runtime_ : c.expect_fallback ? fallback : "";
+    EXPECT_EQ(folder, expected);
+    InstanceLock lock;
+    EXPECT_EQ(AcquireInstanceLock(&lock, "kx-folder-test", true), expected.empty() ? kLockFailed : kLockHeld);
+    ReleaseInstanceLock(&lock);
+    EXPECT_TRUE(fs::is_empty(elsewhere));  // nothing was written through a planted link
+    if (c.expect_fallback) {
+      struct stat st;
+      ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+  }
+  chmod(runtime_.c_str(), 0700);
+}
+
+TEST_F(InstanceLockTest, AStaleSocketOfACrashedHolderDoesNotBlockTheNextStart) {
+  const std::string name = Unique("kx-crash");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstanceLock lock;
+    _exit(AcquireInstanceLock(&lock, name.c_str(), true) == kLockHeld ? 0 : 1);  // ends without releasing
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string stale = SocketFile();
+  ASSERT_FALSE(stale.empty());  // the crashed holder's socket file is still there
+  EXPECT_EQ(AskLockHolderToComeForward(name.c_str()), -1);
+
+  InstanceLock lock;
+  ASSERT_EQ(AcquireInstanceLock(&lock, name.c_str(), true), kLockHeld);
+  EXPECT_EQ(AskLockHolderToComeForward(name.c_str()), 0);
+  EXPECT_EQ(TakeComeForwardRequests(&lock), 1);
+  ReleaseInstanceLock(&lock);
+  EXPECT_FALSE(fs::exists(stale));
+}
+
+TEST_F(InstanceLockTest, StartsAtTheSameMomentLeaveExactlyOneHolder) {
+  const std::string name = Unique("kx-race");
+  constexpr int kStarts = 6;
+  int go[2], results[2], hold[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(results), 0);
+  ASSERT_EQ(pipe(hold), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kStarts; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(go[1]);
+      close(hold[1]);
+      char c;
+      (void)!read(go[0], &c, 1);  // all start together when the parent closes the pipe
+      InstanceLock lock;
+      const char result = AcquireInstanceLock(&lock, name.c_str(), true) == kLockHeld ? 'H' : 'x';
+      (void)!write(results[1], &result, 1);
+      (void)!read(hold[0], &c, 1);  // holds until the parent has counted
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  close(go[0]);
+  close(hold[0]);
+  close(results[1]);
+  close(go[1]);
+  int held = 0;
+  char c;
+  for (int i = 0; i < kStarts; ++i) {
+    ASSERT_EQ(read(results[0], &c, 1), 1);
+    if (c == 'H') ++held;
+  }
+  EXPECT_EQ(held, 1);
+  close(hold[1]);
+  close(results[0]);
+  for (pid_t child : children) waitpid(child, nullptr, 0);
+}
+
+TEST_F(InstanceLockTest, ASilentPeerNeitherStallsTheHolderNorHidesOtherRequests) {
+  const std::string name = Unique("kx-silent");
+  InstanceLock lock;
+  ASSERT_EQ(AcquireInstanceLock(&lock, name.c_str(), true), kLockHeld);
+  const int silent = Connect(lock.socket_path);
+  ASSERT_GE(silent, 0);
+  EXPECT_EQ(TakeComeForwardRequests(&lock), 0);  // returns although the peer has sent nothing
+  EXPECT_EQ(AskLockHolderToComeForward(name.c_str()), 0);
+  EXPECT_EQ(TakeComeForwardRequests(&lock), 1);
+  // The late byte of the once silent peer is still heard.
+  ASSERT_EQ(send(silent, "F", 1, MSG_NOSIGNAL), 1);
+  EXPECT_EQ(TakeComeForwardRequests(&lock), 1);
+  close(silent);
+  // A peer that hangs up without a byte counts nothing.
+  const int quiet = Connect(lock.socket_path);
+  close(quiet);
+  EXPECT_EQ(TakeComeForwardRequests(&lock), 0);
+  ReleaseInstanceLock(&lock);
+}
+
+TEST_F(InstanceLockTest, RequestsOfAnotherUserAreIgnored) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to change the user id of a child";
+  const std::string name = Unique("kx-other-user");
+  InstanceLock lock;
+  ASSERT_EQ(AcquireInstanceLock(&lock, name.c_str(), true), kLockHeld);
+  // Opened up only so that the other user can reach the socket at all.
+  ASSERT_EQ(chmod(runtime_.c_str(), 0711), 0);
+  ASSERT_EQ(chmod(lock.socket_path.c_str(), 0777), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const int fd = Connect(lock.socket_path);
+    if (fd < 0) _exit(3);
+    // The holder may already have hung up on it, so the send's result tells nothing.
+    (void)!send(fd, "F", 1, MSG_NOSIGNAL);
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 5000);  // until the holder closes the connection
+    _exit(0);
+  }
+  int count = 0;
+  int status = -1;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    count += TakeComeForwardRequests(&lock);
+    poll(nullptr, 0, 5);
+  }
+  count += TakeComeForwardRequests(&lock);
+  chmod(runtime_.c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(count, 0);
+  ReleaseInstanceLock(&lock);
 }
 
 }  // namespace

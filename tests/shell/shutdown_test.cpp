@@ -8,6 +8,8 @@
 
 #include "graphics/pixel_workers.h"
 #include "platform/clock.h"
+#include "platform/fake/fake_notice.h"
+#include "platform/termination_signal.h"
 #include "script/vm/stop_flag.h"
 #include "shell/frame_pacing.h"
 #include "shell/frame_step.h"
@@ -100,18 +102,43 @@ TEST_F(ShutdownTest, ACloseFromOutsideEndsTheThreadsToo) {
   EXPECT_EQ(ReadThreadState(&FrameThreadState), kThreadEnded);
 }
 
-TEST_F(ShutdownTest, AMainWindowThatClosesAloneLeavesTheLoopRunning) {
+TEST_F(ShutdownTest, AMainWindowThatClosesAloneLeavesTheLoopRunningUntilAQuit) {
+  for (bool frame_thread : {false, true}) {
+    SCOPED_TRACE(frame_thread);
+    Reset();
+    StartEverything(frame_thread);
+    MainWindowRecord()->close_mode.store(kCloseWindow);
+    PostWindowClose(0);
+    EXPECT_TRUE(PumpMessages());
+    EXPECT_EQ(WindowRecordTable.slot_state[0].load(), -1);
+    EXPECT_TRUE(PumpMessages());  // the run goes on without a window
+    // A later quit (the scripts' end, from the thread that runs the frames) still ends the run
+    // although no window is left to close.
+    std::thread requester([] { RequestQuit(); });
+    requester.join();
+    RunMainLoop();
+    EXPECT_EQ(RunningFlag.load(), 0);
+    EXPECT_EQ(QuitMessageCode(), 0);
+    Shutdown();
+    ExpectEverythingEnded();
+  }
+}
+
+TEST_F(ShutdownTest, ATerminationSignalQuitsWithoutAsking) {
+  // Close mode 1 would ask first (and here be answered No); a signal quits at once, with the usual
+  // exit code.
+  InstallFakeNotices();
+  TheFakeNotices.answer_yes = false;
   StartEverything(false);
-  MainWindowRecord()->close_mode.store(kCloseWindow);
-  PostWindowClose(0);
-  EXPECT_TRUE(PumpMessages());
+  MainWindowRecord()->close_mode.store(kCloseConfirm);
+  RaiseTerminationSignal();
+  RunMainLoop();
+  EXPECT_TRUE(TheFakeNotices.Take().empty());
+  RemoveFakeNotices();
+  EXPECT_EQ(RunningFlag.load(), 0);
   EXPECT_EQ(WindowRecordTable.slot_state[0].load(), -1);
-  RequestQuit();  // the window is gone: nothing is left to close
-  EXPECT_TRUE(PumpMessages());
-  PostQuit(3);
-  EXPECT_FALSE(PumpMessages());
-  EXPECT_FALSE(PumpMessages());
-  EXPECT_EQ(QuitMessageCode(), 3);
+  EXPECT_EQ(QuitMessageCode(), 0);
+  EXPECT_FALSE(TerminationSignalPending());
   Shutdown();
   ExpectEverythingEnded();
 }

@@ -123,21 +123,35 @@ TEST_F(WindowMessagesTest, PictureDragStartsOnANonBlackPixel) {
   WindowRecord* r = WindowRecordTable.records[1];
   struct Case {
     int32_t x, y;
-    uint8_t pending;
+    int32_t drag;  // the window to move, -1 none
   };
   // (7, 8) is the blue pixel; black pixels and points outside the CG start nothing.
-  const Case cases[] = {{7, 8, 2}, {6, 8, 0}, {2, 2, 0}, {-1, 8, 0}};
+  const Case cases[] = {{7, 8, 1}, {6, 8, -1}, {2, 2, -1}, {-1, 8, -1}, {7, -1, -1}};
   for (const Case& c : cases) {
-    PictureDragState.pending_window.store(0);
     StoreWindowCursor(r, c.x, c.y);
     Send(HostEventKind::kMouseDown, 1, 1);
-    EXPECT_EQ(PictureDragState.pending_window.load(), c.pending) << c.x << "," << c.y;
+    // The click is tested where the CGs live, on the next input update; the cursor moving on in
+    // between changes nothing.
+    StoreWindowCursor(r, 0, 0);
+    EXPECT_EQ(TakePictureDrag(), c.drag) << c.x << "," << c.y;
+    EXPECT_EQ(TakePictureDrag(), -1);
   }
-  PictureDragState.enabled = 0;
-  PictureDragState.pending_window.store(0);
+  // Other buttons do not drag.
   StoreWindowCursor(r, 7, 8);
+  Send(HostEventKind::kMouseDown, 1, 2);
+  EXPECT_EQ(TakePictureDrag(), -1);
+  PictureDragState.enabled = 0;
   Send(HostEventKind::kMouseDown, 1, 1);
-  EXPECT_EQ(PictureDragState.pending_window.load(), 0);
+  EXPECT_EQ(TakePictureDrag(), -1);
+
+  // A drag CG that a script deletes is forgotten, never read again.
+  PictureDragState.enabled = 1;
+  ASSERT_EQ(AddCgNodeDestroyHook(ForgetPictureDragCg), 0);
+  Send(HostEventKind::kMouseDown, 1, 1);
+  DestroyCgNode(area);
+  EXPECT_EQ(PictureDragState.node, nullptr);
+  EXPECT_EQ(TakePictureDrag(), -1);
+  PictureDragState.enabled = 0;
 }
 
 }  // namespace

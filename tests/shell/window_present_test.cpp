@@ -4,6 +4,8 @@
 // the sizes restored afterwards.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "graphics/cpu_present.h"
@@ -12,6 +14,8 @@
 #include "platform/event_pump.h"
 #include "platform/fake/fake_display.h"
 #include "platform/fake/fake_window_host.h"
+#include "platform/gui_call_queue.h"
+#include "platform/gui_pump.h"
 #include "platform/present.h"
 #include "script/vm/compiled_files.h"
 #include "script/vm/stop_flag.h"
@@ -51,7 +55,7 @@ class WindowPresentTest : public ::testing::Test {
     main_->root_cg = root_node_;
     // A picture whose every pixel tells its place.
     FillCgPixels(root_, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x) << 8 | uint32_t(y); });
-    DisplayGeometry = {};
+    ResetDisplayGeometry();
     DisplayGeometry.desktop_width = 1920;
     DisplayGeometry.desktop_height = 1080;
     DisplayGeometry.output_width = DisplayGeometry.draw_width = 64;
@@ -248,6 +252,42 @@ TEST_F(WindowPresentTest, FullScreenSwitchesOnceAndCentresThePicture) {
   EXPECT_EQ(SetFullScreen(false), 0);
   EXPECT_EQ(DisplayGeometry.draw_width, 64);
   EXPECT_EQ(DisplayGeometry.output_height, 48);
+}
+
+// The frame thread switching full screen waits for the GUI thread without holding the presentation
+// lock, which the GUI thread takes for a resize meanwhile.
+TEST_F(WindowPresentTest, FullScreenFromTheFrameThreadLeavesThePresentationLockFreeWhileItWaits) {
+  static std::atomic<int> queued{0};
+  SetGuiCallWaker([](void*) { queued.fetch_add(1); }, nullptr);
+  std::atomic<bool> done{false};
+  std::thread frame([&] {
+    SetFullScreen(true);
+    SetFullScreen(false);
+    done.store(true);
+  });
+  bool lock_free = true;
+  while (!done.load() && lock_free) {
+    if (queued.exchange(0) != 0) {
+      // A call waits for this thread: the lock must come free without serving it (a resize would
+      // wait for it here).
+      lock_free = false;
+      for (int i = 0; i < 5000 && !lock_free; ++i) {
+        lock_free = PresentationLock.try_lock();
+        if (!lock_free) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (lock_free) PresentationLock.unlock();
+    }
+    ServeGuiCalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  while (!done.load()) {
+    ServeGuiCalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  frame.join();
+  SetGuiCallWaker(nullptr, nullptr);
+  EXPECT_TRUE(lock_free);
+  EXPECT_EQ(WindowSizeState.fullscreen.load(), 0);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class WindowRecordsTest : public ::testing::Test {
     InstallFakeDisplay();
     ResetWindowRecords();
     ResetWindowSizeState();
-    DisplayGeometry = {};
+    ResetDisplayGeometry();
     DisplayGeometry.desktop_width = 1920;
     DisplayGeometry.desktop_height = 1080;
     ASSERT_EQ(CreateWindowRecords(), 0);
@@ -34,7 +34,7 @@ class WindowRecordsTest : public ::testing::Test {
     ResetWindowSizeState();
     EngineConfig.framed = 1;
     ResizableWindow = 0;
-    DisplayGeometry = {};
+    ResetDisplayGeometry();
     RemoveFakeDisplay();
     RemoveFakeWindowHost();
   }

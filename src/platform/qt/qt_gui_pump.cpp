@@ -1,8 +1,10 @@
 // The Qt application on the GUI thread and the message pump behind event_pump.h.
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QMetaObject>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "platform/gui_pump.h"
 #include "platform/notice.h"
 #include "platform/present.h"
+#include "platform/termination_signal.h"
 #include "platform/qt/qt_game_window.h"
 #include "platform/window_host.h"
 
@@ -30,6 +33,17 @@ char* g_argv[2] = {nullptr, nullptr};
 // Posted from any thread: the GUI thread's event loop (including modal ones) then serves the queue.
 void WakeGuiThread(void*) {
   QMetaObject::invokeMethod(g_app.load(), [] { ServeGuiCalls(); }, Qt::QueuedConnection);
+}
+
+// A termination signal ends every open modal box (each as if cancelled), so that the loop that waits
+// for the box returns and the engine's pump can end the run.
+void EndModalBoxesOnSignal() {
+  DrainTerminationSignalPipe();
+  if (!TerminationSignalPending()) return;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    QDialog* box = qobject_cast<QDialog*>(w);
+    if (box && box->isVisible() && box->windowModality() != Qt::NonModal) box->done(QDialog::Rejected);
+  }
 }
 
 // Headless, Qt's remarks about what the offscreen platform cannot do are noise in the engine's log.
@@ -99,6 +113,10 @@ bool GuiStart(const char* program) {
   SetDefaultAppBackend(GuiDefaultAppBackend());
   SetEventPumpBackend(&kQtPump);
   SetNoticeBackend(GuiNoticeBackend());
+  if (TerminationSignalFd() >= 0) {
+    auto* notifier = new QSocketNotifier(TerminationSignalFd(), QSocketNotifier::Read, g_app.load());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] { EndModalBoxesOnSignal(); });
+  }
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/gui_call_queue.h"
 #include "platform/gui_pump.h"
 #include "platform/notice.h"
+#include "platform/termination_signal.h"
 #include "platform/qt/qt_error_dialog.h"
 #include "platform/qt/qt_game_window.h"
 #include "platform/text_sjis.h"
@@ -27,11 +28,14 @@ void OwnByMainWindow(QWidget* box) {
   if (box->windowHandle() && main->windowHandle()) box->windowHandle()->setTransientParent(main->windowHandle());
 }
 
+// A box is not opened once a termination signal has come: the run is about to end.
+int ExecBox(QDialog* box) { return TerminationSignalPending() ? QDialog::Rejected : box->exec(); }
+
 void ShowNoticeBox(const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  ExecBox(&box);
 }
 
 void QtNotice(const char* caption, const char* text) {
@@ -56,7 +60,7 @@ bool QtAskYesNo(const char* caption, const char* text, bool default_yes) {
     box.setDefaultButton(default_yes ? QMessageBox::Yes : QMessageBox::No);
     box.setWindowModality(Qt::ApplicationModal);
     OwnByMainWindow(&box);
-    yes = box.exec() == QMessageBox::Yes;
+    yes = ExecBox(&box) == QMessageBox::Yes;
   });
   if (!shown) return StderrNoticeBackend()->ask_yes_no(caption, text, default_yes);
   return yes;
@@ -66,7 +70,7 @@ void RunErrorDialog(const ErrorDialogRequest* request) {
   ErrorDialog dialog(request);
   dialog.setWindowModality(Qt::ApplicationModal);
   OwnByMainWindow(&dialog);
-  dialog.exec();
+  ExecBox(&dialog);
 }
 
 // A request whose texts the dialog owns, for a dialog that outlives the raising call.

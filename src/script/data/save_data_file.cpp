@@ -242,7 +242,10 @@ int WriteStagedEntries(const char* engine_path, const char* command, const char*
   }
 
   const std::string temp = host + ".tmp";
-  const int tfd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  // A left-over temporary file (or a link planted in its place) goes first; the new one is made
+  // fresh and a link is never followed, so the write cannot land outside the save folder.
+  unlink(temp.c_str());
+  const int tfd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (tfd < 0) return ReportWriteError(command, display_name, errno);
   OutFile out;
   out.f = fdopen(tfd, "wb");

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "platform/termination_signal.h"
 #include "script/vm/command_args.h"
 #include "script/vm/script_thread.h"
 #include "script/vm/stop_flag.h"
@@ -28,8 +29,9 @@ int32_t PauseWrapperHandler() {
   while (InactivePauseState == 1) {
     UpdateInactivePause();
     const bool running = PumpEvents();
-    // The instruction is not run: the engine is shutting down.
-    if (!running || StopFlag.load() != 0) return 1;
+    // The instruction is not run: the engine is shutting down, or a termination signal waits for
+    // the main loop's pump.
+    if (!running || StopFlag.load() != 0 || TerminationSignalPending()) return 1;
     if (InactivePauseState != 1) break;
     SleepMs(10);
   }

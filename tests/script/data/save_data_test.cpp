@@ -278,4 +278,26 @@ TEST_F(SaveDataTest, CrashBeforeReplaceKeepsTheOldFile) {
   EXPECT_EQ(kxw::ReadLe32(File(), 8), 2u);
 }
 
+// A link planted where the writer puts its temporary file is never followed: the file it points
+// at stays as it was and the save still lands in the save folder.
+TEST_F(SaveDataTest, APlantedLinkAtTheTemporaryFileIsNotFollowed) {
+  DeclareInt(1000, {}, 5);
+  ASSERT_EQ(mkdir("savech", 0755), 0);
+  const std::vector<uint8_t> victim = {'k', 'e', 'e', 'p'};
+  ASSERT_TRUE(kxw::WriteBytesToFile("victim.bin", victim));
+  for (const char* target : {"../victim.bin", "../missing.bin"}) {
+    SCOPED_TRACE(target);
+    unlink("savech/save01.sd");
+    ASSERT_EQ(symlink(target, "savech/save01.sd.tmp"), 0);
+    Stage(1, 1000);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(kxw::ReadBytesFromFile("victim.bin"), victim);
+    EXPECT_NE(access("missing.bin", F_OK), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat("savech/save01.sd", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(kxw::SaveEntryOffset(File(), 1), 4112u);
+  }
+}
+
 }  // namespace
