@@ -179,6 +179,19 @@ TEST_F(FakeWindowsTest, PicturesKeepWhatWasShownAcrossSizes) {
   EXPECT_EQ(PresentFill(1, 0, 0, 1, 1, 0), -1);  // no such window
 }
 
+TEST_F(FakeWindowsTest, BadShapesNeverReachTheWindow) {
+  const ShapeRun good[] = {{0, 4, 0}, {1, 3, 1}};
+  ASSERT_EQ(HostWindowSetShape(0, good, 2), 0);
+  const ShapeRun bad[][1] = {{{2, 2, 0}}, {{-1, 3, 0}}, {{0, 3, -1}}};
+  for (const auto& run : bad) EXPECT_EQ(HostWindowSetShape(0, run, 1), -1);
+  EXPECT_EQ(HostWindowSetShape(0, nullptr, 1), -1);
+  EXPECT_EQ(HostWindowSetShape(0, good, kShapeRunLimit), -1);
+  EXPECT_EQ(HostWindowSetShape(kHostWindowCount, good, 2), -1);
+  EXPECT_EQ(TheFakeWindowHost.Window(0).shape.size(), 2u);
+  HostWindowClearShape(0);
+  EXPECT_FALSE(TheFakeWindowHost.Window(0).shaped);
+}
+
 TEST(FakeJoysticksTest, ReadingsArriveAtTheUpdate) {
   InstallFakeJoysticks();
   ASSERT_EQ(JoystickStart(), kJoystickSlots);
