@@ -54,7 +54,8 @@ TEST(PlatformDefaults, NearestMonitor) {
   struct Case {
     int32_t x, y, want;
   };
-  const Case cases[] = {{10, 10, 0}, {150, 10, 1}, {99, 99, 0}, {100, 99, 1}, {10, 240, 2}, {500, 50, 1}, {-50, 180, 2}};
+  const Case cases[] = {{10, 10, 0},   {150, 10, 1}, {99, 99, 0},  {100, 99, 1},
+                        {10, 240, 2},  {500, 50, 1}, {-50, 180, 2}};
   for (const Case& c : cases) EXPECT_EQ(DisplayMonitorNearest(c.x, c.y), c.want) << c.x << "," << c.y;
   RemoveFakeDisplay();
 }
