@@ -4,8 +4,9 @@
 // windows (window_host.h), their pictures (present.h), the monitors (display.h), the desktop's default
 // applications (default_app.h), the event pump (event_pump.h: pumping also serves the GUI call queue;
 // the main window's activity, the cursor and the desktop size come from the window system) and the
-// notice backend (notice.h: real boxes and the error dialog on a display; stderr lines when headless). Without a display (no DISPLAY or WAYLAND_DISPLAY)
-// and no platform chosen through QT_QPA_PLATFORM, the headless `offscreen` platform is used.
+// notice backend (notice.h: real boxes and the error dialog on a display; stderr lines when headless).
+// Without a display (no DISPLAY or WAYLAND_DISPLAY) and no platform chosen through QT_QPA_PLATFORM,
+// the headless `offscreen` platform is used.
 #pragma once
 
 struct DefaultAppBackend;

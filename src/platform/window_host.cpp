@@ -37,11 +37,37 @@ void NoKeyboard(void*, uint8_t out[256]) {
 void NoClearKeyboard(void*) {}
 
 const WindowHostBackend kNoWindows = {
-    NoCreate,   NoIndex,      NoFlag,       NoHandle,     NoNativeId,   NoTitle,         NoStyle,
-    NoShow,     NoFlag,       NoIndex,      NoFlag,       NoGeometry,   NoPoint,         NoPoint,
-    NoLimits,   NoGetState,   NoSetState,   NoFullScreen, NoFlag,       NoFlash,         NoShape,
-    NoIndex,    NoSetCursorVisible, NoCursorVisible, NoCursorPos, NoSetCursorPos, NoScreenToClient,
-    NoKeyboard, NoClearKeyboard, nullptr};
+    .create = NoCreate,
+    .destroy = NoIndex,
+    .exists = NoFlag,
+    .handle = NoHandle,
+    .native_id = NoNativeId,
+    .set_title = NoTitle,
+    .set_style = NoStyle,
+    .show = NoShow,
+    .shown = NoFlag,
+    .activate = NoIndex,
+    .active = NoFlag,
+    .get_geometry = NoGeometry,
+    .move = NoPoint,
+    .resize = NoPoint,
+    .set_size_limits = NoLimits,
+    .get_state = NoGetState,
+    .set_state = NoSetState,
+    .set_full_screen = NoFullScreen,
+    .start_drag = NoFlag,
+    .flash = NoFlash,
+    .set_shape = NoShape,
+    .clear_shape = NoIndex,
+    .set_cursor_visible = NoSetCursorVisible,
+    .cursor_visible = NoCursorVisible,
+    .cursor_pos = NoCursorPos,
+    .set_cursor_pos = NoSetCursorPos,
+    .screen_to_client = NoScreenToClient,
+    .keyboard_state = NoKeyboard,
+    .clear_keyboard_state = NoClearKeyboard,
+    .ctx = nullptr,
+};
 
 std::atomic<const WindowHostBackend*> g_backend{&kNoWindows};
 

@@ -54,7 +54,8 @@ TEST(PlatformDefaults, NearestMonitor) {
   struct Case {
     int32_t x, y, want;
   };
-  const Case cases[] = {{10, 10, 0}, {150, 10, 1}, {99, 99, 0}, {100, 99, 1}, {10, 240, 2}, {500, 50, 1}, {-50, 180, 2}};
+  const Case cases[] = {{10, 10, 0},   {150, 10, 1}, {99, 99, 0},  {100, 99, 1},
+                        {10, 240, 2},  {500, 50, 1}, {-50, 180, 2}};
   for (const Case& c : cases) EXPECT_EQ(DisplayMonitorNearest(c.x, c.y), c.want) << c.x << "," << c.y;
   RemoveFakeDisplay();
 }
@@ -177,6 +178,19 @@ TEST_F(FakeWindowsTest, PicturesKeepWhatWasShownAcrossSizes) {
   EXPECT_EQ(px[39], 0xFF112233u);
   EXPECT_EQ(px[40], 0xFF010203u);
   EXPECT_EQ(PresentFill(1, 0, 0, 1, 1, 0), -1);  // no such window
+}
+
+TEST_F(FakeWindowsTest, BadShapesNeverReachTheWindow) {
+  const ShapeRun good[] = {{0, 4, 0}, {1, 3, 1}};
+  ASSERT_EQ(HostWindowSetShape(0, good, 2), 0);
+  const ShapeRun bad[][1] = {{{2, 2, 0}}, {{-1, 3, 0}}, {{0, 3, -1}}};
+  for (const auto& run : bad) EXPECT_EQ(HostWindowSetShape(0, run, 1), -1);
+  EXPECT_EQ(HostWindowSetShape(0, nullptr, 1), -1);
+  EXPECT_EQ(HostWindowSetShape(0, good, kShapeRunLimit), -1);
+  EXPECT_EQ(HostWindowSetShape(kHostWindowCount, good, 2), -1);
+  EXPECT_EQ(TheFakeWindowHost.Window(0).shape.size(), 2u);
+  HostWindowClearShape(0);
+  EXPECT_FALSE(TheFakeWindowHost.Window(0).shaped);
 }
 
 TEST(FakeJoysticksTest, ReadingsArriveAtTheUpdate) {

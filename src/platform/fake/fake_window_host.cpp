@@ -44,7 +44,8 @@ void Place(FakeWindowHost& h, int32_t index, HostWindowGeometry g) {
     std::vector<uint32_t> next(size_t(g.client_width) * size_t(g.client_height), 0xFF000000u);
     const int32_t cw = std::min(g.client_width, old.client_width), ch = std::min(g.client_height, old.client_height);
     for (int32_t y = 0; y < ch; ++y) {
-      std::copy_n(w.picture.begin() + ptrdiff_t(y) * old.client_width, cw, next.begin() + ptrdiff_t(y) * g.client_width);
+      std::copy_n(w.picture.begin() + ptrdiff_t(y) * old.client_width, cw,
+                  next.begin() + ptrdiff_t(y) * g.client_width);
     }
     w.picture = std::move(next);
   }
@@ -326,11 +327,37 @@ void ClearKeyboardState(void* ctx) {
 }
 
 const WindowHostBackend kFakeWindows = {
-    Create,       Destroy,      Exists,         Handle,        NativeId,         SetTitle,           SetStyle,
-    Show,         Shown,        Activate,       Active,        GetGeometry,      Move,               Resize,
-    SetSizeLimits, GetState,    SetState,       SetFullScreen, StartDrag,        Flash,              SetShape,
-    ClearShape,   SetCursorVisible, CursorVisible, CursorPos,  SetCursorPos,     ScreenToClient,     KeyboardState,
-    ClearKeyboardState, &TheFakeWindowHost};
+    .create = Create,
+    .destroy = Destroy,
+    .exists = Exists,
+    .handle = Handle,
+    .native_id = NativeId,
+    .set_title = SetTitle,
+    .set_style = SetStyle,
+    .show = Show,
+    .shown = Shown,
+    .activate = Activate,
+    .active = Active,
+    .get_geometry = GetGeometry,
+    .move = Move,
+    .resize = Resize,
+    .set_size_limits = SetSizeLimits,
+    .get_state = GetState,
+    .set_state = SetState,
+    .set_full_screen = SetFullScreen,
+    .start_drag = StartDrag,
+    .flash = Flash,
+    .set_shape = SetShape,
+    .clear_shape = ClearShape,
+    .set_cursor_visible = SetCursorVisible,
+    .cursor_visible = CursorVisible,
+    .cursor_pos = CursorPos,
+    .set_cursor_pos = SetCursorPos,
+    .screen_to_client = ScreenToClient,
+    .keyboard_state = KeyboardState,
+    .clear_keyboard_state = ClearKeyboardState,
+    .ctx = &TheFakeWindowHost,
+};
 
 // Pictures.
 

@@ -203,11 +203,37 @@ void QtFlash(void*, int32_t index, int32_t timeout_ms) {
 }
 
 const WindowHostBackend kQtWindows = {
-    QtCreate,       QtDestroy,       QtExists,           QtHandle,        QtNativeId,       QtSetTitle,
-    QtSetStyle,     QtShow,          QtShown,            QtActivate,      QtActive,         QtGetGeometry,
-    QtMove,         QtResize,        QtSetSizeLimits,    QtGetState,      QtSetState,       QtSetFullScreen,
-    QtStartDrag,    QtFlash,         QtSetShape,         QtClearShape,    QtSetCursorVisible, QtCursorVisible,
-    QtCursorPos,    QtSetCursorPos,  QtScreenToClient,   QtKeyboardState, QtClearKeyboardState, nullptr};
+    .create = QtCreate,
+    .destroy = QtDestroy,
+    .exists = QtExists,
+    .handle = QtHandle,
+    .native_id = QtNativeId,
+    .set_title = QtSetTitle,
+    .set_style = QtSetStyle,
+    .show = QtShow,
+    .shown = QtShown,
+    .activate = QtActivate,
+    .active = QtActive,
+    .get_geometry = QtGetGeometry,
+    .move = QtMove,
+    .resize = QtResize,
+    .set_size_limits = QtSetSizeLimits,
+    .get_state = QtGetState,
+    .set_state = QtSetState,
+    .set_full_screen = QtSetFullScreen,
+    .start_drag = QtStartDrag,
+    .flash = QtFlash,
+    .set_shape = QtSetShape,
+    .clear_shape = QtClearShape,
+    .set_cursor_visible = QtSetCursorVisible,
+    .cursor_visible = QtCursorVisible,
+    .cursor_pos = QtCursorPos,
+    .set_cursor_pos = QtSetCursorPos,
+    .screen_to_client = QtScreenToClient,
+    .keyboard_state = QtKeyboardState,
+    .clear_keyboard_state = QtClearKeyboardState,
+    .ctx = nullptr,
+};
 
 }  // namespace
 
