@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "script/expr/expr_compiled.h"
+#include "script/expr/expr_eval.h"
 #include "script/vm/script_thread.h"
 
 constexpr int kArgPositions = 100;  // positions 1..99; 0 is unused
@@ -56,6 +58,19 @@ inline int CurrentArgExpr(uint32_t position, const uint8_t** code, uint32_t* len
   if (expr_type) *expr_type = r.expr_type;
   if (assign_op) *assign_op = r.assign_op;
   return 0;
+}
+
+// Integer evaluation of argument record `r` of the running script, whose expression is at `code`
+// (already checked against the data section): the same as EvalIntByType, through the record's
+// compiled form when the script has one.
+inline int64_t EvalArgInt(const ScriptThreadContext* ctx, const ArgRecord& r, const uint8_t* code) {
+  const uint32_t type = r.expr_type;
+  if (type < kEvalTableSize && EvalIntTable[type] == EvalExprInt && ctx->arg_cache != nullptr) {
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(&r) - reinterpret_cast<uintptr_t>(ctx->first_arg);
+    const uintptr_t k = offset / sizeof(ArgRecord);
+    if (k < ctx->arg_cache_count) return EvalCompiledInt(&ctx->arg_cache[k].expr, code, r.length);
+  }
+  return EvalIntByType(type, code, r.length);
 }
 
 // Look-ups by keyword id for handlers. Valid only when the keyword was given.
