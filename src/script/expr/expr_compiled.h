@@ -81,7 +81,7 @@ struct CompiledExpr {
 constexpr uint32_t kCompiledNoRef = UINT32_MAX;
 
 // The integer result of a binary step, with the evaluator's rule for a zero divisor.
-inline int64_t CompiledBinary(uint8_t op, int64_t a, int64_t b) {
+__attribute__((always_inline)) inline int64_t CompiledBinary(uint8_t op, int64_t a, int64_t b) {
   switch (op) {
     case kStepAdd: return expr_int::Add(a, b);
     case kStepSub: return expr_int::Sub(a, b);
@@ -127,7 +127,7 @@ int64_t EvalCompiledIntSlow(CompiledExpr* c, const uint8_t* code, uint32_t lengt
 
 // EvalExprInt(code, length) through the compiled form `c` of that very bytecode, compiling it first
 // when it is new.
-inline int64_t EvalCompiledInt(CompiledExpr* c, const uint8_t* code, uint32_t length) {
+__attribute__((always_inline)) inline int64_t EvalCompiledInt(CompiledExpr* c, const uint8_t* code, uint32_t length) {
   if (CompiledCurrent(c)) {
     const CompiledStep* s = c->steps;
     switch (c->form) {

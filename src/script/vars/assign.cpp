@@ -34,7 +34,6 @@ struct ValueExpr {
   const uint8_t* code;
   uint32_t length;
   uint8_t type;
-  const ArgRecord* record;
 };
 
 int AssignUserString(uint32_t id, int64_t element, uint8_t op, const ValueExpr& value) {
@@ -64,7 +63,7 @@ int AssignUser(const VarRecord* rec, uint32_t id, int64_t element, uint8_t op, c
   switch (rec->type) {
     case kVarTypeInt: {
       VarAssignValue v;
-      v.i = EvalArgInt(CurrentThreadContext, *value.record, value.code);
+      v.i = EvalArgInt(1, value.code);
       if (op < kAssignOpCount) VarAssignOpTable[op](id, element, v);
       return 0;
     }
@@ -101,16 +100,13 @@ int AssignSystem(const VarRecord* rec, uint32_t id, int64_t element, const Value
 }
 
 // Notes whether the instruction's target and value records are there and inside the data section.
-void PlanAssign(const ScriptThreadContext* ctx, uint32_t index, InstructionPlan* plan) {
+void PlanAssign(ScriptThreadContext* ctx, uint32_t index, InstructionPlan* plan) {
   plan->assign = kAssignPlanGeneral;
-  if (ctx->arg_counts[index] < 2) return;
+  if (ctx->arg_counts[index] < 2 || InstructionArgCache(ctx, index) == nullptr) return;
   const ArgRecord* r = ctx->arg_records[index];
-  const uintptr_t k = (reinterpret_cast<uintptr_t>(r) - reinterpret_cast<uintptr_t>(ctx->first_arg)) / sizeof(ArgRecord);
-  if (k > ctx->arg_cache_count || ctx->arg_cache_count - k < 2) return;
   for (int i = 0; i < 2; ++i) {
     if (static_cast<uint64_t>(r[i].offset) + r[i].length > ctx->data_size) return;
   }
-  plan->first_cache = static_cast<uint32_t>(k);
   plan->assign = kAssignPlanCompiled;
 }
 
@@ -135,13 +131,17 @@ bool AssignIntScalar(ScriptThreadContext* ctx) {
   if (!IntEvaluator(r[0].expr_type) || !IntEvaluator(r[1].expr_type)) return false;
   // A current reference names a record.
   const uint32_t id = target->last_ref;
-  if (id < kFirstUserVarId || VarRecordTable[id]->type != kVarTypeInt) return false;
+  VarRecord* rec = VarRecordTable[id];
+  if (id < kFirstUserVarId || rec->type != kVarTypeInt) return false;
   ExprLastRef.var_id = id;
   ExprLastRef.element = 0;
   VarAssignValue v;
   v.i = EvalCompiledInt(value, ctx->data + r[1].offset, r[1].length);
   const uint8_t op = r[0].assign_op;
-  if (op < kAssignOpCount) VarAssignOpTable[op](id, 0, v);
+  // Element 0 directly when it exists and the operator is the standard one, else through the table.
+  if (rec->ints == nullptr || rec->element_count <= 0 || !ApplyIntAssignOp(op, rec->ints, v.i)) {
+    if (op < kAssignOpCount) VarAssignOpTable[op](id, 0, v);
+  }
   return true;
 }
 
@@ -156,14 +156,12 @@ int CmdAssign() {
   uint8_t unused = 0;
   if (CurrentArgExpr(1, &target_code, &target_length, nullptr, &op) != 0) return -1;
   if (CurrentArgExpr(2, &value.code, &value.length, &value.type, &unused) != 0) return -1;
-  const ArgRecord* records = CurrentArgRecords();
-  value.record = &records[1];
 
   // The target is taken from the last reference before the value is evaluated, which may name
   // other variables. An expression that names none leaves the marker and stores nothing.
   ExprLastRef.var_id = kNoVariable;
   ExprLastRef.element = 0;
-  EvalArgInt(CurrentThreadContext, records[0], target_code);
+  EvalArgInt(0, target_code);
   if (ExprLastRunResult != 0) return -1;
   const uint32_t id = ExprLastRef.var_id;
   const int64_t element = ExprLastRef.element;

@@ -124,3 +124,22 @@ constexpr std::array<VarAssignOp, kVarAssignOpCount> kVarAssignOps = {
 std::array<VarAssignOp, kVarAssignOpCount> VarAssignOpTable = kVarAssignOps;
 
 void InitVarAssignOpTable() { VarAssignOpTable = kVarAssignOps; }
+
+bool ApplyIntAssignOp(uint8_t op, int64_t* x, int64_t v) {
+  if (op >= kAssignOpCount || VarAssignOpTable[op] != kVarAssignOps[op]) return false;
+  int64_t r = v;
+  bool store = true;
+  switch (op) {
+    case kAssignSet: break;
+    case kAssignAdd: r = expr_int::Add(*x, v); break;
+    case kAssignSub: r = expr_int::Sub(*x, v); break;
+    case kAssignMul: r = expr_int::Mul(*x, v); break;
+    case kAssignDiv: store = IntDiv(*x, v, &r); break;
+    case kAssignMod: store = IntMod(*x, v, &r); break;
+    case kAssignAnd: r = *x & v; break;
+    case kAssignOr: r = *x | v; break;
+    default: r = *x ^ v; break;
+  }
+  if (store) *x = r;
+  return true;
+}

@@ -94,19 +94,13 @@ int8_t ReportOutsideData(const ScriptThreadContext* ctx) {
 uint8_t g_filed[kArgPositions];
 uint8_t g_filed_count = 0;
 
-// The decoding plan of the current instruction for `command`, made on its first decode: per record
-// the kind, the check code and whether its expression lies in the data section. Null when the
-// thread's script keeps no plans.
-ArgRecordCache* PlanFor(ScriptThreadContext* ctx, uint32_t index, uint8_t command) {
+// Makes the decoding plan of instruction `index` for `command`: per record the kind, the check code
+// and whether its expression lies in the data section.
+__attribute__((noinline)) ArgRecordCache* MakePlan(ScriptThreadContext* ctx, uint32_t index, uint8_t command,
+                                                   ArgRecordCache* cache) {
   const ArgRecord* records = ctx->arg_records[index];
-  if (ctx->arg_cache == nullptr || ctx->plans == nullptr || index >= ctx->instruction_count) return nullptr;
-  const uintptr_t k = (reinterpret_cast<uintptr_t>(records) - reinterpret_cast<uintptr_t>(ctx->first_arg)) /
-                      sizeof(ArgRecord);
   const uint8_t count = ctx->arg_counts[index];
-  if (k > ctx->arg_cache_count || count > ctx->arg_cache_count - k) return nullptr;
-  ArgRecordCache* cache = ctx->arg_cache + k;
   InstructionPlan& plan = ctx->plans[index];
-  if (plan.table_generation == CommandTableGeneration && plan.command == command) return cache;
   const bool known = command < CommandNameTable.count;
   const uint8_t known_keywords = known ? CommandNameTable.keyword_counts[command] : 0;
   for (uint32_t p = 0; p < count; ++p) {
@@ -123,6 +117,16 @@ ArgRecordCache* PlanFor(ScriptThreadContext* ctx, uint32_t index, uint8_t comman
   plan.table_generation = CommandTableGeneration;
   plan.command = command;
   return cache;
+}
+
+// The decoding plan of the current instruction for `command`, made on its first decode. Null when
+// the thread's script keeps no plans.
+inline ArgRecordCache* PlanFor(ScriptThreadContext* ctx, uint32_t index, uint8_t command) {
+  ArgRecordCache* cache = InstructionArgCache(ctx, index);
+  if (cache == nullptr) return nullptr;
+  const InstructionPlan& plan = ctx->plans[index];
+  if (plan.table_generation == CommandTableGeneration && plan.command == command) return cache;
+  return MakePlan(ctx, index, command, cache);
 }
 
 // A string position: its buffer, allocated on first use; null after reporting no memory.
@@ -212,6 +216,18 @@ int8_t Decode(uint8_t command) {
 
 int8_t DecodeCommandArgs(uint8_t command) { return Decode<false>(command); }
 int8_t DecodeCallArgs(uint8_t command) { return Decode<true>(command); }
+
+void NoteInstructionCache(ScriptThreadContext* ctx, uint32_t index) {
+  InstructionPlan& plan = ctx->plans[index];
+  plan.cache_state = kCacheStateNone;
+  if (ctx->arg_cache == nullptr) return;
+  const uintptr_t k = (reinterpret_cast<uintptr_t>(ctx->arg_records[index]) - reinterpret_cast<uintptr_t>(ctx->first_arg)) /
+                      sizeof(ArgRecord);
+  const uint8_t count = ctx->arg_counts[index];
+  if (k > ctx->arg_cache_count || count > ctx->arg_cache_count - k) return;
+  plan.first_cache = static_cast<uint32_t>(k);
+  plan.cache_state = kCacheStateReady;
+}
 
 int CurrentArgExprFailed(uint32_t position) {
   const ScriptThreadContext* ctx = CurrentThreadContext;

@@ -60,15 +60,28 @@ inline int CurrentArgExpr(uint32_t position, const uint8_t** code, uint32_t* len
   return 0;
 }
 
-// Integer evaluation of argument record `r` of the running script, whose expression is at `code`
-// (already checked against the data section): the same as EvalIntByType, through the record's
-// compiled form when the script has one.
-inline int64_t EvalArgInt(const ScriptThreadContext* ctx, const ArgRecord& r, const uint8_t* code) {
+// Finds the first cache of an instruction's records once (InstructionPlan::cache_state).
+void NoteInstructionCache(ScriptThreadContext* ctx, uint32_t index);
+// The caches of the records of instruction `index` of the running script, or null when its script
+// keeps none.
+inline ArgRecordCache* InstructionArgCache(ScriptThreadContext* ctx, uint32_t index) {
+  if (ctx->plans == nullptr || index >= ctx->instruction_count) return nullptr;
+  const InstructionPlan& plan = ctx->plans[index];
+  if (plan.cache_state == kCacheStateNew) NoteInstructionCache(ctx, index);
+  return plan.cache_state == kCacheStateReady ? ctx->arg_cache + plan.first_cache : nullptr;
+}
+
+// Integer evaluation of record `position` (from 0) of the current instruction, whose expression is
+// at `code` (already checked against the data section): the same as EvalIntByType, through the
+// record's compiled form when the script keeps one.
+inline int64_t EvalArgInt(uint32_t position, const uint8_t* code) {
+  ScriptThreadContext* ctx = CurrentThreadContext;
+  const ArgRecord& r = ctx->arg_records[CurrentInstructionIndex][position];
   const uint32_t type = r.expr_type;
-  if (type < kEvalTableSize && EvalIntTable[type] == EvalExprInt && ctx->arg_cache != nullptr) {
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(&r) - reinterpret_cast<uintptr_t>(ctx->first_arg);
-    const uintptr_t k = offset / sizeof(ArgRecord);
-    if (k < ctx->arg_cache_count) return EvalCompiledInt(&ctx->arg_cache[k].expr, code, r.length);
+  if (type < kEvalTableSize && EvalIntTable[type] == EvalExprInt) {
+    if (ArgRecordCache* cache = InstructionArgCache(ctx, CurrentInstructionIndex)) {
+      return EvalCompiledInt(&cache[position].expr, code, r.length);
+    }
   }
   return EvalIntByType(type, code, r.length);
 }

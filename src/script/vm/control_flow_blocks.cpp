@@ -33,7 +33,7 @@ int Condition(int64_t* value) {
   const uint8_t* code;
   uint32_t length;
   if (CurrentArgExpr(1, &code, &length, nullptr, nullptr) != 0) return -1;
-  *value = EvalArgInt(CurrentThreadContext, CurrentArgRecords()[0], code);
+  *value = EvalArgInt(0, code);
   return 0;
 }
 

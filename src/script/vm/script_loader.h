@@ -43,9 +43,11 @@ struct ArgRecordCache {
 struct InstructionPlan {
   uint32_t table_generation;
   uint8_t command;
-  uint8_t assign;  // InstructionAssignPlan
-  uint32_t first_cache;
+  uint8_t assign;       // InstructionAssignPlan
+  uint8_t cache_state;  // InstructionCacheState
+  uint32_t first_cache;  // index of the instruction's first record in the script's arg_cache
 };
+enum InstructionCacheState : uint8_t { kCacheStateNew = 0, kCacheStateReady, kCacheStateNone };
 enum InstructionAssignPlan : uint8_t { kAssignPlanNew = 0, kAssignPlanGeneral, kAssignPlanCompiled };
 
 // One loaded script. The file's buffer is kept for the run and the record points into it.
