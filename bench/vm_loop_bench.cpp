@@ -1,6 +1,7 @@
 // Instructions per second of the virtual machine on a loop of an assignment with arithmetic, an
 // arguments-only command with two literal arguments and a conditional block, against the same loop
-// in Lua 5.4. Prints the time per loop iteration of each and engine / Lua.
+// in Lua 5.4; and on a second loop that calls a label and reads an array element, against that loop
+// in Lua. Prints the time per loop iteration of each and engine / Lua.
 //
 // Lua is loaded at run time (liblua5.4.so.0 from the liblua5.4-0 package), so the build needs no Lua
 // at all; without it only the engine is measured.
@@ -35,11 +36,14 @@
 namespace {
 
 constexpr int64_t kTurns = 100000;  // loop iterations per benchmark iteration
-constexpr uint16_t kX = 1000, kY = 1001;
+constexpr uint16_t kX = 1000, kY = 1001, kMode = 1002, kArr = 1003, kX2 = 1004, kS = 1005;
 
-// The script:   SYSTEM_START: loop kTurns { x = x + 7 * 3; args0 a=1 b=2; if x % 2 == 0 { y += 1 } }
+// The script:   SYSTEM_START:
+//               if mode == 0 { loop kTurns { x = x + 7 * 3; args0 a=1 b=2; if x % 2 == 0 { y += 1 } } }
+//               else { loop kTurns { call BUMP; s = s + arr[x2 % 8] } }
 //               wait 1 frame; jump SYSTEM_START
-// so that every scheduler pass after the first runs the whole loop once.
+//               BUMP: x2 += 1; return
+// so that every scheduler pass after the first runs one whole loop.
 void BuildVm() {
   InstallFakeNotices();
   InitPackNameTableAndKey();
@@ -52,6 +56,7 @@ void BuildVm() {
   const std::vector<uint8_t> names = kxw::ScriptListFile({{0, "bench.txt"}});
   kxw::ScriptWriter s(0, "bench.txt");
   s.Label("SYSTEM_START");
+  s.If(Bytecode().Var(kMode).Int(0).Eq());
   s.Loop(Bytecode().Int(kTurns));
   s.Assign(Bytecode().VarRef(kX), Bytecode().Var(kX).Int(7).Int(3).Mul().Add());
   s.Cmd(kxw::cmd::kArgsOnly0, {kxw::IntArg(0, 1), kxw::IntArg(1, 2)});
@@ -59,12 +64,22 @@ void BuildVm() {
   s.Assign(Bytecode().VarRef(kY), Bytecode().Int(1), 1);
   s.EndIf();
   s.EndLoop();
+  s.Else();
+  s.Loop(Bytecode().Int(kTurns));
+  s.Call("BUMP");
+  s.Assign(Bytecode().VarRef(kS), Bytecode().Var(kS).Elem(kArr, {Bytecode().Var(kX2).Int(8).Mod()}).Add());
+  s.EndLoop();
+  s.EndIf();
   s.Cmd(kxw::cmd::kWait, {kxw::IntArg(0, 1)});
   s.Jump("SYSTEM_START");
+  s.Label("BUMP");
+  s.Assign(Bytecode().VarRef(kX2), Bytecode().Int(1), 1);
+  s.Return();
   const std::vector<uint8_t> labels = kxw::LabelFile(s.labels());
-  std::vector<kxw::VarDecl> decls(2);
-  decls[0].var = kX;
-  decls[1].var = kY;
+  std::vector<kxw::VarDecl> decls(6);
+  const uint16_t vars[] = {kX, kY, kMode, kArr, kX2, kS};
+  for (int i = 0; i < 6; ++i) decls[i].var = vars[i];
+  decls[3].dims = {8};
   const std::vector<uint8_t> declarations = kxw::DeclarationFile(decls);
   const std::vector<uint8_t> script = s.File();
   uint8_t* script_copy = static_cast<uint8_t*>(std::malloc(script.size()));
@@ -84,13 +99,18 @@ void BuildVm() {
   ctx->pc = 0;
 }
 
-void BM_VmLoop(benchmark::State& state) {
-  RunScriptPasses();  // the first loop
+// Runs whole loops of the given mode: one scheduler pass each.
+void RunVmLoops(benchmark::State& state, int64_t mode) {
+  SetArrayElementInt(kMode, 0, mode);
+  RunScriptPasses();  // the first loop of this mode
   for (auto _ : state) RunScriptPasses();
   if (StopFlag.load() != 0) state.SkipWithError("the script stopped");
   state.SetItemsProcessed(state.iterations() * kTurns);
-  benchmark::DoNotOptimize(GetIntegerElement(kY, 0));
+  benchmark::DoNotOptimize(GetIntegerElement(kY, 0) + GetIntegerElement(kS, 0));
 }
+
+void BM_VmLoop(benchmark::State& state) { RunVmLoops(state, 0); }
+void BM_VmCallLoop(benchmark::State& state) { RunVmLoops(state, 1); }
 
 // The few Lua C functions the reference needs, bound at run time.
 struct LuaApi {
@@ -117,6 +137,17 @@ function run(n)
   end
   return y
 end
+local arr = {0, 0, 0, 0, 0, 0, 0, 0}
+local x2 = 0
+local function bump() x2 = x2 + 1 end
+function run2(n)
+  local s = 0
+  for i = 1, n do
+    bump()
+    s = s + arr[x2 % 8 + 1]
+  end
+  return s
+end
 )";
 
 bool LoadLua() {
@@ -139,21 +170,26 @@ bool LoadLua() {
   return g_lua.loadstring(g_lua.L, kLuaLoop) == 0 && g_lua.pcallk(g_lua.L, 0, 0, 0, 0, nullptr) == 0;
 }
 
-void BM_LuaLoop(benchmark::State& state) {
+void RunLuaLoops(benchmark::State& state, const char* function) {
   if (!g_lua.L) {
     state.SkipWithError("liblua5.4.so.0 not available");
     return;
   }
   for (auto _ : state) {
-    g_lua.getglobal(g_lua.L, "run");
+    g_lua.getglobal(g_lua.L, function);
     g_lua.pushinteger(g_lua.L, kTurns);
     if (g_lua.pcallk(g_lua.L, 1, 0, 0, 0, nullptr) != 0) state.SkipWithError("lua failed");
   }
   state.SetItemsProcessed(state.iterations() * kTurns);
 }
 
+void BM_LuaLoop(benchmark::State& state) { RunLuaLoops(state, "run"); }
+void BM_LuaCallLoop(benchmark::State& state) { RunLuaLoops(state, "run2"); }
+
 BENCHMARK(BM_VmLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_VmCallLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LuaCallLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 
 }  // namespace
@@ -175,6 +211,13 @@ int main(int argc, char** argv) {
   if (lua && vm > 0 && ref > 0) {
     std::printf("lua 5.4: %.1f ns per loop iteration\nvm / lua per loop iteration: %.2f (goal: 1.00)\n",
                 ref * 1e6 / kTurns, vm / ref);
+  }
+  const double vm_call = reporter.times["BM_VmCallLoop"];
+  const double ref_call = reporter.times["BM_LuaCallLoop"];
+  if (vm_call > 0) std::printf("call loop: vm %.1f ns per loop iteration\n", vm_call * 1e6 / kTurns);
+  if (lua && vm_call > 0 && ref_call > 0) {
+    std::printf("call loop: lua 5.4 %.1f ns per loop iteration, vm / lua %.2f\n", ref_call * 1e6 / kTurns,
+                vm_call / ref_call);
   }
   if (g_lua.L) g_lua.close(g_lua.L);
   return 0;

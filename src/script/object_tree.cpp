@@ -256,7 +256,10 @@ ObjectTreeNode* CreateTreeNode(ObjectTreeNode* start, const char* path, uint8_t 
   return node;
 }
 
+uint32_t TreeLinkGeneration;
+
 void InsertChildByOrderKey(ObjectTreeNode* parent, ObjectTreeNode* node, int64_t order_key) {
+  ++TreeLinkGeneration;
   node->parent = parent;
   if (!parent->first_child) {
     node->prev_sibling = nullptr;
@@ -288,6 +291,7 @@ void InsertChildByOrderKey(ObjectTreeNode* parent, ObjectTreeNode* node, int64_t
 
 void UnlinkTreeNode(ObjectTreeNode* node) {
   if (!node || !node->parent) return;
+  ++TreeLinkGeneration;
   ObjectTreeNode* parent = node->parent;
   if (parent->child_count == 1) {
     parent->first_child = nullptr;
@@ -321,6 +325,7 @@ void FreeTreeNode(ObjectTreeNode* node) {
 }
 
 void ResetObjectTrees() {
+  ++TreeLinkGeneration;
   CgTreeRoot = {};
   ThreadTreeRoot = {};
   SoundTreeRoot = {};

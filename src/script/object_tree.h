@@ -46,6 +46,9 @@ ObjectTreeNode* FindChildByName(ObjectTreeNode* parent, const char* name, uint32
 ObjectTreeNode* ResolveParentNode(const char* path, ObjectTreeNode* start);
 ObjectTreeNode* CreateTreeNode(ObjectTreeNode* start, const char* path, uint8_t is_folder, int64_t order_key);
 void InsertChildByOrderKey(ObjectTreeNode* parent, ObjectTreeNode* node, int64_t order_key);
+// Changes whenever a node is linked into or unlinked from any tree: a walk that holds a node may
+// step to its siblings while it is unchanged.
+extern uint32_t TreeLinkGeneration;
 void UnlinkTreeNode(ObjectTreeNode* node);
 int SetNodeOrder(ObjectTreeNode* node, int64_t order_key);
 ObjectTreeNode* TreeNthChild(ObjectTreeNode* node, int32_t n);

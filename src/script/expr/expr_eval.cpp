@@ -9,6 +9,7 @@
 #include "script/vars/variables.h"
 
 ExprStateRecord ExprState;
+ExprPendingEntry ExprPendingResult;
 ExprLastRefRecord ExprLastRef;
 uint8_t ExprDeniedFlag;
 int8_t ExprLastRunResult;
@@ -137,6 +138,7 @@ void ResetExprState() {
     buffer = nullptr;
   }
   std::memset(&ExprState, 0, sizeof ExprState);
+  ExprPendingResult = ExprPendingEntry{};
   ExprLastRef = ExprLastRefRecord{};
   ExprDeniedFlag = 0;
   ExprLastRunResult = 0;

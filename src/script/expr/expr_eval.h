@@ -51,6 +51,14 @@ struct ExprStateRecord {
 };
 extern ExprStateRecord ExprState;
 
+// Entry 0 as a compiled evaluation (expr_compiled.h) left it: the next run writes it into the stack
+// before it starts, so that an empty or failing expression still returns it.
+struct ExprPendingEntry {
+  uint8_t set;
+  int64_t value;
+};
+extern ExprPendingEntry ExprPendingResult;
+
 // Set when an expression named a variable while variables were denied (label names at load time).
 extern uint8_t ExprDeniedFlag;
 
@@ -60,6 +68,8 @@ extern std::array<ExprOpHandler, 256> ExprOpTable;
 // allow_variables 0 makes 0x48, 0x56 and 0x76 set ExprDeniedFlag and fail silently; 1 restores them.
 // The table starts in the allowed state.
 void InitExprOpTable(uint8_t allow_variables);
+// Changes with every InitExprOpTable: compiled expressions check the table again after it.
+extern uint32_t ExprOpTableGeneration;
 
 // Runs `code` in the mode already set in ExprState: 0, or -1 when a handler failed (reported already,
 // or ExprDeniedFlag / StopFlag set). Malformed bytecode (a truncated instruction, an operand shorter

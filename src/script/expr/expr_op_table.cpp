@@ -49,5 +49,9 @@ constexpr std::array<ExprOpHandler, 256> BuildExprOpTable(bool allow_variables) 
 }  // namespace
 
 std::array<ExprOpHandler, 256> ExprOpTable = BuildExprOpTable(true);
+uint32_t ExprOpTableGeneration = 1;
 
-void InitExprOpTable(uint8_t allow_variables) { ExprOpTable = BuildExprOpTable(allow_variables != 0); }
+void InitExprOpTable(uint8_t allow_variables) {
+  ExprOpTable = BuildExprOpTable(allow_variables != 0);
+  if (++ExprOpTableGeneration == 0) ExprOpTableGeneration = 1;
+}

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "script/expr/expr_int_ops.h"
 #include "script/expr/expr_internal.h"
 #include "script/vars/variables.h"
 
@@ -24,9 +25,6 @@ inline int BinaryOperands(uint32_t* l) {
   *l = ExprState.depth - 2u;
   return 0;
 }
-
-inline int64_t Wrap(uint64_t v) { return static_cast<int64_t>(v); }
-inline uint64_t U(int64_t v) { return static_cast<uint64_t>(v); }
 
 // A numeric-only operator: both operands must be numbers. `int_op` (int64, int64, int64*) in integer
 // context, `float_op` (double, double, double*) in double context; each may decline to change the
@@ -129,7 +127,7 @@ inline int ExprOpAdd() {
   if (ls) return ExprConcatTop(l);
   return NumericBinary(
       [](int64_t a, int64_t b, int64_t* v) {
-        *v = Wrap(U(a) + U(b));
+        *v = expr_int::Add(a, b);
         return true;
       },
       [](double a, double b, double* v) {
@@ -142,7 +140,7 @@ inline int ExprOpSub() {
   using namespace expr_inline;
   return NumericBinary(
       [](int64_t a, int64_t b, int64_t* v) {
-        *v = Wrap(U(a) - U(b));
+        *v = expr_int::Sub(a, b);
         return true;
       },
       [](double a, double b, double* v) {
@@ -155,7 +153,7 @@ inline int ExprOpMul() {
   using namespace expr_inline;
   return NumericBinary(
       [](int64_t a, int64_t b, int64_t* v) {
-        *v = Wrap(U(a) * U(b));
+        *v = expr_int::Mul(a, b);
         return true;
       },
       [](double a, double b, double* v) {
@@ -168,13 +166,7 @@ inline int ExprOpDiv() {
   using namespace expr_inline;
   return NumericBinary(
       [](int64_t a, int64_t b, int64_t* v) {
-        if (b == 0) {
-          *v = 0;
-        } else if (b == -1) {
-          *v = Wrap(0 - U(a));  // INT64_MIN / -1 is INT64_MIN
-        } else {
-          *v = a / b;
-        }
+        *v = b == 0 ? 0 : expr_int::Div(a, b);
         return true;
       },
       [](double a, double b, double* v) {
@@ -186,7 +178,7 @@ inline int ExprOpDiv() {
 inline int ExprOpMod() {
   return expr_inline::NumericBinary(
       [](int64_t a, int64_t b, int64_t* v) {
-        *v = (b == 0 || b == -1) ? 0 : a % b;
+        *v = b == 0 ? 0 : expr_int::Mod(a, b);
         return true;
       },
       [](double, double, double*) { return false; });
@@ -265,7 +257,7 @@ inline int ExprOpNegate() {
   const uint32_t n = ExprState.depth - 1u;
   if (IsString(n)) return RaiseScriptError(kErrOperandType, 1);
   if (ExprIntContext()) {
-    ExprSetInt(n, Wrap(0 - U(ExprState.ints[n])));
+    ExprSetInt(n, expr_int::Neg(ExprState.ints[n]));
   } else {
     ExprSetFloat(n, -ExprState.floats[n]);
   }

@@ -63,7 +63,7 @@ int AssignUser(const VarRecord* rec, uint32_t id, int64_t element, uint8_t op, c
   switch (rec->type) {
     case kVarTypeInt: {
       VarAssignValue v;
-      v.i = EvalIntByType(value.type, value.code, value.length);
+      v.i = EvalArgInt(1, value.code);
       if (op < kAssignOpCount) VarAssignOpTable[op](id, element, v);
       return 0;
     }
@@ -99,23 +99,69 @@ int AssignSystem(const VarRecord* rec, uint32_t id, int64_t element, const Value
   return 0;  // double or undeclared system variables take nothing
 }
 
+// Notes whether the instruction's target and value records are there and inside the data section.
+void PlanAssign(ScriptThreadContext* ctx, uint32_t index, InstructionPlan* plan) {
+  plan->assign = kAssignPlanGeneral;
+  if (ctx->arg_counts[index] < 2 || InstructionArgCache(ctx, index) == nullptr) return;
+  const ArgRecord* r = ctx->arg_records[index];
+  for (int i = 0; i < 2; ++i) {
+    if (static_cast<uint64_t>(r[i].offset) + r[i].length > ctx->data_size) return;
+  }
+  plan->assign = kAssignPlanCompiled;
+}
+
+bool IntEvaluator(uint8_t type) { return type < kEvalTableSize && EvalIntTable[type] == EvalExprInt; }
+
+// An integer user scalar assigned a value whose compiled form runs as it is now: what the general
+// path does, without its look-ups. False, with nothing done, when that does not hold.
+bool AssignIntScalar(ScriptThreadContext* ctx) {
+  const uint32_t index = CurrentInstructionIndex;
+  if (ctx->plans == nullptr || index >= ctx->instruction_count) return false;
+  InstructionPlan& plan = ctx->plans[index];
+  if (plan.assign == kAssignPlanNew) PlanAssign(ctx, index, &plan);
+  if (plan.assign != kAssignPlanCompiled) return false;
+  ArgRecordCache* cache = ctx->arg_cache + plan.first_cache;
+  CompiledExpr* target = &cache[0].expr;
+  CompiledExpr* value = &cache[1].expr;
+  if (target->form != kCompiledRef || !CompiledCurrent(target) || !CompiledCurrent(value) ||
+      value->form < kCompiledConst || value->form == kCompiledCode) {
+    return false;
+  }
+  const ArgRecord* r = ctx->arg_records[index];
+  if (!IntEvaluator(r[0].expr_type) || !IntEvaluator(r[1].expr_type)) return false;
+  // A current reference names a record.
+  const uint32_t id = target->last_ref;
+  VarRecord* rec = VarRecordTable[id];
+  if (id < kFirstUserVarId || rec->type != kVarTypeInt) return false;
+  ExprLastRef.var_id = id;
+  ExprLastRef.element = 0;
+  VarAssignValue v;
+  v.i = EvalCompiledInt(value, ctx->data + r[1].offset, r[1].length);
+  const uint8_t op = r[0].assign_op;
+  // Element 0 directly when it exists and the operator is the standard one, else through the table.
+  if (rec->ints == nullptr || rec->element_count <= 0 || !ApplyIntAssignOp(op, rec->ints, v.i)) {
+    if (op < kAssignOpCount) VarAssignOpTable[op](id, 0, v);
+  }
+  return true;
+}
+
 }  // namespace
 
 int CmdAssign() {
+  if (AssignIntScalar(CurrentThreadContext)) return 0;
   const uint8_t* target_code;
   uint32_t target_length;
-  uint8_t target_type = 0;
   uint8_t op = 0;
   ValueExpr value{};
   uint8_t unused = 0;
-  if (CurrentArgExpr(1, &target_code, &target_length, &target_type, &op) != 0) return -1;
+  if (CurrentArgExpr(1, &target_code, &target_length, nullptr, &op) != 0) return -1;
   if (CurrentArgExpr(2, &value.code, &value.length, &value.type, &unused) != 0) return -1;
 
   // The target is taken from the last reference before the value is evaluated, which may name
   // other variables. An expression that names none leaves the marker and stores nothing.
   ExprLastRef.var_id = kNoVariable;
   ExprLastRef.element = 0;
-  EvalIntByType(target_type, target_code, target_length);
+  EvalArgInt(0, target_code);
   if (ExprLastRunResult != 0) return -1;
   const uint32_t id = ExprLastRef.var_id;
   const int64_t element = ExprLastRef.element;

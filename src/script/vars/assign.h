@@ -28,6 +28,9 @@ constexpr int kVarAssignOpCount = 18;
 extern std::array<VarAssignOp, kVarAssignOpCount> VarAssignOpTable;
 // Fills VarAssignOpTable (it is also filled from the start).
 void InitVarAssignOpTable();
+// Integer operator `op` (0..8) applied to element x in place exactly as its table entry would; false
+// (nothing done) when the table holds another handler for it.
+bool ApplyIntAssignOp(uint8_t op, int64_t* x, int64_t v);
 
 // Record 1: the target and, in its operator byte, the operator; record 2: the value. 0, or -1 after
 // an error.

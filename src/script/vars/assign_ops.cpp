@@ -2,6 +2,7 @@
 // bits; /= and %= by 0 leave the element as it is.
 #include "script/vars/assign.h"
 #include "script/expr/expr_eval.h"
+#include "script/expr/expr_int_ops.h"
 #include "script/vars/variables.h"
 
 namespace {
@@ -19,8 +20,6 @@ double* FloatElement(uint32_t var_id, int64_t element) {
   if (element < 0 || element >= rec->element_count) return nullptr;
   return &rec->floats[element];
 }
-
-uint64_t U(int64_t v) { return static_cast<uint64_t>(v); }
 
 // Applies `op` (int64 x, int64 v, int64* out) -> bool changed to an integer element.
 template <class Op>
@@ -42,12 +41,12 @@ void OnFloat(uint32_t var_id, int64_t element, double v, Op op) {
 // The integer operators shared by both element types (the double ones work on truncated values).
 bool IntDiv(int64_t x, int64_t v, int64_t* out) {
   if (v == 0) return false;
-  *out = v == -1 ? static_cast<int64_t>(0 - U(x)) : x / v;
+  *out = expr_int::Div(x, v);
   return true;
 }
 bool IntMod(int64_t x, int64_t v, int64_t* out) {
   if (v == 0) return false;
-  *out = v == -1 ? 0 : x % v;
+  *out = expr_int::Mod(x, v);
   return true;
 }
 bool IntAnd(int64_t x, int64_t v, int64_t* out) {
@@ -76,13 +75,13 @@ void VarAssignInt(uint32_t id, int64_t e, VarAssignValue v) {
   OnInt(id, e, v.i, [](int64_t, int64_t b, int64_t* o) { return *o = b, true; });
 }
 void VarAssignIntAdd(uint32_t id, int64_t e, VarAssignValue v) {
-  OnInt(id, e, v.i, [](int64_t a, int64_t b, int64_t* o) { return *o = static_cast<int64_t>(U(a) + U(b)), true; });
+  OnInt(id, e, v.i, [](int64_t a, int64_t b, int64_t* o) { return *o = expr_int::Add(a, b), true; });
 }
 void VarAssignIntSub(uint32_t id, int64_t e, VarAssignValue v) {
-  OnInt(id, e, v.i, [](int64_t a, int64_t b, int64_t* o) { return *o = static_cast<int64_t>(U(a) - U(b)), true; });
+  OnInt(id, e, v.i, [](int64_t a, int64_t b, int64_t* o) { return *o = expr_int::Sub(a, b), true; });
 }
 void VarAssignIntMul(uint32_t id, int64_t e, VarAssignValue v) {
-  OnInt(id, e, v.i, [](int64_t a, int64_t b, int64_t* o) { return *o = static_cast<int64_t>(U(a) * U(b)), true; });
+  OnInt(id, e, v.i, [](int64_t a, int64_t b, int64_t* o) { return *o = expr_int::Mul(a, b), true; });
 }
 void VarAssignIntDiv(uint32_t id, int64_t e, VarAssignValue v) { OnInt(id, e, v.i, IntDiv); }
 void VarAssignIntMod(uint32_t id, int64_t e, VarAssignValue v) { OnInt(id, e, v.i, IntMod); }
@@ -125,3 +124,22 @@ constexpr std::array<VarAssignOp, kVarAssignOpCount> kVarAssignOps = {
 std::array<VarAssignOp, kVarAssignOpCount> VarAssignOpTable = kVarAssignOps;
 
 void InitVarAssignOpTable() { VarAssignOpTable = kVarAssignOps; }
+
+bool ApplyIntAssignOp(uint8_t op, int64_t* x, int64_t v) {
+  if (op >= kAssignOpCount || VarAssignOpTable[op] != kVarAssignOps[op]) return false;
+  int64_t r = v;
+  bool store = true;
+  switch (op) {
+    case kAssignSet: break;
+    case kAssignAdd: r = expr_int::Add(*x, v); break;
+    case kAssignSub: r = expr_int::Sub(*x, v); break;
+    case kAssignMul: r = expr_int::Mul(*x, v); break;
+    case kAssignDiv: store = IntDiv(*x, v, &r); break;
+    case kAssignMod: store = IntMod(*x, v, &r); break;
+    case kAssignAnd: r = *x & v; break;
+    case kAssignOr: r = *x | v; break;
+    default: r = *x ^ v; break;
+  }
+  if (store) *x = r;
+  return true;
+}

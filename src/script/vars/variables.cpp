@@ -8,6 +8,7 @@
 
 VarRecord** VarRecordTable;
 uint32_t VarRecordCount;
+uint32_t VarShapeGeneration;
 
 namespace {
 
@@ -27,6 +28,7 @@ void FreeStrings(VarRecord* rec) {
 
 // Releases all storage; the record keeps type and sizes with a count of 0 (nothing can be read).
 void FreeStorage(VarRecord* rec) {
+  ++VarShapeGeneration;
   FreeStrings(rec);
   std::free(rec->ints);
   std::free(rec->floats);
@@ -87,6 +89,7 @@ int CreateVarRecordTable(uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) table[i] = &records[i];
   VarRecordTable = table;
   VarRecordCount = count;
+  ++VarShapeGeneration;
   return 0;
 }
 
@@ -98,6 +101,7 @@ void ResetVariables() {
   }
   VarRecordTable = nullptr;
   VarRecordCount = 0;
+  ++VarShapeGeneration;
 }
 
 int SetVariableShape(uint32_t var_id, int8_t type, uint8_t dim_count, const uint32_t* sizes) {
@@ -241,5 +245,6 @@ int ReallocVariableStorage(uint32_t var_id, int64_t n) {
   }
   rec->dims[0] = static_cast<uint32_t>(n);
   rec->element_count = n;
+  ++VarShapeGeneration;
   return 0;
 }

@@ -34,6 +34,9 @@ struct VarRecord {
 // current type is kept: a declaration with another type releases the earlier storage.
 extern VarRecord** VarRecordTable;
 extern uint32_t VarRecordCount;
+// Changes whenever a record's type, sizes or storage may have changed, or the table was replaced
+// (declaration, resize, load, reset). Compiled expressions that hold element pointers check it.
+extern uint32_t VarShapeGeneration;
 
 // Creates the table with `count` zeroed records (the variable-count file's V + 1).
 // 0; -1 no memory (100010 raised); -2 count is 0 or above kVarMaxCount (not reported).

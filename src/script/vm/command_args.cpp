@@ -94,6 +94,56 @@ int8_t ReportOutsideData(const ScriptThreadContext* ctx) {
 uint8_t g_filed[kArgPositions];
 uint8_t g_filed_count = 0;
 
+// Makes the decoding plan of instruction `index` for `command`: per record the kind, the check code
+// and whether its expression lies in the data section.
+__attribute__((noinline)) ArgRecordCache* MakePlan(ScriptThreadContext* ctx, uint32_t index, uint8_t command,
+                                                   ArgRecordCache* cache) {
+  const ArgRecord* records = ctx->arg_records[index];
+  const uint8_t count = ctx->arg_counts[index];
+  InstructionPlan& plan = ctx->plans[index];
+  const bool known = command < CommandNameTable.count;
+  const uint8_t known_keywords = known ? CommandNameTable.keyword_counts[command] : 0;
+  for (uint32_t p = 0; p < count; ++p) {
+    const ArgRecord& r = records[p];
+    ArgRecordCache& a = cache[p];
+    // A keyword the table does not list is filed only.
+    a.kind = r.keyword < known_keywords ? CommandNameTable.kinds[command][r.keyword] : 0xFF;
+    if (a.kind > kArgRaw) a.kind = 0xFF;
+    // Only integer positions carry a value to check.
+    const uint8_t check = a.kind == kArgInt ? CommandNameTable.check_codes[command][r.keyword] : 0;
+    a.check = check <= 27 ? check : 0;
+    a.in_data = ExprInData(ctx, r) ? 1 : 0;
+  }
+  plan.table_generation = CommandTableGeneration;
+  plan.command = command;
+  return cache;
+}
+
+// The decoding plan of the current instruction for `command`, made on its first decode. Null when
+// the thread's script keeps no plans.
+inline ArgRecordCache* PlanFor(ScriptThreadContext* ctx, uint32_t index, uint8_t command) {
+  ArgRecordCache* cache = InstructionArgCache(ctx, index);
+  if (cache == nullptr) return nullptr;
+  const InstructionPlan& plan = ctx->plans[index];
+  if (plan.table_generation == CommandTableGeneration && plan.command == command) return cache;
+  return MakePlan(ctx, index, command, cache);
+}
+
+// A string position: its buffer, allocated on first use; null after reporting no memory.
+char* StringBuffer(uint32_t p) {
+  char* buffer = ArgStrValue[p];
+  if (!buffer) {
+    buffer = static_cast<char*>(std::malloc(kArgStringSize));
+    if (!buffer) {
+      RaiseScriptError(100010, 1);
+      return nullptr;
+    }
+    buffer[0] = '\0';
+    ArgStrValue[p] = buffer;
+  }
+  return buffer;
+}
+
 template <bool kCallStrings>
 int8_t Decode(uint8_t command) {
   ScriptThreadContext* ctx = CurrentThreadContext;
@@ -103,10 +153,9 @@ int8_t Decode(uint8_t command) {
   g_filed_count = count;
   CurrentArgCount = count;
   const ArgRecord* records = ctx->arg_records[index];
+  ArgRecordCache* cache = PlanFor(ctx, index, command);
   const bool known = command < CommandNameTable.count;
   const uint8_t known_keywords = known ? CommandNameTable.keyword_counts[command] : 0;
-  const uint8_t* kinds = known ? CommandNameTable.kinds[command] : nullptr;
-  const uint8_t* checks = known ? CommandNameTable.check_codes[command] : nullptr;
   // The loader keeps counts below 100 and keyword ids below 100.
   for (uint32_t p = 1; p <= count; ++p) {
     const ArgRecord& r = records[p - 1];
@@ -118,26 +167,36 @@ int8_t Decode(uint8_t command) {
     ArgExprOffsetAtPos[p] = r.offset;
     ArgPosById[keyword] = static_cast<uint8_t>(p);
     g_filed[p - 1] = keyword;
-    if (keyword >= known_keywords) continue;  // a keyword the table does not list is filed only
-    const uint8_t kind = kinds[keyword];
+    uint8_t kind, check;
+    bool in_data;
+    if (cache != nullptr) {
+      const ArgRecordCache& a = cache[p - 1];
+      kind = a.kind;
+      check = a.check;
+      in_data = a.in_data != 0;
+    } else {
+      kind = keyword < known_keywords ? CommandNameTable.kinds[command][keyword] : 0xFF;
+      check = kind == kArgInt ? CommandNameTable.check_codes[command][keyword] : 0;
+      if (check > 27) check = 0;
+      in_data = ExprInData(ctx, r);
+    }
     if (kind > kArgRaw) continue;
-    if (!ExprInData(ctx, r)) return ReportOutsideData(ctx);
+    if (!in_data) return ReportOutsideData(ctx);
     const uint8_t* code = ctx->data + r.offset;
     if (kind == kArgInt) {
-      ArgIntValue[p] = EvalIntByType(r.expr_type, code, r.length);
-      ArgVarRef[p] = ArgVarRefRecord{ExprLastRef.var_id, ExprLastRef.element, ExprLastRef.is_ref};
-      // Only integer positions carry a value to check: string and raw positions leave the integer
-      // slot of an earlier instruction.
-      const uint8_t check = checks[keyword];
-      if (check != 0 && check <= 27 && CheckValue(command, keyword, check, ArgIntValue[p]) != 0) return -1;
-    } else if (kind == kArgString) {
-      char* buffer = ArgStrValue[p];
-      if (!buffer) {
-        buffer = static_cast<char*>(std::malloc(kArgStringSize));
-        if (!buffer) return static_cast<int8_t>(RaiseScriptError(100010, 1));
-        buffer[0] = '\0';
-        ArgStrValue[p] = buffer;
+      // Through the record's compiled form when the script keeps one.
+      if (cache != nullptr && r.expr_type < kEvalTableSize && EvalIntTable[r.expr_type] == EvalExprInt) {
+        ArgIntValue[p] = EvalCompiledInt(&cache[p - 1].expr, code, r.length);
+      } else {
+        ArgIntValue[p] = EvalIntByType(r.expr_type, code, r.length);
       }
+      ArgVarRef[p] = ArgVarRefRecord{ExprLastRef.var_id, ExprLastRef.element, ExprLastRef.is_ref};
+      // String and raw positions leave the integer slot of an earlier instruction: only integer
+      // positions are checked.
+      if (check != 0 && CheckValue(command, keyword, check, ArgIntValue[p]) != 0) return -1;
+    } else if (kind == kArgString) {
+      char* buffer = StringBuffer(p);
+      if (!buffer) return -1;
       // A numeric result leaves the buffer as it was; the position then reads as empty text.
       buffer[0] = '\0';
       if constexpr (kCallStrings) {
@@ -157,6 +216,18 @@ int8_t Decode(uint8_t command) {
 
 int8_t DecodeCommandArgs(uint8_t command) { return Decode<false>(command); }
 int8_t DecodeCallArgs(uint8_t command) { return Decode<true>(command); }
+
+void NoteInstructionCache(ScriptThreadContext* ctx, uint32_t index) {
+  InstructionPlan& plan = ctx->plans[index];
+  plan.cache_state = kCacheStateNone;
+  if (ctx->arg_cache == nullptr) return;
+  const uintptr_t k = (reinterpret_cast<uintptr_t>(ctx->arg_records[index]) - reinterpret_cast<uintptr_t>(ctx->first_arg)) /
+                      sizeof(ArgRecord);
+  const uint8_t count = ctx->arg_counts[index];
+  if (k > ctx->arg_cache_count || count > ctx->arg_cache_count - k) return;
+  plan.first_cache = static_cast<uint32_t>(k);
+  plan.cache_state = kCacheStateReady;
+}
 
 int CurrentArgExprFailed(uint32_t position) {
   const ScriptThreadContext* ctx = CurrentThreadContext;

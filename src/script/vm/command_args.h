@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "script/expr/expr_compiled.h"
+#include "script/expr/expr_eval.h"
 #include "script/vm/script_thread.h"
 
 constexpr int kArgPositions = 100;  // positions 1..99; 0 is unused
@@ -56,6 +58,32 @@ inline int CurrentArgExpr(uint32_t position, const uint8_t** code, uint32_t* len
   if (expr_type) *expr_type = r.expr_type;
   if (assign_op) *assign_op = r.assign_op;
   return 0;
+}
+
+// Finds the first cache of an instruction's records once (InstructionPlan::cache_state).
+void NoteInstructionCache(ScriptThreadContext* ctx, uint32_t index);
+// The caches of the records of instruction `index` of the running script, or null when its script
+// keeps none.
+inline ArgRecordCache* InstructionArgCache(ScriptThreadContext* ctx, uint32_t index) {
+  if (ctx->plans == nullptr || index >= ctx->instruction_count) return nullptr;
+  const InstructionPlan& plan = ctx->plans[index];
+  if (plan.cache_state == kCacheStateNew) NoteInstructionCache(ctx, index);
+  return plan.cache_state == kCacheStateReady ? ctx->arg_cache + plan.first_cache : nullptr;
+}
+
+// Integer evaluation of record `position` (from 0) of the current instruction, whose expression is
+// at `code` (already checked against the data section): the same as EvalIntByType, through the
+// record's compiled form when the script keeps one.
+inline int64_t EvalArgInt(uint32_t position, const uint8_t* code) {
+  ScriptThreadContext* ctx = CurrentThreadContext;
+  const ArgRecord& r = ctx->arg_records[CurrentInstructionIndex][position];
+  const uint32_t type = r.expr_type;
+  if (type < kEvalTableSize && EvalIntTable[type] == EvalExprInt) {
+    if (ArgRecordCache* cache = InstructionArgCache(ctx, CurrentInstructionIndex)) {
+      return EvalCompiledInt(&cache[position].expr, code, r.length);
+    }
+  }
+  return EvalIntByType(type, code, r.length);
 }
 
 // Look-ups by keyword id for handlers. Valid only when the keyword was given.

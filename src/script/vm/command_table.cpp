@@ -11,6 +11,7 @@
 
 CommandHandler CommandHandlerTable[kCommandSlots];
 CommandNameTableRecord CommandNameTable;
+uint32_t CommandTableGeneration = 1;
 const char* ErrnoTextTable[kErrnoTexts];
 uint8_t SystemVarWriteMap[256];
 uint8_t CheckSwitchTable[128];
@@ -44,6 +45,7 @@ bool TakeText(const uint8_t* data, uint32_t size, uint32_t* pos, const char** te
 }
 
 void ClearTables() {
+  if (++CommandTableGeneration == 0) CommandTableGeneration = 1;
   std::free(g_store.image);
   g_store = CommandTableStore{};
   CommandNameTable = CommandNameTableRecord{};

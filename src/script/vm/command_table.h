@@ -28,6 +28,9 @@ struct CommandNameTableRecord {
   const uint8_t** check_codes;     // [N][keyword count]
 };
 extern CommandNameTableRecord CommandNameTable;
+// Changes whenever CommandNameTable is replaced or cleared (never 0): decoding plans made from it
+// are made again.
+extern uint32_t CommandTableGeneration;
 
 constexpr int kErrnoTexts = 37;
 extern const char* ErrnoTextTable[kErrnoTexts];

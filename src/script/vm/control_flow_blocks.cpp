@@ -32,9 +32,8 @@ int32_t StackFull(uint8_t command) {
 int Condition(int64_t* value) {
   const uint8_t* code;
   uint32_t length;
-  uint8_t type = 0;
-  if (CurrentArgExpr(1, &code, &length, &type, nullptr) != 0) return -1;
-  *value = EvalIntByType(type, code, length);
+  if (CurrentArgExpr(1, &code, &length, nullptr, nullptr) != 0) return -1;
+  *value = EvalArgInt(0, code);
   return 0;
 }
 

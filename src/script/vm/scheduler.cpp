@@ -49,9 +49,12 @@ void CheckCornerQuit() {
 void ReportRunOff() { RaiseScriptError(900000, 1); }
 
 // The instruction loop of one turn; debug mode adds the corner-quit check every 1024 instructions,
-// chosen at compile time so that the usual loop pays nothing for it.
+// chosen at compile time so that the usual loop pays nothing for it. The pause handling is chosen
+// once per turn: a pause begins only in the input update between frames, never within a turn, and
+// the pause wrapper itself lets every instruction through once the pause has ended.
 template <bool kDebug>
 void RunInstructions(ScriptThreadContext* ctx) {
+  const int array = (RunWhileInactive | (InactivePauseState ^ 1)) ? 1 : 0;
   while (StopFlag.load(std::memory_order_relaxed) == 0 && LastHandlerResult == 0) {
     const uint32_t index = ctx->pc;
     if (index >= ctx->instruction_count) {
@@ -60,7 +63,6 @@ void RunInstructions(ScriptThreadContext* ctx) {
     }
     CurrentInstructionIndex = index;
     ctx->pc = index + 1;
-    const int array = (RunWhileInactive | (InactivePauseState ^ 1)) ? 1 : 0;
     LastHandlerResult = static_cast<uint8_t>(ctx->handler_pair[array][index]());
     if constexpr (kDebug) {
       if ((++InstructionCounter & 1023) == 0) CheckCornerQuit();
@@ -82,9 +84,14 @@ void RunTurn(ScriptThreadContext* ctx) {
 int32_t RunScriptThreads(ObjectTreeNode* folder) {
   ScriptThreadContext* const saved_context = CurrentThreadContext;
   ObjectTreeNode* const saved_node = CurrentThreadNode;
+  // The children by position from the last; while no node has been linked or unlinked since the
+  // last look-up, the child at the next position down is the previous sibling.
+  ObjectTreeNode* child = nullptr;
+  uint32_t links_seen = 0;
   for (int32_t position = static_cast<int32_t>(folder->child_count); position >= 1; --position) {
     if (StopFlag.load(std::memory_order_relaxed) != 0) break;
-    ObjectTreeNode* child = TreeNthChild(folder, position);
+    child = child != nullptr && links_seen == TreeLinkGeneration ? child->prev_sibling : TreeNthChild(folder, position);
+    links_seen = TreeLinkGeneration;
     if (!child) continue;
     auto* ctx = static_cast<ScriptThreadContext*>(child->payload);
     if (!ctx || !ctx->run1 || !ctx->run2) continue;

@@ -43,6 +43,11 @@ void FreeRecord(ScriptFileRecord* record) {
   }
   delete[] record->arg_counts;
   delete[] record->arg_records;
+  if (record->arg_cache) {
+    for (uint32_t i = 0; i < record->arg_record_count; ++i) FreeCompiledExprs(&record->arg_cache[i].expr, 1);
+  }
+  std::free(record->arg_cache);
+  std::free(record->plans);
   std::free(record->file);
   delete record;
 }
@@ -96,6 +101,16 @@ ScriptFileRecord* BuildRecord(uint8_t* data, uint32_t size) {
 
   // Argument records are 12 bytes and the section starts 4-aligned, so records are read in place.
   const uint32_t record_capacity = asz / sizeof(ArgRecord);
+  record->first_arg = reinterpret_cast<ArgRecord*>(args);
+  record->arg_record_count = record_capacity;
+  record->arg_cache =
+      static_cast<ArgRecordCache*>(std::calloc(record_capacity > 0 ? record_capacity : 1, sizeof(ArgRecordCache)));
+  record->plans = static_cast<InstructionPlan*>(std::calloc(n > 0 ? n : 1, sizeof(InstructionPlan)));
+  if (record->arg_cache == nullptr || record->plans == nullptr) {
+    record->file = nullptr;  // the caller frees the image
+    FreeRecord(record);
+    return nullptr;
+  }
   uint32_t cursor = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const InstructionRecord* ins = reinterpret_cast<const InstructionRecord*>(instructions + 4 * i);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "script/expr/expr_compiled.h"
 #include "script/vm/command_table.h"
 #include "script/vm/debug_mode.h"  // DebugMode, set by the configuration loader
 
@@ -28,6 +29,27 @@ static_assert(sizeof(ArgRecord) == 12);
 // Marker that the loader puts into a jump's first record once its label is resolved.
 constexpr uint32_t kResolvedLabelMark = 0x10000000;
 
+// What a loaded script keeps per argument record: its expression's compiled form and how the
+// decoder files it for the command its instruction was last decoded for.
+struct ArgRecordCache {
+  CompiledExpr expr;  // integer evaluation of the record's expression
+  uint8_t kind;       // ArgKind by the command table, 0xFF: filed only
+  uint8_t check;      // check code applied to an integer value, 0: none
+  uint8_t in_data;    // the expression lies inside the data section
+};
+// The decoding plan of one instruction is valid for `command` while the command table is the one of
+// `table_generation` (0: not made yet). An assignment also notes once whether its two records can be
+// evaluated without further checks, and where its records' caches begin.
+struct InstructionPlan {
+  uint32_t table_generation;
+  uint8_t command;
+  uint8_t assign;       // InstructionAssignPlan
+  uint8_t cache_state;  // InstructionCacheState
+  uint32_t first_cache;  // index of the instruction's first record in the script's arg_cache
+};
+enum InstructionCacheState : uint8_t { kCacheStateNew = 0, kCacheStateReady, kCacheStateNone };
+enum InstructionAssignPlan : uint8_t { kAssignPlanNew = 0, kAssignPlanGeneral, kAssignPlanCompiled };
+
 // One loaded script. The file's buffer is kept for the run and the record points into it.
 struct ScriptFileRecord {
   uint32_t instruction_count;
@@ -39,6 +61,12 @@ struct ScriptFileRecord {
   const uint8_t* lines;                // line section: one little-endian u32 per instruction
   uint8_t* file;                       // the kept file buffer
   uint32_t file_size;
+  // Compiled forms and decoding plans, made on first use and freed with the record (a script loaded
+  // again starts without any).
+  ArgRecord* first_arg;
+  ArgRecordCache* arg_cache;           // [arg_record_count], one per record of the section
+  uint32_t arg_record_count;
+  InstructionPlan* plans;              // [instruction_count]
 };
 
 extern ScriptFileRecord** LoadedScriptTable;  // [ScriptFileCount], null until loaded

@@ -21,6 +21,7 @@ void FreeStrings(char** slots, size_t n) {
 }
 
 void FreeSubtree(ObjectTreeNode* node) {
+  ++TreeLinkGeneration;
   ObjectTreeNode* c = node->first_child;
   while (c) {
     ObjectTreeNode* next = c->next_sibling;
@@ -107,6 +108,10 @@ int EnterScript(ScriptThreadContext* context, uint16_t script) {
   context->lines = record->lines;
   context->instruction_count = record->instruction_count;
   context->data_size = record->data_size;
+  context->first_arg = record->first_arg;
+  context->arg_cache = record->arg_cache;
+  context->arg_cache_count = record->arg_record_count;
+  context->plans = record->plans;
   return 0;
 }
 

@@ -59,6 +59,11 @@ struct ScriptThreadContext {
   uint16_t script;
   uint32_t instruction_count;
   uint32_t data_size;
+  // The running script's compiled forms and decoding plans (ScriptFileRecord).
+  const ArgRecord* first_arg;
+  ArgRecordCache* arg_cache;
+  uint32_t arg_cache_count;
+  InstructionPlan* plans;
 };
 
 extern uint64_t ThreadPassCounter;

@@ -1,0 +1,148 @@
+// Compiled forms of the expressions of a loaded script: each argument record's expression is
+// compiled on its first integer evaluation and kept beside the script, so that later evaluations
+// neither decode nor dispatch its bytecode again.
+//
+// A compiled form gives exactly what EvalExprInt gives on the same bytecode: entry 0, the last
+// variable reference and the run result. Only what cannot fail is compiled: integer literals (folded
+// where both operands are literals), reads of integer user variables and of their elements, variable
+// references and the numeric operators. Everything else, and every evaluation whose guards do not
+// hold (a variable redeclared with another type, resized, reloaded, an index outside its dimension),
+// runs through the interpreter, which raises the same errors at the same points as ever.
+#pragma once
+#include <cstdint>
+
+#include "script/expr/expr_eval.h"
+#include "script/expr/expr_int_ops.h"
+#include "script/vars/variables.h"
+
+enum CompiledOp : uint8_t {
+  kStepConst,
+  kStepVar,   // element 0 of an integer user scalar
+  kStepRef,   // a variable reference: pushes 0
+  kStepElem,  // an element of an integer user array, indices on the stack
+  kStepAdd,   // the binary operators, kStepAdd to kStepLogicalOr
+  kStepSub,
+  kStepMul,
+  kStepDiv,
+  kStepMod,
+  kStepEq,
+  kStepNe,
+  kStepLt,
+  kStepGt,
+  kStepLe,
+  kStepGe,
+  kStepAnd,
+  kStepOr,
+  kStepXor,
+  kStepLogicalAnd,
+  kStepLogicalOr,
+  kStepNeg,
+};
+
+// One step of straight-line integer code over a stack of at most kCompiledStackSize entries.
+struct CompiledStep {
+  uint8_t op;     // CompiledOp
+  uint8_t count;  // number of indices of an element read
+  uint32_t var_id;
+  union {
+    int64_t value;          // a literal
+    const int64_t* slot;    // element 0 of an integer scalar, valid for the checked generation
+    const VarRecord* record;  // the record of an element read
+  };
+};
+
+enum CompiledForm : uint8_t {
+  kCompiledNew = 0,    // not evaluated yet
+  kCompiledInterpret,  // the interpreter runs it every time
+  kCompiledConst,      // a value known in advance
+  kCompiledCode,       // straight-line integer code
+  // The commonest code, run without the step loop: one scalar, one reference (an assignment
+  // target), a scalar and a literal under one operator, and that result and a literal under another.
+  kCompiledVar,
+  kCompiledRef,
+  kCompiledVarOp,
+  kCompiledVarOpOp,
+};
+
+// A form runs as compiled while both generations are those it was checked at: the opcode table's
+// (it was compiled against the standard handlers) and the variables' (its pointers and guards hold).
+// A form whose guards failed keeps a variable generation that never matches.
+struct CompiledExpr {
+  uint8_t form;         // CompiledForm
+  uint8_t has_ref;      // the expression holds a variable reference (0x76)
+  uint8_t step_count;
+  uint32_t last_ref;    // the variable named last, kCompiledNoRef when none
+  uint32_t var_generation;
+  uint32_t op_generation;  // 0 until compiled; ExprOpTableGeneration is never 0
+  int64_t value;        // kCompiledConst
+  CompiledStep* steps;  // the code forms, on the heap
+};
+
+constexpr uint32_t kCompiledNoRef = UINT32_MAX;
+
+// The integer result of a binary step, with the evaluator's rule for a zero divisor.
+__attribute__((always_inline)) inline int64_t CompiledBinary(uint8_t op, int64_t a, int64_t b) {
+  switch (op) {
+    case kStepAdd: return expr_int::Add(a, b);
+    case kStepSub: return expr_int::Sub(a, b);
+    case kStepMul: return expr_int::Mul(a, b);
+    case kStepDiv: return b == 0 ? 0 : expr_int::Div(a, b);
+    case kStepMod: return b == 0 ? 0 : expr_int::Mod(a, b);
+    case kStepEq: return a == b;
+    case kStepNe: return a != b;
+    case kStepLt: return a < b;
+    case kStepGt: return a > b;
+    case kStepLe: return a <= b;
+    case kStepGe: return a >= b;
+    case kStepAnd: return a & b;
+    case kStepOr: return a | b;
+    case kStepXor: return a ^ b;
+    case kStepLogicalAnd: return a != 0 && b != 0;
+    default: return a != 0 || b != 0;  // kStepLogicalOr
+  }
+}
+
+// What the interpreter leaves after a successful integer run with result v. Of the stack only entry
+// 0 outlives a run (every run resets the rest first); it is written when the next run begins.
+inline int64_t CompiledCommit(const CompiledExpr* c, int64_t v, int64_t element) {
+  ExprPendingResult.value = v;
+  ExprPendingResult.set = 1;
+  ExprLastRef.is_ref = c->has_ref;
+  if (c->last_ref != kCompiledNoRef) {
+    ExprLastRef.var_id = c->last_ref;
+    ExprLastRef.element = element;
+  }
+  ExprLastRunResult = 0;
+  return v;
+}
+
+// True when `c` runs as compiled now (declare mode is the interpreter's: it reads no variables).
+inline bool CompiledCurrent(const CompiledExpr* c) {
+  return c->op_generation == ExprOpTableGeneration && c->var_generation == VarShapeGeneration &&
+         ExprState.declare_mode == 0;
+}
+
+// Everything but the common forms of a current compiled expression.
+int64_t EvalCompiledIntSlow(CompiledExpr* c, const uint8_t* code, uint32_t length);
+
+// EvalExprInt(code, length) through the compiled form `c` of that very bytecode, compiling it first
+// when it is new.
+__attribute__((always_inline)) inline int64_t EvalCompiledInt(CompiledExpr* c, const uint8_t* code, uint32_t length) {
+  if (CompiledCurrent(c)) {
+    const CompiledStep* s = c->steps;
+    switch (c->form) {
+      case kCompiledConst: return CompiledCommit(c, c->value, 0);
+      case kCompiledVar: return CompiledCommit(c, *s[0].slot, 0);
+      case kCompiledRef: return CompiledCommit(c, 0, 0);
+      case kCompiledVarOp: return CompiledCommit(c, CompiledBinary(s[2].op, *s[0].slot, s[1].value), 0);
+      case kCompiledVarOpOp:
+        return CompiledCommit(
+            c, CompiledBinary(s[4].op, CompiledBinary(s[2].op, *s[0].slot, s[1].value), s[3].value), 0);
+      default: break;
+    }
+  }
+  return EvalCompiledIntSlow(c, code, length);
+}
+
+// Frees the steps of `count` compiled forms (not the array itself).
+void FreeCompiledExprs(CompiledExpr* forms, uint32_t count);

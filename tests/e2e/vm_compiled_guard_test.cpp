@@ -1,0 +1,141 @@
+// Expressions that run as compiled code after their first evaluation: when a variable they read is
+// redeclared, resized or reloaded between two evaluations of the same instruction, the second
+// evaluation gives what the interpreter gives on the changed variable, value and error alike.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/runtime_test_support.h"
+#include "script/expr/expr_eval.h"
+
+namespace {
+
+using kxw::Bytecode;
+using kxw::ScriptWriter;
+namespace cmd = kxw::cmd;
+namespace et = kxw::expr_type;
+namespace kw = kxw::kw;
+
+constexpr uint16_t kX = 1000, kA = 1001, kOut = 1010, kK = 1011;
+constexpr uint8_t kInt = 1;
+
+Bytecode E(uint16_t id, const Bytecode& index) {
+  Bytecode b;
+  b.ArrayBegin(id);
+  b.Then(index);
+  return b.SubscriptEnd();
+}
+
+class VmCompiledGuardTest : public RuntimeGameTest {
+ protected:
+  // loop 2 { k += 1; out[k] = expr; if k == 1 { change } }: the first evaluation compiles the
+  // expression, the second runs after the change. The first error raised (0 for none).
+  int32_t RunTwice(const Bytecode& expr, const std::function<void(ScriptWriter&)>& change) {
+    return Run({Decl(kX, kInt, {}, 7), Decl(kA, kInt, {3}, 5), Decl(kOut, kInt, {3}), Decl(kK, kInt, {})},
+               [&](ScriptWriter& s) {
+                 s.Loop(N(2));
+                 s.Assign(Ref(kK), N(1), 1);
+                 s.Assign(E(kOut, V(kK)), expr);
+                 s.If(V(kK).Int(1).Eq());
+                 change(s);
+                 s.EndIf();
+                 s.EndLoop();
+               });
+  }
+
+  // The interpreter on the variables as the run left them: value and first error.
+  static std::pair<int64_t, int32_t> Interpret(const Bytecode& expr) {
+    const int64_t v = EvalExprInt(expr.data(), expr.size());
+    return {v, TakeError()};
+  }
+
+  static void Declare(ScriptWriter& s, uint8_t command, const Bytecode& name, const Bytecode& value,
+                      uint8_t value_type = et::kInt) {
+    s.Cmd(command, {kxw::Arg(0, name, et::kInt), kxw::Arg(1, value, value_type)});
+  }
+  static void Resize(ScriptWriter& s, int64_t n) {
+    s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(kA)), kxw::Arg(kw::kArrResize, N(n), et::kInt, 0)});
+  }
+};
+
+TEST_F(VmCompiledGuardTest, ChangedVariablesReadAsTheInterpreterReadsThem) {
+  struct Case {
+    const char* name;
+    Bytecode expr;
+    std::function<void(ScriptWriter&)> change;
+    int64_t first;
+  };
+  const std::vector<Case> cases = {
+      {"scalar redeclared with a new value", V(kX).Int(1).Add(),
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareInt, kxw::DeclScalar(kX), N(40)); }, 8},
+      {"scalar redeclared as a double", V(kX).Int(1).Add(),
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareFloat, kxw::DeclScalar(kX), Bytecode().F64(2.9), et::kFloat); },
+       8},
+      {"scalar redeclared as a string", V(kX).Int(1).Add(),
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareString, kxw::DeclScalar(kX), T("ab"), et::kString); }, 8},
+      {"scalar redeclared as an array", V(kX).Int(3).Mul().Int(1).Sub(),
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(kX, {4}), N(9)); }, 20},
+      {"scalar alone, redeclared as a double", V(kX),
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareFloat, kxw::DeclScalar(kX), Bytecode().F64(-2.9), et::kFloat); },
+       7},
+      {"element of an array resized smaller", E(kA, N(2)).Int(2).Mul(), [](ScriptWriter& s) { Resize(s, 2); }, 10},
+      {"element of an array resized larger", E(kA, N(2)).Int(2).Mul(), [](ScriptWriter& s) { Resize(s, 5); }, 10},
+      {"element indexed by a redeclared scalar", E(kA, V(kX).Int(5).Sub()).Int(1).Add(),
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareInt, kxw::DeclScalar(kX), N(9)); }, 6},
+      {"array redeclared with other dimensions", E(kA, N(1)),
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(kA, {2, 2}), N(3)); }, 5},
+      {"array redeclared as strings", E(kA, N(1)).Int(1).Add(),
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareString, kxw::DeclArray(kA, {3}), T("q"), et::kString); }, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const int32_t error = RunTwice(c.expr, c.change);
+    EXPECT_EQ(Int(kOut, 1), c.first);
+    const auto [want, want_error] = Interpret(c.expr);
+    EXPECT_EQ(error, want_error);
+    // A failed evaluation stores nothing.
+    EXPECT_EQ(Int(kOut, 2), want_error == 0 ? want : 0);
+  }
+}
+
+TEST_F(VmCompiledGuardTest, ChangedStorageGivesItsValueOrTheInterpretersError) {
+  // The outcomes the comparisons above rest on, stated outright.
+  EXPECT_EQ(RunTwice(V(kX).Int(1).Add(),
+                     [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareInt, kxw::DeclScalar(kX), N(40)); }),
+            0);
+  EXPECT_EQ(Int(kOut, 2), 41);
+  TearDown();
+  SetUp();
+  EXPECT_EQ(RunTwice(E(kA, N(2)), [](ScriptWriter& s) { Resize(s, 2); }), 107010);
+  TearDown();
+  SetUp();
+  EXPECT_EQ(RunTwice(V(kX).Int(1).Add(),
+                     [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareString, kxw::DeclScalar(kX), T("ab"), et::kString); }),
+            160010);
+}
+
+TEST_F(VmCompiledGuardTest, AssignmentTargetRedeclared) {
+  // x += 1 runs through the integer-scalar assignment once, then x is a double, then a string.
+  const int32_t error =
+      Run({Decl(kX, kInt, {}, 7), Decl(kK, kInt, {})}, [](ScriptWriter& s) {
+        s.Loop(N(3));
+        s.Assign(Ref(kK), N(1), 1);
+        s.Assign(Ref(kX), N(1), 1);
+        s.If(V(kK).Int(1).Eq());
+        Declare(s, cmd::kVarDeclareFloat, kxw::DeclScalar(kX), Bytecode().F64(2.5), et::kFloat);
+        s.EndIf();
+        s.If(V(kK).Int(2).Eq());
+        Declare(s, cmd::kVarDeclareString, kxw::DeclScalar(kX), T("ab"), et::kString);
+        s.EndIf();
+        s.EndLoop();
+      });
+  // 8, then 2.5 + 1, then "ab" += 1: the value is evaluated as text, and a number adds nothing.
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(Str(kX), "ab");
+  EXPECT_EQ(Int(kK), 3);
+}
+
+}  // namespace
