@@ -32,7 +32,8 @@ int Restore(ObjectTreeNode* node, const uint8_t* image, const uint8_t* saved_pix
   int32_t height = 0;
   if (ReadCgRecordImageSize(image, kSaveCgImageSize, &width, &height) != 0) return 1;
   if (width <= kCgMaxSide && height <= kCgMaxSide) {
-    if (width < 1 || height < 1) return 1;
+    // A side of 0 is a CG like any other (an empty one), and is restored.
+    if (width < 0 || height < 0) return 1;
     if (static_cast<uint64_t>(width) * 4 * static_cast<uint64_t>(height) != pixel_bytes) return 1;
   }
   // Everything that can fail happens before the old CG goes: the pixels (a side above 8192 gives the
@@ -40,7 +41,8 @@ int Restore(ObjectTreeNode* node, const uint8_t* image, const uint8_t* saved_pix
   uint8_t* pixels = AllocCgPixels(nullptr, width, height, nullptr);
   if (pixels == nullptr) return -1;
   std::memcpy(pixels, saved_pixels, pixel_bytes);
-  std::memset(pixels + pixel_bytes, 0, CgPixelBufferSize(width, height) - pixel_bytes);
+  const size_t buffer_bytes = static_cast<size_t>(width) * 4 * (static_cast<size_t>(height) + 1) + 4;
+  std::memset(pixels + pixel_bytes, 0, buffer_bytes - pixel_bytes);
 
   auto* fresh = static_cast<ObjectTreeNode*>(std::calloc(1, sizeof(ObjectTreeNode)));
   char* name = static_cast<char*>(std::malloc(node->name_length + 1));

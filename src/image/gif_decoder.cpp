@@ -135,7 +135,8 @@ int ReadImage(GifWalk* w, CgRecord* record) {
   return 0;
 }
 
-// The first frame on a canvas of the screen's size; what it does not cover is transparent.
+// The first frame on a canvas of the screen's size (a side may be 0); what it does not cover is
+// left transparent.
 void PaintFirstFrame(uint8_t* frame, uint8_t* pixels, int32_t screen_w, int32_t screen_h, CgRecord* record) {
   const GifFrameHeader* h = GifFrameHeaderOf(frame);
   const uint8_t* indexes = GifFrameIndexes(frame);
@@ -153,8 +154,8 @@ void PaintFirstFrame(uint8_t* frame, uint8_t* pixels, int32_t screen_w, int32_t 
       dst[3] = (h->transparent && i == h->transparent_index) ? 0 : 255;
     }
   }
-  const bool covers = cols == screen_w && rows == screen_h;
-  record->has_alpha = (h->transparent || !covers) ? 1 : 0;
+  // Only the first frame's transparency flag decides; uncovered pixels stay transparent regardless.
+  record->has_alpha = h->transparent ? 1 : 0;
 }
 
 }  // namespace
@@ -174,8 +175,6 @@ int DecodeGif(const uint8_t* data, size_t size, CgRecord* record, const char* na
   int result = 0;
   if (screen_w > kCgMaxSide || screen_h > kCgMaxSide) {
     RaiseScriptErrorF(100091, 1, name);
-    result = -1;
-  } else if (screen_w == 0 || screen_h == 0) {
     result = -1;
   } else if (!record->frame_table) {
     record->frame_table = static_cast<uint8_t**>(std::calloc(kCgFrameTableSize, sizeof(uint8_t*)));

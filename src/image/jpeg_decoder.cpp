@@ -30,6 +30,25 @@ bool TooLarge(JDIMENSION width, JDIMENSION height) {
   return width > static_cast<JDIMENSION>(kCgMaxSide) || height > static_cast<JDIMENSION>(kCgMaxSide);
 }
 
+// One row of C, M, Y, K samples into B, G, R, 255 in place. Files with the Adobe marker store the
+// inks inverted (255 is no ink), as Adobe's applications write them; others store them plainly.
+void CmykRowToBgra(uint8_t* row, JDIMENSION width, bool inverted) {
+  for (JDIMENSION x = 0; x < width; ++x, row += 4) {
+    uint32_t c = row[0], m = row[1], y = row[2], k = row[3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    // Now 255 means no ink: each colour is what its ink and the black leave of the light.
+    row[0] = static_cast<uint8_t>((y * k + 127) / 255);
+    row[1] = static_cast<uint8_t>((m * k + 127) / 255);
+    row[2] = static_cast<uint8_t>((c * k + 127) / 255);
+    row[3] = 255;
+  }
+}
+
 // All libjpeg calls of a decode. An error exit jumps back here; nothing in this frame has a
 // destructor, and nothing set after the mark is read once it has been jumped to.
 JpegOutcome RunJpegDecode(j_decompress_ptr cinfo, JpegErrorManager* err, jpeg_progress_mgr* progress,
@@ -43,13 +62,17 @@ JpegOutcome RunJpegDecode(j_decompress_ptr cinfo, JpegErrorManager* err, jpeg_pr
   // Judged before any image-sized memory is taken; the output size is that of the file here.
   if (TooLarge(cinfo->image_width, cinfo->image_height)) return kJpegTooLarge;
   // Colour and grey files are delivered by the library straight as B, G, R, 255 (its vector
-  // converters give the same bytes as converting its R, G, B or grey output); CMYK and other
-  // component layouts are refused.
+  // converters give the same bytes as converting its R, G, B or grey output); CMYK and YCCK files
+  // come out as C, M, Y, K and are turned into colour below. Other layouts are refused.
   switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
     case JCS_YCbCr:
     case JCS_RGB:
       cinfo->out_color_space = JCS_EXT_BGRA;
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      cinfo->out_color_space = JCS_CMYK;
       break;
     default:
       return kJpegLibraryError;
@@ -68,6 +91,7 @@ JpegOutcome RunJpegDecode(j_decompress_ptr cinfo, JpegErrorManager* err, jpeg_pr
   while (cinfo->output_scanline < height) {
     JSAMPROW row = pixels + stride * cinfo->output_scanline;
     if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return kJpegLibraryError;
+    if (cinfo->out_color_space == JCS_CMYK) CmykRowToBgra(row, width, cinfo->saw_Adobe_marker != 0);
   }
   jpeg_finish_decompress(cinfo);
   return kJpegDone;

@@ -25,6 +25,7 @@
 #include "platform/process.h"
 #include "platform/text_sjis.h"
 #include "script/vars/assign.h"
+#include "script/vm/command_args.h"
 #include "script/vm/command_table.h"
 #include "script/vm/compiled_files.h"
 #include "script/data/fixed_values.h"
@@ -115,6 +116,14 @@ int HandleSwitches(bool* switch_ended) {
   return 0;
 }
 
+// Check codes 25 and 26 bound values by the main window's logical size.
+void ReadMainWindowSize(int32_t* width, int32_t* height) {
+  const WindowRecord* main = MainWindowRecord();
+  if (main == nullptr) return;
+  *width = main->logical_width;
+  *height = main->logical_height;
+}
+
 }  // namespace
 
 void CopyCommandLineArgs(int argc, char** argv) {
@@ -152,6 +161,7 @@ int InitTables() {
   InstallSystemVariables();
   RegisterCgCommands();
   InstallCgSaveService();
+  SetMainWindowSizeSource(ReadMainWindowSize);
   ResetCheckSwitches();
   uint32_t major = 0;
   if (GetDirectXVersion(&major, nullptr, nullptr) == 0) DirectXMajorVersion = major;

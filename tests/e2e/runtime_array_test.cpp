@@ -190,6 +190,60 @@ TEST_F(RuntimeArrayTest, ResizeInsertAndDeleteElements) {
   EXPECT_EQ(Int(1001, 2), 9);
 }
 
+// The resize operators '-=', '*=' and '/=' on integer and string arrays: texts kept up to the new
+// size, new texts empty.
+TEST_F(RuntimeArrayTest, ResizeOperatorsOnNumbersAndTexts) {
+  struct Case {
+    uint8_t type;
+    uint8_t op;
+    int64_t value;
+    int64_t size;  // after the resize (the declared size is 4)
+  };
+  const Case cases[] = {{kInt, 2, 1, 3}, {kInt, 3, 2, 8}, {kInt, 4, 2, 2}, {kInt, 4, 0, 4}, {kInt, 1, 2, 6},
+                        {kStr, 2, 3, 1}, {kStr, 3, 2, 8}, {kStr, 4, 3, 1}, {kStr, 0, 6, 6}, {kStr, 4, 0, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " op " << int(c.op) << " value " << c.value);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Run({Decl(1000, c.type, {4})},
+                  [&](ScriptWriter& s) {
+                    for (int i = 0; i < 4; ++i) {
+                      if (c.type == kStr) {
+                        s.Assign(E(1000, {i}), T(std::string(1, static_cast<char>('a' + i))), 0, kStr);
+                      } else {
+                        s.Assign(E(1000, {i}), N(i + 1));
+                      }
+                    }
+                    s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(1000)), kxw::Arg(kw::kArrResize, N(c.value), 1, c.op)});
+                  }),
+              0);
+    EXPECT_TRUE(Notices().empty());
+    ASSERT_EQ(GetVarRecord(1000)->element_count, c.size);
+    EXPECT_EQ(GetVarRecord(1000)->dims[0], static_cast<uint32_t>(c.size));
+    for (int64_t i = 0; i < c.size; ++i) {
+      if (c.type == kStr) {
+        EXPECT_EQ(Str(1000, i), i < 4 ? std::string(1, static_cast<char>('a' + i)) : "") << i;
+      } else {
+        EXPECT_EQ(Int(1000, i), i < 4 ? i + 1 : 0) << i;
+      }
+    }
+  }
+  // '*=' 0 and '-=' the whole size leave no valid size.
+  for (const auto& [op, value] : {std::pair{3, 0}, std::pair{2, 4}}) {
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Run({Decl(1000, kStr, {4}, 0, "t")},
+                  [&, op = op, value = value](ScriptWriter& s) {
+                    s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(1000)),
+                                            kxw::Arg(kw::kArrResize, N(value), 1, static_cast<uint8_t>(op))});
+                  }),
+              0);
+    EXPECT_EQ(Notices(), std::vector<std::string>{Utf8ToCp932("変更後の配列サイズが不正です。")});
+    EXPECT_EQ(GetVarRecord(1000)->element_count, 4);
+    EXPECT_EQ(Str(1000, 3), "t");
+  }
+}
+
 TEST_F(RuntimeArrayTest, ElementEditsNeedOneDimension) {
   struct Case {
     kxw::ArgSpec arg;
@@ -264,6 +318,48 @@ TEST_F(RuntimeArrayTest, VariableInformation) {
         << i;
     EXPECT_EQ(Int(1100), cases[i].want) << i;
   }
+  // The answers into a double destination are stored as doubles; a string destination takes none
+  // (101140).
+  struct Into {
+    std::vector<kxw::ArgSpec> args;
+    double want;
+  };
+  const auto into = [](uint16_t var, uint16_t dest, std::vector<kxw::ArgSpec> more) {
+    std::vector<kxw::ArgSpec> args = {kxw::Arg(kw::kInfoVar, Ref(var)), kxw::Arg(kw::kInfoDest, Ref(dest))};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const std::vector<Into> doubles = {
+      {into(1001, 1101, {Flag(kw::kInfoType)}), 1},
+      {into(1001, 1101, {Flag(kw::kInfoDims)}), 2},
+      {into(1001, 1101, {Flag(kw::kInfoDim1 + 1)}), 5},
+      {into(1004, 1101, {Flag(kw::kInfoFirstChar)}), 2},
+      {into(1003, 1101, {Flag(kw::kInfoChars)}), 3},
+      {into(1002, 1101, {Flag(kw::kInfoSearch), kxw::IntArg(kw::kInfoIntNeedle, 7)}), 1},
+  };
+  for (size_t i = 0; i < doubles.size(); ++i) {
+    TearDown();
+    SetUp();
+    std::vector<kxw::VarDecl> with_double = decls;
+    with_double.push_back(Decl(1101, kFloat, {}, -99));
+    EXPECT_EQ(Run(with_double,
+                  [&](ScriptWriter& s) {
+                    s.Assign(E(1002, {1}), N(7));
+                    s.Cmd(cmd::kVarInfo, doubles[i].args);
+                  }),
+              0)
+        << i;
+    EXPECT_EQ(Float(1101), doubles[i].want) << i;
+  }
+  for (const kxw::ArgSpec& query : {Flag(kw::kInfoType), Flag(kw::kInfoFirstChar), Flag(kw::kInfoChars)}) {
+    TearDown();
+    SetUp();
+    std::vector<kxw::VarDecl> with_text = decls;
+    with_text.push_back(Decl(1102, kStr, {}, 0, "keep"));
+    EXPECT_EQ(Run(with_text, [&](ScriptWriter& s) { s.Cmd(cmd::kVarInfo, into(1003, 1102, {query})); }), 101140);
+    EXPECT_EQ(Str(1102), "keep");
+  }
+
   // An empty text has no first character; a number has no characters.
   TearDown();
   SetUp();

@@ -61,6 +61,51 @@ TEST_F(RuntimeMathTest, FunctionsByOperandType) {
   }
 }
 
+// Every function keyword gives its own function (a = 0.5, b = 2 make every result different), and
+// with several keywords given the first in the testing order wins.
+TEST_F(RuntimeMathTest, EveryFunctionKeywordAndTheOrderTheyAreTestedIn) {
+  const double a = 0.5, b = 2.0;
+  // The testing order with each keyword's result.
+  const std::vector<std::pair<uint8_t, double>> order = {
+      {4, std::sin(a)},    {7, std::cos(a)},   {10, std::tan(a)},       {5, std::asin(a)},  {8, std::acos(a)},
+      {6, std::sinh(a)},   {9, std::cosh(a)},  {13, std::tanh(a)},      {11, std::atan(a)}, {12, std::atan2(a, b)},
+      {14, std::sqrt(a)},  {15, 0.5},          {16, std::exp(a)},       {17, std::log(a)},  {18, std::log10(a)},
+      {19, std::pow(a, b)}, {20, -1},          {21, 0x352441C2}};
+  std::vector<kxw::VarDecl> decls;
+  for (size_t i = 0; i < 2 * order.size(); ++i) decls.push_back(Decl(static_cast<uint16_t>(1000 + i), kFloat, {}));
+  const auto args = [&](size_t var, std::vector<uint8_t> functions) {
+    std::vector<kxw::ArgSpec> list = {kxw::Arg(kw::kMathDest, Ref(static_cast<uint16_t>(1000 + var))),
+                                      kxw::Arg(kw::kMathA, kxw::Bytecode().F64(a), et::kFloat),
+                                      kxw::Arg(kw::kMathB, kxw::Bytecode().F64(b), et::kFloat),
+                                      kxw::StrArg(kw::kMathText, "abc")};
+    for (uint8_t f : functions) list.push_back(Flag(f));
+    return list;
+  };
+  EXPECT_EQ(Run(decls,
+                [&](ScriptWriter& s) {
+                  for (size_t i = 0; i < order.size(); ++i) {
+                    s.Cmd(cmd::kMath, args(i, {order[i].first}));
+                    // This keyword and every later one, given from the last.
+                    std::vector<uint8_t> later;
+                    for (size_t j = order.size(); j-- > i;) later.push_back(order[j].first);
+                    s.Cmd(cmd::kMath, args(order.size() + i, later));
+                  }
+                }),
+            0);
+  for (size_t i = 0; i < order.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "keyword " << int(order[i].first));
+    for (size_t var : {i, order.size() + i}) {
+      const double got = Float(static_cast<uint32_t>(1000 + var));
+      if (order[i].first == 20) {
+        // a random integer between 0 and 2 (both operands as integers)
+        EXPECT_TRUE(got == 0 || got == 1 || got == 2) << got;
+      } else {
+        EXPECT_DOUBLE_EQ(got, order[i].second);
+      }
+    }
+  }
+}
+
 TEST_F(RuntimeMathTest, TwoOperandsRandomAndCrc) {
   std::vector<kxw::VarDecl> decls = {Decl(1000, kFloat, {}), Decl(1001, kFloat, {}), Decl(1002, kInt, {200}),
                                      Decl(1003, kInt, {}), Decl(1004, kInt, {}, 77), Decl(1005, kInt, {})};

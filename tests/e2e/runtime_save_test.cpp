@@ -4,6 +4,7 @@
 
 #include "e2e/runtime_test_support.h"
 #include "script/data/save_data.h"
+#include "script/vm/command_table.h"
 #include "support/writer/cg_tree_fixture.h"
 #include "support/writer/save_file_writer.h"
 
@@ -115,6 +116,42 @@ TEST_F(RuntimeSaveTest, ScriptErrors) {
                 }),
             0);
   EXPECT_EQ(kxw::ReadLe32(kxw::ReadBytesFromFile("savech/a.sd"), 8), 3u);
+}
+
+// The arguments of the texts: the load command and the declaration command of the variable's own
+// type, and the path of a missing folder.
+TEST_F(RuntimeSaveTest, ErrorTextsNameTheirArguments) {
+  struct Case {
+    const char* what;
+    uint8_t saved_type, loaded_type;
+    uint8_t declaration;  // command slot named by 102120
+  };
+  const Case cases[] = {
+      {"integer into a double", kInt, kFloat, 20},
+      {"double into an integer", kFloat, kInt, 36},
+      {"integer into a string", kInt, kStr, 75},
+      {"string into a double", kStr, kFloat, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    error_texts_ = {{102120, "%s|%s"}};
+    EXPECT_EQ(Run({Decl(1000, c.saved_type, {}), Decl(1001, c.loaded_type, {})},
+                  [](ScriptWriter& s) {
+                    s.Cmd(cmd::kSaveDataSave, {File("t"), Entry(1), Var(Ref(1000))});
+                    s.Cmd(cmd::kSaveDataLoad, {File("t"), Entry(1), Var(Ref(1001))});
+                  }),
+              102120);
+    EXPECT_EQ(TakeErrorText(), std::string("102120: ") + CommandName(cmd::kSaveDataLoad) + "|" +
+                                   CommandName(c.declaration));
+  }
+  TearDown();
+  SetUp();
+  error_texts_ = {{100230, "%s"}};
+  // Relative to the current CG folder "W0".
+  EXPECT_EQ(Run({}, [](ScriptWriter& s) { s.Cmd(cmd::kSaveDataSave, {Entry(1), Cg("none/b")}); }), 100230);
+  EXPECT_EQ(TakeErrorText(), "100230: W0/none");
 }
 
 TEST_F(RuntimeSaveTest, SaveAndLoadACg) {

@@ -26,13 +26,15 @@ class RuntimeGameTest : public VmGameTest {
   int32_t Run(std::vector<kxw::VarDecl> decls, const std::function<void(kxw::ScriptWriter&)>& body) {
     kxw::GameSpec game;
     game.decls = std::move(decls);
+    game.error_texts = error_texts_;
     kxw::ScriptWriter s(0, "runtime.kxs");
     s.Label("SYSTEM_START");
     body(s);
     s.End();
     game.scripts.push_back(std::move(s));
     EXPECT_EQ(Start(game), 0);
-    EXPECT_EQ(TakeError(), 0) << "start-up";
+    // Checked without a reset, which would drop the game's error texts.
+    EXPECT_TRUE(TheFakeNotices.ErrorCodes().empty()) << "start-up";
     RunFrames(3);
     const std::vector<int32_t> codes = TheFakeNotices.ErrorCodes();
     ResetErrorReporting();
@@ -47,6 +49,9 @@ class RuntimeGameTest : public VmGameTest {
     }
     return out;
   }
+
+  // The error texts of the games Run makes (none by default: the engine's own).
+  std::vector<kxw::ErrorTextEntry> error_texts_;
 
   static kxw::VarDecl Decl(uint16_t id, uint8_t type, std::vector<uint32_t> dims, int64_t i = 0,
                            const std::string& text = "") {

@@ -294,6 +294,26 @@ TEST_F(VmAssignTest, Declarations) {
   EXPECT_EQ(Int(1010), 6);
 }
 
+// The new sizes are stored before the initial value is evaluated: a value that reads the variable
+// being declared indexes it through the new sizes, bounded by the old element count.
+TEST_F(VmAssignTest, DeclarationValueReadsThroughTheNewSizes) {
+  EXPECT_EQ(Run({},
+                [](ScriptWriter& s) {
+                  Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(1006, {2, 3}), N(7));
+                  s.Assign(E(1006, {1, 2}), N(42));  // flat element 5
+                  // (2, 1) is outside the old sizes (2, 3) but is flat element 5 under (3, 2).
+                  Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(1006, {3, 2}), E(1006, {2, 1}));
+                  Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(1007, {5}), N(3));
+                  // Element 7 fits the new size 10 but not the old count 5: it reads 0.
+                  Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(1007, {10}), E(1007, {7}).Int(1).Add());
+                }),
+            0);
+  EXPECT_EQ(Int(1006, 0), 42);
+  EXPECT_EQ(Int(1006, 5), 42);
+  EXPECT_EQ(GetVarRecord(1006)->element_count, 6);
+  EXPECT_EQ(Int(1007, 9), 1);
+}
+
 TEST_F(VmAssignTest, DeclarationErrors) {
   struct Case {
     const char* what;

@@ -1,9 +1,12 @@
 // The numbered errors of the virtual machine, raised by writer-made games: malformed compiled files
 // at start-up, and scripts that misuse commands while they run. Every one stops the engine.
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "e2e/vm_game_fixture.h"
+#include "script/vm/command_table.h"
 #include "script/vm/script_thread.h"
 
 using kxw::Bytecode;
@@ -15,9 +18,12 @@ namespace {
 
 constexpr uint16_t kS = 1000;
 
-// A game whose script 0 starts at SYSTEM_START with the instructions that `body` writes.
+// A game whose script 0 starts at SYSTEM_START with the instructions that `body` writes. Its error
+// texts print every argument, so that tests see them in order.
 GameSpec Game(const std::function<void(ScriptWriter&)>& body) {
   GameSpec g;
+  g.error_texts = {{101300, "%s|%s|%s"}, {101600, "%s|%s|%d"}, {101400, "%s|%s"}, {101293, "%s|%s"},
+                   {101420, "%s"},       {100230, "%s"},       {102130, "%s|%s"}, {108180, "%s"}};
   g.decls.push_back(VmGameTest::StrVar(kS));
   ScriptWriter s(0, "main.txt");
   s.Label("SYSTEM_START");
@@ -42,54 +48,78 @@ struct RunCase {
   const char* what;
   int32_t code;
   std::function<void(ScriptWriter&)> body;
+  // The error's text ("code: arguments"), {n} standing for the name of command n; null: the code only.
+  const char* text = nullptr;
 };
+
+// `text` with every {n} replaced by the name of command n.
+std::string WithCommandNames(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const char* close = *p == '{' ? std::strchr(p, '}') : nullptr;
+    if (close == nullptr) {
+      out += *p;
+      continue;
+    }
+    out += CommandName(static_cast<uint8_t>(std::atoi(p + 1)));
+    p = close;
+  }
+  return out;
+}
 
 }  // namespace
 
 TEST_F(VmGameTest, ScriptErrorsStopTheEngine) {
   const RunCase cases[] = {
       {"unassigned command slot", 900050, [](ScriptWriter& s) { s.Cmd(cmd::kUnassigned45); }},
-      {"else without a block", 101300, [](ScriptWriter& s) { s.Cmd(cmd::kBlockElse); }},
-      {"else-if without a block", 101300, [](ScriptWriter& s) { s.Cmd(cmd::kBlockElseIf, {IntArg(0, 1)}); }},
-      {"block end without a block", 101300, [](ScriptWriter& s) { s.Cmd(cmd::kBlockEnd); }},
+      {"else without a block", 101300, [](ScriptWriter& s) { s.Cmd(cmd::kBlockElse); }, "101300: {31}|{31}|{30}"},
+      {"else-if without a block", 101300, [](ScriptWriter& s) { s.Cmd(cmd::kBlockElseIf, {IntArg(0, 1)}); },
+       "101300: {11}|{11}|{30}"},
+      {"block end without a block", 101300, [](ScriptWriter& s) { s.Cmd(cmd::kBlockEnd); }, "101300: {34}|{34}|{30}"},
       {"leave more blocks than open", 101300,
        [](ScriptWriter& s) {
          s.If(N(1));
          s.Leave(2);
          s.EndIf();
-       }},
-      {"break without a loop", 101300, [](ScriptWriter& s) { s.Break(); }},
+       },
+       "101300: {32}|{32}|{30}"},
+      {"break without a loop", 101300, [](ScriptWriter& s) { s.Break(); }, "101300: {42}|{42}|{41}"},
       {"continue more loops than open", 101300,
        [](ScriptWriter& s) {
          s.Loop(N(2));
          s.Continue(2);
          s.EndLoop();
-       }},
-      {"return at the main thread's top", 101300, [](ScriptWriter& s) { s.Return(); }},
+       },
+       "101300: {43}|{43}|{41}"},
+      {"return at the main thread's top", 101300, [](ScriptWriter& s) { s.Return(); }, "101300: {62}|{62}|{29}"},
       {"loop end without a loop", 108120, [](ScriptWriter& s) { s.Cmd(cmd::kLoopEnd); }},
-      {"jump to a missing label", 108180, [](ScriptWriter& s) { s.Jump("nowhere"); }},
+      {"jump to a missing label", 108180, [](ScriptWriter& s) { s.Jump("nowhere"); }, "108180: nowhere"},
       {"call of a missing label", 108180, [](ScriptWriter& s) { s.Call("nowhere"); }},
       {"64 nested loops", 101600,
        [](ScriptWriter& s) {
          for (int i = 0; i < 64; ++i) s.Loop(N(1));
          for (int i = 0; i < 64; ++i) s.EndLoop();
-       }},
+       },
+       "101600: {41}|{41}|64"},
       {"64 nested blocks", 101600,
        [](ScriptWriter& s) {
          for (int i = 0; i < 64; ++i) s.If(N(1));
          for (int i = 0; i < 64; ++i) s.EndIf();
-       }},
-      {"ending a missing thread", 101400, [](ScriptWriter& s) { s.Cmd(cmd::kThreadEnd, {StrArg(0, "ghost")}); }},
+       },
+       "101600: {30}|{30}|64"},
+      {"ending a missing thread", 101400, [](ScriptWriter& s) { s.Cmd(cmd::kThreadEnd, {StrArg(0, "ghost")}); },
+       "101400: {78}|%s"},
       {"starting a missing thread without a label", 101400,
-       [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(0, "ghost"), IntArg(1, 1)}); }},
+       [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(0, "ghost"), IntArg(1, 1)}); }, "101400: {77}|ghost"},
       {"starting at a missing label", 108180,
        [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(0, "t"), StrArg(34, "nowhere")}); }},
       {"ending SYSTEM by name", 101420, [](ScriptWriter& s) { s.Cmd(cmd::kThreadEnd, {StrArg(0, "SYSTEM")}); }},
-      {"the main thread ending itself", 101420, [](ScriptWriter& s) { s.Cmd(cmd::kThreadEnd); }},
+      {"the main thread ending itself", 101420, [](ScriptWriter& s) { s.Cmd(cmd::kThreadEnd); }, "101420: {78}"},
       {"a thread path naming a folder", 101293,
        [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(0, "a/"), StrArg(34, "SYSTEM_START")}); }},
       {"a thread under a missing folder", 100230,
-       [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(0, "nofolder/t"), StrArg(34, "SYSTEM_START")}); }},
+       [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(0, "nofolder/t"), StrArg(34, "SYSTEM_START")}); },
+       "100230: nofolder"},
       {"a state string without its header", 900000,
        [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(35, "aaaaaaaaaaaa")}); }},
       {"a state string with a letter out of range", 900000,
@@ -108,7 +138,8 @@ TEST_F(VmGameTest, ScriptErrorsStopTheEngine) {
       {"a state string cut short", 900000,
        [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(35, StateNaming("main.txt").substr(0, 30))}); }},
       {"a state string naming an unknown script", 102130,
-       [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(35, StateNaming("other.txt"))}); }},
+       [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(35, StateNaming("other.txt"))}); },
+       "102130: {77}|other.txt"},
       {"the label test answering into a string variable", 101140,
        [](ScriptWriter& s) {
          s.Cmd(cmd::kLabelExists, {StrArg(0, "SYSTEM_START"), Arg(1, Ref(kS)), IntArg(2, 1)});
@@ -120,9 +151,36 @@ TEST_F(VmGameTest, ScriptErrorsStopTheEngine) {
     TearDown();
     SetUp();
     ASSERT_EQ(Start(Game(c.body)), 0);
-    EXPECT_EQ(TakeError(), 0);
+    EXPECT_TRUE(TheFakeNotices.ErrorCodes().empty());  // no reset: it would drop the game's texts
     RunFrames(3);
-    EXPECT_EQ(TakeError(), c.code);
+    if (c.text == nullptr) {
+      EXPECT_EQ(TakeError(), c.code);
+    } else {
+      EXPECT_EQ(TakeErrorText(), WithCommandNames(c.text));
+    }
+  }
+}
+
+// A jump takes the depths of the label it lands on: too many blocks name the block command, too many
+// loops the loop command.
+TEST_F(VmGameTest, JumpsBeyondTheStackDepthNameTheStackThatIsFull) {
+  struct Case {
+    int8_t blocks, loops;
+    const char* text;
+  };
+  const Case cases[] = {{64, 0, "101600: {30}|{30}|64"}, {0, 64, "101600: {41}|{41}|64"}, {63, 63, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.blocks) << " blocks, " << int(c.loops) << " loops");
+    TearDown();
+    SetUp();
+    GameSpec g = Game([](ScriptWriter& s) {
+      s.Jump("deep");
+      s.End();
+    });
+    g.extra_labels.push_back(kxw::LabelSpec{"deep", 1, 0, c.blocks, c.loops});
+    ASSERT_EQ(Start(g), 0);
+    RunFrames(1);
+    EXPECT_EQ(TakeErrorText(), c.text ? WithCommandNames(c.text) : "");
   }
 }
 

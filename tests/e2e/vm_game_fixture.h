@@ -92,8 +92,12 @@ class VmGameTest : public ::testing::Test {
     if (as_pack) {
       EXPECT_EQ(BuildPackDirectory(), 0);
     }
-    // Start-up reads the configuration before the script system.
+    // Start-up reads the configuration before the script system; a game with its own error texts
+    // has them read too.
     if (LoadEngineConfig() != 0) return -1;
+    if (!game.error_texts.empty()) {
+      EXPECT_EQ(LoadErrorTextFile(), 0);
+    }
     EXPECT_EQ(CreateThreadTree(), 0);
     return StartSystemScript();
   }
@@ -116,6 +120,17 @@ public:
     TheFakeNotices.Take();
     ResetErrorReporting();
     return codes.empty() ? 0 : codes[0];
+  }
+
+  // The first error's code and its text without the header ("code: text"; "" for none); clears as
+  // TakeError does. Games that check arguments give error texts that print every argument.
+  static std::string TakeErrorText() {
+    const std::vector<RecordedNotice> seen = TheFakeNotices.Take();
+    ResetErrorReporting();
+    for (const RecordedNotice& n : seen) {
+      if (n.kind == RecordedNotice::kErrorDialog) return std::to_string(n.code) + ": " + n.body;
+    }
+    return "";
   }
 
   static int64_t Int(uint32_t var, int64_t element = 0) { return GetIntegerElement(var, element); }

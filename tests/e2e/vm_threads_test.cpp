@@ -224,6 +224,160 @@ TEST_F(VmGameTest, ThreadStateRoundTripsThroughAStringVariable) {
   EXPECT_EQ(Thread("w2"), nullptr);
 }
 
+// A deep state is longer than a string argument's 4095 bytes; the restore still reads it whole from
+// the variable the engine wrote it into.
+TEST_F(VmGameTest, ADeepThreadStateLongerThanAStringArgumentIsRestored) {
+  constexpr int kLoops = 63, kBlocks = 63, kCalls = 60;
+  GameSpec g;
+  g.decls = {IntVar(kX), StrVar(kS)};
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(cmd::kThreadStart, {StrArg(0, "w"), StrArg(34, "work"), IntArg(37, 1)});
+  s.Cmd(cmd::kWait, {IntArg(0, 1)});
+  s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "w"), Arg(1, Ref(kS)), IntArg(19, 1)});
+  s.Cmd(cmd::kThreadStart,
+        {StrArg(0, "w2"), StrArg(34, "SYSTEM_START"), Arg(35, V(kS), kxw::expr_type::kString), IntArg(1, 0)});
+  s.Cmd(cmd::kWait, {IntArg(0, 100)});
+  s.Label("work");
+  for (int i = 0; i < kLoops; ++i) s.Loop(N(2));
+  for (int i = 0; i < kBlocks; ++i) s.If(N(1));
+  s.Call("r1");
+  for (int i = 1; i <= kCalls; ++i) {
+    s.Label("r" + std::to_string(i));
+    if (i < kCalls) s.Call("r" + std::to_string(i + 1));
+    else s.Cmd(cmd::kWait, {IntArg(0, 1000)});
+    s.Return();
+  }
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(1);
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_GT(Str(kS).size(), 4095u);
+  ScriptThreadContext* w = Thread("w");
+  ScriptThreadContext* w2 = Thread("w2");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w2, nullptr);
+  EXPECT_EQ(w2->loop_depth, kLoops);
+  EXPECT_EQ(w2->block_depth, kBlocks);
+  EXPECT_EQ(w2->call_depth, kCalls);
+  EXPECT_EQ(w2->pc, w->pc);
+  EXPECT_EQ(w2->return_index[kCalls - 1], w->return_index[kCalls - 1]);
+}
+
+// Every answer of the thread query, the order in which its keywords win, and a missing thread.
+TEST_F(VmGameTest, ThreadQueriesAnswerByTheFirstKeywordInTheirOrder) {
+  // Thread "t" runs from main.txt into a routine of Work.txt and waits there, inside three loops,
+  // four blocks and one call. Its answers, by keyword; -99 (the preset) for the string-only
+  // queries asked into an integer variable.
+  const std::vector<std::pair<uint8_t, int64_t>> order = {
+      {2, 1},    {3, 7},   {4, 9},   {5, 55},  {6, -99}, {9, -99}, {8, 300},
+      {11, 200}, {12, 0x111}, {13, 0x222}, {16, 4}, {17, 1}, {18, 3}, {7, 2}};
+  constexpr uint16_t kFirst = 1100, kExtra = 1200;
+  GameSpec g;
+  for (size_t i = 0; i < order.size(); ++i) g.decls.push_back(IntVar(static_cast<uint16_t>(kFirst + i), -99));
+  g.decls.push_back(IntVar(kExtra, -99));                // keyword 10
+  g.decls.push_back(StrVar(kExtra + 1, "x"));            // keyword 6 into a string
+  g.decls.push_back(StrVar(kExtra + 2, "x"));            // keyword 9 into a string
+  g.decls.push_back(StrVar(kExtra + 3, "x"));            // keyword 19 into a string
+  g.decls.push_back(FloatVar(kExtra + 4, -9.0));         // keyword 5 into a double
+  g.decls.push_back(IntVar(kExtra + 5, -99));            // missing thread, keyword 2
+  g.decls.push_back(FloatVar(kExtra + 6, -9.0));         // missing thread, keyword 3
+  g.decls.push_back(StrVar(kExtra + 7, "x"));            // missing thread, keyword 6
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Cmd(cmd::kThreadStart, {StrArg(0, "t"), StrArg(34, "work"), IntArg(1, 7), IntArg(2, 9), IntArg(3, 55)});
+  s.Cmd(cmd::kWait, {IntArg(0, 1)});
+  for (size_t i = 0; i < order.size(); ++i) {
+    std::vector<kxw::ArgSpec> args = {StrArg(0, "t"), Arg(1, Ref(static_cast<uint16_t>(kFirst + i)))};
+    // Every keyword from this one on is given, the later ones first.
+    for (size_t j = order.size(); j-- > i;) args.push_back(IntArg(order[j].first, 1));
+    s.Cmd(cmd::kThreadGetInfo, args);
+  }
+  s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "t"), Arg(1, Ref(kExtra)), IntArg(10, 1)});
+  s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "t"), Arg(1, Ref(kExtra + 1)), IntArg(6, 1)});
+  s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "t"), Arg(1, Ref(kExtra + 2)), IntArg(9, 1)});
+  s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "t"), Arg(1, Ref(kExtra + 3)), IntArg(19, 1)});
+  s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "t"), Arg(1, Ref(kExtra + 4)), IntArg(5, 1)});
+  s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "ghost"), Arg(1, Ref(kExtra + 5)), IntArg(2, 1)});
+  s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "ghost"), Arg(1, Ref(kExtra + 6)), IntArg(3, 1)});
+  s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "ghost"), Arg(1, Ref(kExtra + 7)), IntArg(6, 1)});
+  s.Cmd(cmd::kWait, {IntArg(0, 100)});
+  s.Label("work");
+  for (int i = 0; i < 3; ++i) s.Loop(N(2));
+  for (int i = 0; i < 4; ++i) s.If(N(1));
+  s.SetLine(200);
+  s.Call("sub");
+  g.scripts.push_back(s);
+  g.scripts.push_back(ScriptWriter(1, "other.txt"));
+  g.scripts.back().End();
+  ScriptWriter w(2, "Work.txt");
+  w.SetLine(100);
+  w.End();
+  w.Label("sub");
+  w.SetLine(300);
+  w.Cmd(cmd::kWait, {IntArg(0, 1000)});
+  w.Return();
+  g.scripts.push_back(w);
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(1);
+  ScriptThreadContext* t = Thread("t");
+  ASSERT_NE(t, nullptr);
+  t->text_word1 = 0x111;
+  t->text_word2 = 0x222;
+  RunFrames(1);
+  EXPECT_EQ(TakeError(), 0);
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(Int(static_cast<uint16_t>(kFirst + i)), order[i].second) << "from keyword " << int(order[i].first);
+  }
+  EXPECT_EQ(Int(kExtra), 0);
+  EXPECT_EQ(Str(kExtra + 1), "Work.txt");
+  EXPECT_EQ(Str(kExtra + 2), "main.txt");
+  const std::string state = Str(kExtra + 3);
+  ASSERT_GT(state.size(), 8u);
+  EXPECT_EQ(state.substr(state.size() - 8), "Work.txt");
+  EXPECT_EQ(Float(kExtra + 4), 55.0);
+  // A missing thread stores 0 (0.0, empty text) whatever was asked, the existence query included.
+  EXPECT_EQ(Int(kExtra + 5), 0);
+  EXPECT_EQ(Float(kExtra + 6), 0.0);
+  EXPECT_EQ(Str(kExtra + 7), "");
+}
+
+// The order key by its assignment operator: '=' '+=' '-=' '*=' '/=' and the others, which keep the
+// base. A new thread's base is 1; '-=', '*=' and '/=' never go below 1.
+TEST_F(VmGameTest, OrderKeyOperators) {
+  struct Case {
+    uint8_t op;
+    int64_t value;
+    int64_t existing;  // 0: the thread is new
+    int64_t key;
+  };
+  const Case cases[] = {
+      {0, 40, 10, 40}, {1, 5, 10, 15}, {2, 4, 10, 6},  {2, 20, 10, 1}, {2, 5, 0, 1},  {3, 3, 10, 30},
+      {3, -3, 10, 1},  {3, 0, 10, 1},  {4, 3, 10, 3},  {4, 20, 10, 1}, {4, 0, 10, 10}, {4, -2, 10, 1},
+      {5, 99, 10, 10}, {7, 99, 10, 10}, {9, 99, 0, 1}, {1, 5, 0, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "op " << int(c.op) << " value " << c.value << " on " << c.existing);
+    TearDown();
+    SetUp();
+    GameSpec g;
+    g.decls = {IntVar(kX)};
+    ScriptWriter s(0, "main.txt");
+    s.Label("SYSTEM_START");
+    if (c.existing != 0) s.Cmd(cmd::kThreadStart, {StrArg(0, "t"), StrArg(34, "idle"), IntArg(3, c.existing)});
+    s.Cmd(cmd::kThreadStart, {StrArg(0, "t"), StrArg(34, "idle"), Arg(3, N(c.value), kxw::expr_type::kInt, c.op)});
+    s.Cmd(cmd::kThreadGetInfo, {StrArg(0, "t"), Arg(1, Ref(kX)), IntArg(5, 1)});
+    s.Cmd(cmd::kWait, {IntArg(0, 100)});
+    s.Label("idle");
+    s.Cmd(cmd::kWait, {IntArg(0, 1000)});
+    g.scripts.push_back(s);
+    ASSERT_EQ(Start(g), 0);
+    RunFrames(1);
+    EXPECT_EQ(TakeError(), 0);
+    EXPECT_EQ(Int(kX), c.key);
+  }
+}
+
 TEST_F(VmGameTest, FoldersRunByteStopsEveryThreadUnderIt) {
   GameSpec g;
   g.decls = {IntVar(kX)};
@@ -335,4 +489,59 @@ TEST_F(VmGameTest, ATerminationSignalEndsThePauseWithTheInstructionNotRun) {
   EXPECT_LT(TheFakeClock.now.load(), 1000u + 60000u);
   ResetTerminationSignal();
   RemoveFakeClock();
+}
+
+// A quit (the pump reports the end) or a stop while the scripts are paused ends the thread's turn at
+// once: the instruction waiting in the pause wrapper is not run.
+TEST_F(VmGameTest, QuitOrStopWhilePausedLeavesTheInstructionUnrun) {
+  struct Window {
+    bool quit = false;
+    bool stop_on_sleep = false;
+    int pumps = 0;
+    static bool Pump(void* ctx) {
+      Window* w = static_cast<Window*>(ctx);
+      ++w->pumps;
+      return !w->quit;
+    }
+    static bool Active(void*) { return false; }
+    static bool Cursor(void*, int32_t*, int32_t*) { return false; }
+    static void Desktop(void*, int32_t* w, int32_t* h) { *w = 800, *h = 600; }
+    static void Sleep(void* ctx, uint32_t ms) {
+      TheFakeClock.Advance(ms);
+      if (static_cast<Window*>(ctx)->stop_on_sleep) StopFlag = 1;
+    }
+    static uint32_t Now(void*) { return TheFakeClock.now.load(); }
+  };
+  for (const bool quit : {true, false}) {
+    SCOPED_TRACE(quit ? "quit" : "stop");
+    TearDown();
+    SetUp();
+    Window window;
+    const EventPumpBackend backend{Window::Pump, Window::Active, Window::Cursor, Window::Desktop, &window};
+    SetEventPumpBackend(&backend);
+    GameSpec g;
+    g.decls = {IntVar(kX)};
+    ScriptWriter s(0, "main.txt");
+    s.Label("SYSTEM_START");
+    s.Assign(Ref(kX), N(1));
+    s.Cmd(cmd::kWait, {IntArg(0, 100)});
+    g.scripts.push_back(s);
+    ASSERT_EQ(Start(g), 0);
+    RunWhileInactive = 0;
+    UpdateInactivePause();
+    ASSERT_EQ(InactivePauseState, 1);
+    window.quit = quit;
+    window.stop_on_sleep = !quit;
+    const ClockOverride clock{Window::Now, Window::Sleep, &window};
+    SetClockOverride(&clock);
+    RunFrames(1);
+    EXPECT_EQ(Int(kX), 0);
+    EXPECT_EQ(window.pumps, quit ? 1 : 2);  // a stop is seen after the sleep, at the next test
+    EXPECT_EQ(InactivePauseState, 1);
+    EXPECT_EQ(StopFlag.load(), quit ? 0 : 1);
+    RemoveFakeClock();
+    StopFlag = 0;
+    EndPause();
+    RunWhileInactive = 1;
+  }
 }

@@ -255,7 +255,9 @@ TEST(GifDecode, FramesAreKeptAndOnlyTheFirstIsShown) {
 
   EXPECT_EQ(cg.rec.width, 100);
   EXPECT_EQ(cg.rec.height, 100);
-  EXPECT_EQ(cg.rec.has_alpha, 1);  // the first image leaves most of the screen uncovered
+  // Only the first frame's transparency flag sets has alpha; the pixels it leaves uncovered are
+  // transparent all the same.
+  EXPECT_EQ(cg.rec.has_alpha, 0);
   EXPECT_EQ(cg.Pixel(90, 10), Grey256Pixel(first.indexes[0]));
   EXPECT_EQ(cg.Pixel(99, 29), Grey256Pixel(first.indexes[19 * 20 + 9]));
   EXPECT_EQ(cg.Pixel(90, 30) >> 24, 0u);
@@ -348,8 +350,6 @@ TEST(GifDecode, MalformedFilesAreRefusedAndLeaveTheRecord) {
     const char* name;
     std::vector<uint8_t> file;
   };
-  GifFixture zero = OneImage(1, 1, {0});
-  zero.width = 0;
   GifFixture none = OneImage(1, 1, {0});
   none.images.clear();
   GifFixture no_trailer = OneImage(1, 1, {0});
@@ -365,8 +365,7 @@ TEST(GifDecode, MalformedFilesAreRefusedAndLeaveTheRecord) {
   budget.images[0].raw_data = true;
   budget.images[0].data = {0};
   budget.images.resize(kGifMaxIndexesPerFile / (8192 * 8192) + 1, budget.images[0]);
-  const Bad cases[] = {{"zero_width_screen", BuildGif(zero)},
-                       {"no_image", BuildGif(none)},
+  const Bad cases[] = {{"no_image", BuildGif(none)},
                        {"no_trailer", BuildGif(no_trailer)},
                        {"unknown_block", BuildGif(stray)},
                        {"image_wider_than_8192", BuildGif(huge)},
@@ -380,6 +379,22 @@ TEST(GifDecode, MalformedFilesAreRefusedAndLeaveTheRecord) {
     EXPECT_EQ(DecodeGif(c.file.data(), c.file.size(), &cg.rec, "bad.gif"), -1) << c.name;
     EXPECT_EQ(cg.rec.pixels, pixels) << c.name;
     EXPECT_EQ(cg.rec.width, 4) << c.name;
+  }
+}
+
+// A logical screen with a side of 0 gives an empty CG; the load succeeds.
+TEST(GifDecode, AScreenWithASideOfZeroGivesAnEmptyCg) {
+  for (const auto& [width, height] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{0, 0}}) {
+    GifFixture f = OneImage(1, 1, {0});
+    f.width = static_cast<uint16_t>(width);
+    f.height = static_cast<uint16_t>(height);
+    const auto file = BuildGif(f);
+    TestCg cg;
+    ASSERT_EQ(DecodeGif(file.data(), file.size(), &cg.rec, "empty.gif"), 0) << width << "x" << height;
+    EXPECT_EQ(cg.rec.width, width);
+    EXPECT_EQ(cg.rec.height, height);
+    EXPECT_NE(cg.rec.pixels, nullptr);
+    EXPECT_EQ(cg.rec.has_alpha, 0);
   }
 }
 

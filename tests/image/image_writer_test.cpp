@@ -108,13 +108,15 @@ PngHeader ReadPngHeader(const std::vector<uint8_t>& file) {
   return h;
 }
 
-TEST_F(ImageWriter, PngWithoutAlphaIsSavedOpaqueAndTheCgStaysAsItIs) {
+// The CG itself takes the opaque alpha bytes too: scripts see alpha 255 after the save.
+TEST_F(ImageWriter, PngWithoutAlphaIsSavedOpaqueAndTheCgBecomesOpaque) {
   TestCg cg;
   Fill(cg, 5, 4, 0x00);
   cg.rec.has_alpha = 0;
-  const std::vector<uint8_t> before(cg.rec.pixels, cg.rec.pixels + 5 * 4 * 4);
+  std::vector<uint8_t> opaque(cg.rec.pixels, cg.rec.pixels + 5 * 4 * 4);
+  for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 0xFF;
   ASSERT_EQ(SavePngImage(&cg.rec, Path("o.png").c_str(), 5), 0);
-  EXPECT_EQ(0, std::memcmp(before.data(), cg.rec.pixels, before.size()));
+  EXPECT_EQ(0, std::memcmp(opaque.data(), cg.rec.pixels, opaque.size()));
   const auto file = ReadFileBytes(Path("o.png"));
   const PngHeader h = ReadPngHeader(file);
   EXPECT_EQ(h.width, 5u);

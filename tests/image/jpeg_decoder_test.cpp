@@ -168,10 +168,42 @@ TEST(JpegDecode, DamageAndForeignDataAreLibraryErrors) {
   }
 }
 
-TEST(JpegDecode, CmykIsRefused) {
-  TestCg cg;
-  EXPECT_EQ(Decode(kxw::BuildJpeg(Gradient(8, 8, 4)), cg), -2);
-  EXPECT_EQ(cg.rec.pixels, nullptr);
+// CMYK and YCCK files are read as colour: the Adobe marker says the inks are stored inverted (255 no
+// ink), without it they are stored plainly (0 no ink).
+TEST(JpegDecode, CmykAndYcckGiveTheirColours) {
+  struct Case {
+    const char* what;
+    bool ycck, adobe;
+    uint8_t c, m, y, k;
+    uint32_t pixel;  // A, R, G, B
+  };
+  const Case cases[] = {
+      {"Adobe CMYK magenta", false, true, 255, 0, 255, 255, 0xFFFF00FF},
+      {"Adobe CMYK mixed", false, true, 128, 255, 64, 200, 0xFF64C832},
+      {"Adobe CMYK black ink", false, true, 255, 255, 255, 0, 0xFF000000},
+      {"plain CMYK magenta", false, false, 0, 255, 0, 0, 0xFFFF00FF},
+      {"plain CMYK mixed", false, false, 127, 0, 191, 55, 0xFF64C832},
+      {"Adobe YCCK magenta", true, true, 255, 0, 255, 255, 0xFFFF00FF},
+      {"Adobe YCCK mixed", true, true, 128, 255, 64, 200, 0xFF64C832},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JpegFixture f;
+    f.components = 4;
+    f.quality = 100;
+    f.ycck = c.ycck;
+    f.adobe_marker = c.adobe;
+    for (int i = 0; i < 64; ++i) f.samples.insert(f.samples.end(), {c.c, c.m, c.y, c.k});
+    TestCg cg;
+    ASSERT_EQ(Decode(kxw::BuildJpeg(f), cg), 0);
+    ASSERT_EQ(cg.rec.width, 8);
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int got = static_cast<int>((cg.Pixel(3, 5) >> shift) & 0xFF);
+      const int want = static_cast<int>((c.pixel >> shift) & 0xFF);
+      EXPECT_NEAR(got, want, 3) << "byte at bit " << shift;
+    }
+    EXPECT_EQ(cg.rec.has_alpha, 0);
+  }
 }
 
 // Byte offset of the frame header's height field (SOF0 or SOF2).

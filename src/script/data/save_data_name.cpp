@@ -12,6 +12,7 @@ namespace {
 
 constexpr int32_t kErrSeparator = 102150;
 constexpr int32_t kErrNameTooLong = 102160;
+constexpr int32_t kErrFolderMissing = 100230;
 constexpr int32_t kErrCgMissing = 101250;
 
 uint8_t U8(char c) { return static_cast<uint8_t>(c); }
@@ -47,8 +48,19 @@ int PrepareSaveFileName(char* name, const char* command) {
 ObjectTreeNode* FindSaveCgNode(const char* path, const char* command) {
   char resolved[kTreePathSize];
   if (ResolveTreePath(resolved, path, CgCurrentDir, 0) < 0) return nullptr;
-  ObjectTreeNode* folder = ResolveParentNode(resolved, &CgTreeRoot);
-  if (folder == nullptr) return nullptr;  // 100230 reported
+  // The folders are walked here so that a missing one is reported with the path up to it.
+  ObjectTreeNode* folder = &CgTreeRoot;
+  const char* comp = resolved;
+  for (const char* p = resolved; *p != '\0'; ++p) {
+    if (*p != '/') continue;
+    folder = FindChildByName(folder, comp, static_cast<uint32_t>(p - comp));
+    if (folder == nullptr) {
+      const std::string up_to(resolved, static_cast<size_t>(p - resolved));
+      RaiseScriptErrorF(kErrFolderMissing, 1, up_to.c_str());
+      return nullptr;
+    }
+    comp = p + 1;
+  }
   ObjectTreeNode* node = FindTreeNode(&CgTreeRoot, resolved, 0);
   if (node == nullptr || SaveCgServiceInUse.cg_of(node) == nullptr) {
     RaiseScriptErrorF(kErrCgMissing, 1, command, resolved);

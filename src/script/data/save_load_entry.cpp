@@ -60,13 +60,12 @@ int ReadSaveEntry(const SaveInput& in, uint32_t k, const char* command, const ch
   }
   uint8_t record[kSaveRecordHeaderSize];
   if (offset < kSaveHeaderSize || !ReadChecked(in, offset, record, sizeof record)) return SaveEntryDamaged();
-  // The record must be the one the table names, of a known kind, with sizes inside the file and the
-  // format's limits.
-  const uint32_t stored_k = GetU32At(record);
+  // The record must be of a known kind, with sizes inside the file and the format's limits. The entry
+  // number it stores is not compared with the slot: the table's offset alone names the record.
   const uint8_t kind = record[4];
   const uint32_t compressed = GetU32At(record + 8);
   const uint32_t size = GetU32At(record + 12);
-  if (stored_k != k || kind > kSaveEntryCg || compressed == 0 || size == 0 || size > kSaveMaxPayload) {
+  if (kind > kSaveEntryCg || compressed == 0 || size == 0 || size > kSaveMaxPayload) {
     return SaveEntryDamaged();
   }
   const uint64_t data_at = static_cast<uint64_t>(offset) + kSaveRecordHeaderSize;

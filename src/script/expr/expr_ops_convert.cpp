@@ -86,7 +86,7 @@ int ExprOpToNumber() {
 int ExprOpToString() {
   if (ExprState.depth < ExprStackFloor() + 1) return ExprBadBytecode();
   const uint32_t n = ExprState.depth - 1u;
-  if (ExprState.string_slot[n] != 0) return 0;  // already text
+  // A string entry is converted by its numeric parts, which are 0.
   const int64_t i = ExprState.ints[n];
   const double f = ExprState.floats[n];
   const bool int_context = ExprIntContext();

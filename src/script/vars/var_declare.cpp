@@ -45,12 +45,10 @@ int BeginDeclaration(uint8_t slot, Declared* d) {
   if (GetVarRecord(d->var_id) == nullptr) return RaiseScriptError(108010, 1);
   d->dim_count = static_cast<uint8_t>(ExprState.index_count);
   for (int k = 0; k < d->dim_count; ++k) d->sizes[k] = static_cast<uint32_t>(ExprState.index_list[k]);
-  return 0;
+  // The new sizes are stored before the initial value is evaluated; a value that reads the variable
+  // itself indexes through them, bounded by the old element count.
+  return SetVariableSizes(d->var_id, d->dim_count, d->sizes);
 }
-
-// The new shape is applied only after the initial value has been evaluated, so a value that reads
-// the variable itself reads it as it was, never through sizes its storage does not have.
-int ApplyShape(const Declared& d, int8_t type) { return SetVariableShape(d.var_id, type, d.dim_count, d.sizes); }
 
 }  // namespace
 
@@ -58,7 +56,6 @@ int CmdVarDeclareInt() {
   Declared d;
   if (BeginDeclaration(kSlotDeclareInt, &d) != 0) return -1;
   const int64_t value = EvalIntByType(d.value_type, d.value_code, d.value_length);
-  if (ApplyShape(d, kVarTypeInt) != 0) return -1;
   return AllocIntArray(d.var_id, value) != 0 ? -1 : 0;
 }
 
@@ -66,7 +63,6 @@ int CmdVarDeclareFloat() {
   Declared d;
   if (BeginDeclaration(kSlotDeclareFloat, &d) != 0) return -1;
   const double value = EvalFloatByType(d.value_type, d.value_code, d.value_length);
-  if (ApplyShape(d, kVarTypeFloat) != 0) return -1;
   return AllocFloatArray(d.var_id, value) != 0 ? -1 : 0;
 }
 
@@ -79,6 +75,5 @@ int CmdVarDeclareString() {
   }
   // Integer arithmetic whatever the record's type.
   const uint32_t length = EvalExprString(DeclareTextBuffer, d.value_code, d.value_length);
-  if (ApplyShape(d, kVarTypeString) != 0) return -1;
   return AllocStringArray(d.var_id, DeclareTextBuffer, length) != 0 ? -1 : 0;
 }

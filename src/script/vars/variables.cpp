@@ -115,6 +115,14 @@ int SetVariableShape(uint32_t var_id, int8_t type, uint8_t dim_count, const uint
   return 0;
 }
 
+int SetVariableSizes(uint32_t var_id, uint8_t dim_count, const uint32_t* sizes) {
+  VarRecord* rec = GetVarRecord(var_id);
+  if (rec == nullptr || dim_count > kVarMaxDims) return -1;
+  rec->dim_count = static_cast<int8_t>(dim_count);
+  for (int k = 0; k < kVarMaxDims; ++k) rec->dims[k] = k < dim_count ? sizes[k] : 0;
+  return 0;
+}
+
 int ComputeElementCount(uint32_t var_id) {
   VarRecord* rec = GetVarRecord(var_id);
   if (rec == nullptr) return -1;

@@ -51,6 +51,11 @@ inline VarRecord* GetVarRecord(uint32_t var_id) { return var_id < VarRecordCount
 // the id is beyond the table or dim_count is above 8.
 int SetVariableShape(uint32_t var_id, int8_t type, uint8_t dim_count, const uint32_t* sizes);
 
+// Stores a declaration's dimension count and sizes and keeps the type, storage and element count:
+// a declaration's initial value is evaluated after this, and element reads stay bounded by the old
+// count. -1 as for SetVariableShape.
+int SetVariableSizes(uint32_t var_id, uint8_t dim_count, const uint32_t* sizes);
+
 // Element count from the sizes (each as signed 32-bit, product in 64 bits, checked per step so that
 // it never overflows). A size below 1: 101110; above 4,000,000 elements: 101100. Both severity 1 with
 // the script location; -1 and the count unchanged.

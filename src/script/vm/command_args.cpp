@@ -38,6 +38,8 @@ const int32_t ArgRangeMax[28] = {
 
 namespace {
 
+MainWindowSizeSource g_main_window_size = nullptr;
+
 // A failed range check: reported with the command and keyword names, severity 1.
 int8_t CheckValue(uint8_t command, uint32_t keyword, uint8_t code, int64_t v) {
   const char* cn = CommandName(command);
@@ -65,7 +67,10 @@ int8_t CheckValue(uint8_t command, uint32_t keyword, uint8_t code, int64_t v) {
       return 0;
     case 25:
     case 26: {
-      const int32_t side = code == 25 ? EngineConfig.main_width : EngineConfig.main_height;
+      int32_t width = EngineConfig.main_width;
+      int32_t height = EngineConfig.main_height;
+      if (g_main_window_size != nullptr) g_main_window_size(&width, &height);
+      const int32_t side = code == 25 ? width : height;
       const uint32_t max = static_cast<uint32_t>(side - 1);
       if (low > max) return static_cast<int8_t>(RaiseScriptErrorF(101000, 1, cn, kn, v, 0, side - 1));
       return 0;
@@ -78,6 +83,12 @@ int8_t CheckValue(uint8_t command, uint32_t keyword, uint8_t code, int64_t v) {
       return 0;
   }
 }
+
+}  // namespace
+
+void SetMainWindowSizeSource(MainWindowSizeSource source) { g_main_window_size = source; }
+
+namespace {
 
 // The script's data section holds the expression: checked here because records come from the file.
 bool ExprInData(const ScriptThreadContext* ctx, const ArgRecord& r) {

@@ -96,6 +96,12 @@ inline const char* ArgStr(uint32_t keyword) {
 }
 inline const ArgVarRefRecord& ArgRef(uint32_t keyword) { return ArgVarRef[ArgPosById[keyword]]; }
 
+// The main window's logical size, which check codes 25 and 26 bound (a screen-saver build and the
+// window command change it). The shell installs the source at start-up; with none installed the
+// configured size is used. Null removes the source.
+using MainWindowSizeSource = void (*)(int32_t* width, int32_t* height);
+void SetMainWindowSizeSource(MainWindowSizeSource source);
+
 // Minimum and maximum of check codes 0..27 (codes 1..22 used).
 extern const int32_t ArgRangeMin[28];
 extern const int32_t ArgRangeMax[28];

@@ -9,6 +9,7 @@
 #include "script/vm/command_table.h"
 #include "script/vm/control_flow.h"
 #include "script/errors/error_report.h"
+#include "script/expr/expr_eval.h"
 #include "script/vm/labels.h"
 #include "script/object_tree.h"
 #include "script/vm/script_thread.h"
@@ -50,6 +51,21 @@ int64_t KeyBase(const ObjectTreeNode* node) {
 
 // Resolves keyword 0's path into `out`: -1 error (reported), 0 leaf, 1 folder.
 int8_t ResolveThreadPath(char* out) { return ResolveTreePath(out, ArgStr(0), ThreadCurrentDir, 0); }
+
+// Keyword 35's state string. A string argument is cut at 4095 bytes, but a deep state the engine
+// wrote into a variable is longer: when the text was cut and the variable the argument read holds it
+// whole, the variable's own text is used.
+const char* StateText() {
+  const char* state = ArgStr(35);
+  const size_t n = std::strlen(state);
+  if (n < static_cast<size_t>(kExprStringSize - 1)) return state;
+  const ArgVarRefRecord& ref = ArgRef(35);
+  const VarRecord* var = GetVarRecord(ref.var_id);
+  if (var == nullptr || var->type != kVarTypeString) return state;
+  const char* whole = GetStringElement(ref.var_id, ref.element);
+  if (whole == nullptr || std::strncmp(whole, state, n) != 0) return state;
+  return whole;
+}
 
 }  // namespace
 
@@ -115,7 +131,7 @@ int32_t CmdThreadStart() {
   if (ArgGiven(1)) ctx->run1 = static_cast<uint8_t>(ArgInt(1));
   if (ArgGiven(2)) ctx->run2 = static_cast<uint8_t>(ArgInt(2));
   if (ArgGiven(35)) {
-    const char* state = ArgStr(35);
+    const char* state = StateText();
     if (DecodeThreadState(state, static_cast<uint32_t>(std::strlen(state)), ctx) <= 0) return -1;
     if (EnterScript(ctx, ctx->script) != 0) return -1;
   }

@@ -159,13 +159,15 @@ int32_t DecodeThreadState(const char* text, uint32_t length, ScriptThreadContext
   c.text_word1 = r.Take(4);
   c.pc = r.Take(4);
   const uint32_t n = r.Take(4);
-  if (!r.ok || n > static_cast<uint32_t>(kThreadStateNameMax) || length - r.pos < n) {
+  if (!r.ok || length - r.pos < n) {
     RaiseError(900000, 1);
     return 0;
   }
+  // A longer name is cut to the limit and then looked up like any other.
+  const uint32_t kept = n < static_cast<uint32_t>(kThreadStateNameMax) ? n : kThreadStateNameMax;
   char name[kThreadStateNameMax + 1];
-  std::memcpy(name, t + r.pos, n);
-  name[n] = '\0';
+  std::memcpy(name, t + r.pos, kept);
+  name[kept] = '\0';
   r.pos += n;
   uint32_t script = 0;
   while (script < ScriptFileCount && !(ScriptNameTable && ScriptNameTable[script] &&

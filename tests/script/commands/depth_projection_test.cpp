@@ -1,6 +1,8 @@
 // The depth projection's arithmetic on plain values.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "script/commands/depth_projection.h"
 
 namespace {
@@ -80,6 +82,74 @@ TEST(DepthProjection, OffsetCases) {
   const double x4 = (x0 + 9) + ((13 + 22) * p20 - 18 - 25);
   EXPECT_DOUBLE_EQ(out[0], x4 + (100 - 16) * 18 / 100.0);
   EXPECT_DOUBLE_EQ(out[2], 16);
+}
+
+// The formulas written out once more, to check every coefficient with the depths b5, b8, b15, b24
+// and b27 non-zero (they decide Z1 and Zs), in each of the four cases.
+void Reference(const Inputs& in, double out[4]) {
+  const int64_t* a = in.a;
+  const double* b = in.b;
+  if (a[7] != 0) {
+    out[0] = b[13] - b[18] * b[16] / 100;
+    out[1] = b[14] - b[19] * b[17] / 100;
+    out[2] = b[16];
+    out[3] = b[17];
+    return;
+  }
+  const double p20 = b[20] / 100, p21 = b[21] / 100;
+  const double h5 = static_cast<double>(a[5] / 2), h6 = static_cast<double>(a[6] / 2);
+  const auto z = [&](double s) { return 100 * std::pow(2.0, (b[5] - s + b[27]) / 100); };
+  const double z1 = z(b[8]);
+  const double x0 = (h5 + b[11] * p20) + ((b[6] - b[9]) - p20 * b[3]) * z1 / 100;
+  const double y0 = (h6 + b[12] * p21) + ((b[7] - b[10]) - p21 * b[4]) * z1 / 100;
+  double x = x0, y = y0, zs = z(b[15]);
+  if (a[1] != a[2] && a[4] == 0) {
+    x = (x0 + b[9] * z1 / 100) + (b[13] * p20 - b[18]) * zs / 100;
+    y = (y0 + z1 * b[10] / 100) + (b[14] * p21 - b[19]) * zs / 100;
+  } else if (a[1] != a[2]) {
+    zs = z(b[24]);
+    x = (x0 + b[9] * z1 / 100) + ((b[13] + b[22]) * p20 - b[18] - b[25]) * zs / 100;
+    y = (y0 + z1 * b[10] / 100) + ((b[14] + b[23]) * p21 - b[19] - b[26]) * zs / 100;
+  }
+  out[0] = x + (100 - b[16]) * b[18] * zs / 10000;
+  out[1] = y + (100 - b[17]) * b[19] * zs / 10000;
+  out[2] = (b[16] / 100) * zs;
+  out[3] = zs * (b[17] / 100);
+}
+
+TEST(DepthProjection, EveryDepthCoefficientInEveryCase) {
+  struct Depths {
+    double b5, b8, b15, b24, b27;
+  };
+  const Depths depths[] = {{37, 0, 0, 0, 0},  {0, 53, 0, 0, 0},   {0, 0, 71, 0, 0},    {0, 0, 0, 29, 0},
+                           {0, 0, 0, 0, 43},  {37, 53, 71, 29, 43}, {-120, 15, -40, 66, 210}};
+  // a1, a2, a4, a7: case 1 (direct), 2 (a1 = a2), 3 (a4 = 0), 4.
+  const int64_t cases[][4] = {{0, 0, 0, 1}, {3, 3, 0, 0}, {1, 2, 0, 0}, {1, 2, 5, 0}};
+  for (const Depths& d : depths) {
+    for (const auto& c : cases) {
+      Inputs in;
+      in.a[1] = c[0];
+      in.a[2] = c[1];
+      in.a[4] = c[2];
+      in.a[7] = c[3];
+      in.a[5] = 801;
+      in.a[6] = -599;
+      for (int i = 3; i < kDepthFloatInputs; ++i) in.b[i] = 1.5 * i + 0.25 * (i % 7);
+      in.b[5] = d.b5;
+      in.b[8] = d.b8;
+      in.b[15] = d.b15;
+      in.b[24] = d.b24;
+      in.b[27] = d.b27;
+      double got[4], want[4];
+      Project(in, got);
+      Reference(in, want);
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_DOUBLE_EQ(got[k], want[k]) << "output " << k << ", case a7=" << c[3] << " a4=" << c[2]
+                                          << " a1=" << c[0] << ", b5 " << d.b5 << " b8 " << d.b8 << " b15 "
+                                          << d.b15 << " b24 " << d.b24 << " b27 " << d.b27;
+      }
+    }
+  }
 }
 
 }  // namespace

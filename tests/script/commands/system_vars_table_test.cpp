@@ -235,4 +235,65 @@ TEST_F(SystemVarsTest, WritesReachTheRecords) {
   EXPECT_EQ(SystemVarAccess.set_string(0x5E, 0, "S1", 2), -1);
 }
 
+// Every family of the integer write map lands in its own destination: released keys take a negative
+// frame counter as it is, and the key map is the fixture's reversed one (index i is key 255 - i).
+TEST_F(SystemVarsTest, EveryWriteFamilyReachesItsDestination) {
+  struct Case {
+    int32_t id;
+    int64_t element;
+    int64_t value;
+    const int64_t* counter;     // the frame counter that must take the value, or
+    const uint64_t* presses;    // the press count
+  };
+  const Case cases[] = {
+      {0x70, 0, -7, &KeyStateTable.counter[255], nullptr},
+      {0x70 + 5, 0, -8, &KeyStateTable.counter[250], nullptr},
+      {0xF0, 0, -9, &KeyStateTable.counter[255 - 0x80], nullptr},
+      {0xF1, 1, -10, &KeyStateTable.counter[0x180 + 36], nullptr},
+      {0xF1 + 3, 2, -11, &KeyStateTable.counter[0x180 + 72 + 3], nullptr},
+      {0xF5, 32 * 2 + 3, -12, &KeyStateTable.counter[0x184 + 72 + 3], nullptr},
+      {0xF5, 31, -13, &KeyStateTable.counter[0x184 + 31], nullptr},
+      {0xF6 + 7, 0, 14, nullptr, &KeyStateTable.presses[248]},
+      {0xF6, 0, 15, nullptr, &KeyStateTable.presses[255]},
+      {0x177, 1, 16, nullptr, &KeyStateTable.presses[0x180 + 36]},
+      {0x177 + 2, 2, 17, nullptr, &KeyStateTable.presses[0x180 + 72 + 2]},
+      {0x17A, 0, 18, nullptr, &KeyStateTable.presses[0x180 + 3]},
+      {0x17B, 32 + 4, 19, nullptr, &KeyStateTable.presses[0x184 + 36 + 4]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "id 0x" << std::hex << c.id << std::dec << " element " << c.element);
+    std::memset(KeyStateTable.counter, 0, sizeof KeyStateTable.counter);
+    std::memset(KeyStateTable.presses, 0, sizeof KeyStateTable.presses);
+    EXPECT_EQ(SystemVarAccess.set_integer(c.id, c.element, c.value), 0);
+    int64_t counters = 0;
+    uint64_t presses = 0;
+    for (int k = 0; k < kKeyCount; ++k) {
+      counters += KeyStateTable.counter[k] != 0;
+      presses += KeyStateTable.presses[k] != 0;
+    }
+    if (c.counter != nullptr) {
+      EXPECT_EQ(*c.counter, c.value);
+      EXPECT_EQ(counters, 1);
+      EXPECT_EQ(presses, 0u);
+      EXPECT_EQ(GetSystemInteger(c.id, c.element), c.value);
+    } else {
+      EXPECT_EQ(*c.presses, static_cast<uint64_t>(c.value));
+      EXPECT_EQ(presses, 1u);
+      EXPECT_EQ(counters, 0);
+      EXPECT_EQ(GetSystemInteger(c.id, c.element), c.value);
+    }
+  }
+  // The window event values, read back through their readers.
+  const int64_t kBig = INT64_C(0x123456789);
+  const struct {
+    int32_t id;
+    int64_t value, read;
+  } events[] = {{0x0F, 2, 2}, {0x0F, 0, 0}, {0x52, 0x1FE, 0xFE}, {0x53, 0x203, 3}, {0x55, 0x102, 2}, {0x6E, kBig, 0x23456789}};
+  for (const auto& e : events) {
+    SCOPED_TRACE(testing::Message() << "id 0x" << std::hex << e.id);
+    EXPECT_EQ(SystemVarAccess.set_integer(e.id, 0, e.value), 0);
+    EXPECT_EQ(GetSystemInteger(e.id, 0), e.read);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Registering packs, building the entry index, and refusing damaged pack headers and directories.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,32 @@ TEST_F(PackDirectoryTest, LookUpFindsTheTypeAndRecordOfEachEntry) {
   }
   FileSource source{};
   EXPECT_EQ(FindInPackIndex(&source, "dir\\f40.png"), 0);
+}
+
+// "plumless" and "buckeroo" (as "codding" and "gnu") have the same CRC-32: the build keeps both,
+// and a look-up passes over the entry of the other name.
+TEST_F(PackDirectoryTest, NamesOfTheSameHashAreTwoEntries) {
+  WritePack("a.kxp", {PackEntrySpec{"plumless", Bytes("one")}, PackEntrySpec{"buckeroo", Bytes("two")},
+                      PackEntrySpec{"gnu", Bytes("three")}});
+  WritePack("update1.kxp", OneEntry("codding", "four"));
+  ASSERT_EQ(BuildPackDirectory(), 0);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(PackEntryIndex.hash.size(), 4u);
+  EXPECT_EQ(Text(ReadNamed("plumless")), "one");
+  EXPECT_EQ(Text(ReadNamed("BUCKEROO")), "two");
+  EXPECT_EQ(Text(ReadNamed("gnu")), "three");  // the update pack's entry of the same hash hides nothing
+  EXPECT_EQ(Text(ReadNamed("codding")), "four");
+
+  // Only the other name of the hash is present: not found.
+  ResetPackDirectory();
+  std::filesystem::remove("a.kxp");
+  std::filesystem::remove("update1.kxp");
+  WritePack("b.kxp", OneEntry("buckeroo"));
+  ForgetHostPathCache();
+  ASSERT_EQ(BuildPackDirectory(), 0);
+  FileSource source{};
+  EXPECT_EQ(FindInPackIndex(&source, "plumless"), 0);
+  EXPECT_EQ(FindInPackIndex(&source, "buckeroo"), kSourcePack);
 }
 
 TEST_F(PackDirectoryTest, AppendedPackIsTheOnlyPack) {

@@ -248,6 +248,28 @@ TEST_F(SaveDataTest, ExistingFilesThatCannotBeMergedStayUntouched) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+// The temporary file cannot be made (its name is taken by a folder, which no open for writing takes,
+// even for root): 102140, the old file stays as it was, the entries stay staged.
+TEST_F(SaveDataTest, AnUnwritableTemporaryFileKeepsTheOldFile) {
+  DeclareInt(1000, {}, 5);
+  Stage(1, 1000);
+  ASSERT_EQ(Write(), 0);
+  const std::vector<uint8_t> before = File();
+  ASSERT_EQ(mkdir("savech/save01.sd.tmp", 0755), 0);
+  for (const bool rewrite : {false, true}) {
+    SCOPED_TRACE(rewrite ? "rewriting entry 1" : "appending entry 2");
+    Stage(rewrite ? 1 : 2, 1000);
+    EXPECT_EQ(Write(), -1);
+    EXPECT_EQ(Take().error, 102140);
+    EXPECT_EQ(File(), before);
+    EXPECT_GT(StagedSize(rewrite ? 1 : 2), 0u);
+    FreeSerialBuffers(-1);
+  }
+  struct stat st {};
+  ASSERT_EQ(stat("savech/save01.sd.tmp", &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
 // A writer killed after the new file is complete but before it replaces the old one leaves the old
 // file whole and readable.
 TEST_F(SaveDataTest, CrashBeforeReplaceKeepsTheOldFile) {

@@ -81,6 +81,35 @@ TEST_F(SaveLoadTest, RestoresACgAtItsDefaults) {
   EXPECT_EQ(std::memcmp(r->pixels, want.data(), want.size()), 0);
 }
 
+// The table's offset names the record: the entry number stored in it is not compared with the slot.
+TEST_F(SaveLoadTest, TheStoredEntryNumberIsNotCompared) {
+  std::vector<uint8_t> file = GoodFile();
+  const uint32_t at1 = kxw::ReadLe32(file, 16);
+  kxw::WriteLe32(&file, at1, 2);
+  EXPECT_EQ(LoadVar(file, 1, 1000, 0, true), 0);
+  EXPECT_EQ(Take().error, 0);
+  EXPECT_EQ(GetIntegerElement(1000, 0), 5);
+}
+
+// A CG with a side of 0 is an empty CG and is restored like any other.
+TEST_F(SaveLoadTest, RestoresACgWithASideOfZero) {
+  for (const auto& [width, height] : {std::pair{0, 3}, std::pair{2, 0}, std::pair{0, 0}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    const std::string path = "W0/bg" + std::to_string(width) + std::to_string(height);
+    ObjectTreeNode* old = AddTestCg(path.c_str(), 5, 4, 4, 0xFF112233);
+    const std::vector<uint8_t> file = kxw::SaveFileImage({{1, 1, kxw::SaveCgPayload(width, height, {})}});
+    ASSERT_EQ(LoadCg(file, 1, old), 0);
+    const Reports r = Take();
+    EXPECT_EQ(r.error, 0);
+    EXPECT_TRUE(r.notices.empty());
+    ObjectTreeNode* node = FindTreeNode(&CgTreeRoot, path.c_str(), 0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(CgRecordOf(node)->width, width);
+    EXPECT_EQ(CgRecordOf(node)->height, height);
+    EXPECT_NE(CgRecordOf(node)->pixels, nullptr);
+  }
+}
+
 TEST_F(SaveLoadTest, EmptyEntryIsReportedAndTheScriptGoesOn) {
   EXPECT_EQ(LoadVar(GoodFile(), 9, 1000, 0, true), 1);
   EXPECT_EQ(Take().error, 102110);
@@ -122,7 +151,6 @@ TEST_F(SaveLoadTest, DamagedFilesChangeNothing) {
       {"offset past the end", 1, set32(16, 0x7FFFFFF0), 0, "Load Error."},
       {"offset into the table", 1, set32(16, 200), 0, "Load Error."},
       {"offset between records", 1, set32(16, at1 + 3), 0, "Load Error."},
-      {"entry number", 1, set32(at1, 2), 0, "Load Error."},
       {"kind", 1, [=](std::vector<uint8_t>* f) { (*f)[at1 + 4] = 7; }, 0, "Load Error."},
       {"compressed size past the end", 2, set32(at2 + 8, 1u << 30), 0, "Load Error."},
       {"payload size too large", 2, set32(at2 + 12, 0xFFFFFFF0u), 0, "Load Error."},
@@ -199,7 +227,6 @@ TEST_F(SaveLoadTest, DamagedCgEntriesKeepTheOldCg) {
   std::vector<uint8_t> wrong_image = kxw::SaveCgPayload(2, 3, Pixels(2, 3));
   kxw::WriteLe32(&wrong_image, 0, 1516);
   std::vector<uint8_t> short_pixels = kxw::SaveCgPayload(2, 3, Pixels(2, 2));
-  std::vector<uint8_t> zero_width = kxw::SaveCgPayload(0, 3, {});
   struct Case {
     const char* what;
     std::vector<uint8_t> payload;
@@ -209,7 +236,6 @@ TEST_F(SaveLoadTest, DamagedCgEntriesKeepTheOldCg) {
   const Case cases[] = {
       {"record image size", wrong_image, 108110, 0},
       {"pixel count", short_pixels, 0, 1},
-      {"zero width", zero_width, 0, 1},
       {"too wide", kxw::SaveCgPayload(9000, 1, Pixels(9000, 1)), 100010, 1},
       {"too tall", kxw::SaveCgPayload(1, 9000, Pixels(1, 9000)), 100010, 1},
   };

@@ -248,7 +248,8 @@ TEST_F(ExprTest, NumberToText) {
   EXPECT_EQ(S(B().Int(kMin).ToString()), "-9223372036854775808");
   EXPECT_EQ(S(B().F64(-1e308).ToString(), true).size(), 317u);  // sign, 309 digits, 7
   EXPECT_EQ(S(B().Int(1).ToString().Int(2).ToString().Add()), "12");
-  EXPECT_EQ(S(B().Str("x").ToString()), "x");
+  EXPECT_EQ(S(B().Str("x").ToString()), "0");  // a string entry's integer part
+  EXPECT_EQ(S(B().Str("x").ToString(), true), "0.000000");
   EXPECT_EQ(TakeError(), 0);
 }
 

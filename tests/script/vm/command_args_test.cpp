@@ -93,6 +93,56 @@ TEST_F(VmGameTest, CheckCodesBoundIntegerArguments) {
   }
 }
 
+namespace {
+
+int32_t g_source_width = 0;
+int32_t g_source_height = 0;
+void TestWindowSize(int32_t* width, int32_t* height) {
+  *width = g_source_width;
+  *height = g_source_height;
+}
+
+}  // namespace
+
+// The error texts carry the command and keyword names, the value and the bounds in that order; codes
+// 25 and 26 take the bounds from the main window's logical size when a source is installed.
+TEST_F(VmGameTest, CheckFailuresNameTheirBounds) {
+  struct Case {
+    uint8_t code;
+    int64_t value;
+    int32_t width, height;  // 0: no window size source
+    const char* text;       // after the command name
+  };
+  const Case cases[] = {
+      {1, -1, 0, 0, "101010: |k1|-1|0"},
+      {2, -7, 0, 0, "101010: |k2|-7|1"},
+      {8, 9, 0, 0, "101000: |k8|9|1|8"},
+      {16, 127, 0, 0, "101000: |k16|127|128|1024"},
+      {25, 640, 0, 0, "101000: |k25|640|0|639"},
+      {26, -1, 0, 0, "101000: |k26|-1|0|479"},
+      {25, 640, 800, 600, ""},
+      {25, 800, 800, 600, "101000: |k25|800|0|799"},
+      {26, 599, 800, 200, "101000: |k26|599|0|199"},
+      {26, 199, 800, 200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << int(c.code) << " value " << c.value);
+    TearDown();
+    SetUp();
+    g_source_width = c.width;
+    g_source_height = c.height;
+    SetMainWindowSizeSource(c.width != 0 ? TestWindowSize : nullptr);
+    GameSpec g = CheckGame([&](ScriptWriter& s) { s.Cmd(0, {Arg(c.code, Bytecode().I64(c.value))}); });
+    g.error_texts = {{101000, "%s|%s|%d|%d|%d"}, {101010, "%s|%s|%d|%d"}};
+    ASSERT_EQ(Start(g), 0);
+    RunFrames(1);
+    std::string expected = c.text;
+    if (!expected.empty()) expected.insert(8, CommandName(0));
+    EXPECT_EQ(TakeErrorText(), expected);
+  }
+  SetMainWindowSizeSource(nullptr);
+}
+
 TEST_F(VmGameTest, CheckFailureStopsDecodingAtThatPosition) {
   // Position 2 fails; position 3 (which would fail with another code) is never decoded.
   ASSERT_EQ(Start(CheckGame([](ScriptWriter& s) {

@@ -114,7 +114,6 @@ TEST_F(ThreadStateTest, DamagedStringsLeaveTheContextUnchanged) {
   deep[9] = 'b';  // 65 blocks
   std::string letter = good;
   letter[12] = 'z';
-  std::string long_name = good.substr(0, good.size() - 8 - 8) + "aaaabaah" + std::string(263, 'n');
   const Case cases[] = {
       {"no header", "abcdefgh", 900000},
       {"cut in the header", good.substr(0, 5), 900000},
@@ -122,7 +121,6 @@ TEST_F(ThreadStateTest, DamagedStringsLeaveTheContextUnchanged) {
       {"a letter beyond p", letter, 900000},
       {"cut in the fields", good.substr(0, 40), 900000},
       {"cut in the name", good.substr(0, good.size() - 1), 900000},
-      {"a name longer than 262 bytes", long_name, 900000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,4 +132,27 @@ TEST_F(ThreadStateTest, DamagedStringsLeaveTheContextUnchanged) {
   }
   EXPECT_EQ(DecodeThreadState(nullptr, 0, context_), -1);
   EXPECT_EQ(DecodeThreadState(good.data(), 8, nullptr), -1);
+}
+
+// A name longer than 262 bytes is cut to 262 and then looked up; the whole name is read.
+TEST_F(ThreadStateTest, ALongNameIsCutAndLookedUp) {
+  ResetScriptLoader();
+  ResetCompiledFiles();
+  const std::string kept(262, 'n');
+  const std::vector<uint8_t> list = kxw::ScriptListFile({{0, "main.txt"}, {1, kept}});
+  ASSERT_EQ(InstallScriptNameListImage(list.data(), static_cast<uint32_t>(list.size()), "list"), 0);
+  const std::string good = Encode(context_);  // names main.txt
+  const std::string head = good.substr(0, good.size() - 8 - 8);
+  const std::string s = head + "aaaaabai" + kept + "xy";  // 264 bytes
+  ASSERT_EQ(DecodeThreadState(s.data(), static_cast<uint32_t>(s.size()), context_), static_cast<int32_t>(s.size()));
+  EXPECT_EQ(context_->script, 1);
+  EXPECT_EQ(TakeError(), 0);
+
+  // Cut to 262 bytes of 'm' the name is still missing: 102130 with the name as cut.
+  const std::string missing = head + "aaaaabah" + std::string(263, 'm');
+  EXPECT_EQ(DecodeThreadState(missing.data(), static_cast<uint32_t>(missing.size()), context_), 0);
+  const std::vector<RecordedNotice> seen = TheFakeNotices.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].code, 102130);
+  EXPECT_EQ(context_->script, 1);
 }

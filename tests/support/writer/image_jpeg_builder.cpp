@@ -28,6 +28,8 @@ bool Compress(jpeg_compress_struct* cinfo, BuilderError* err, const JpegFixture&
   cinfo->in_color_space = f.components == 1 ? JCS_GRAYSCALE : f.components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, f.quality, TRUE);
+  if (f.components == 4 && f.ycck) jpeg_set_colorspace(cinfo, JCS_YCCK);
+  if (f.components == 4) cinfo->write_Adobe_marker = f.adobe_marker ? TRUE : FALSE;
   if (f.progressive) jpeg_simple_progression(cinfo);
   jpeg_start_compress(cinfo, TRUE);
   const size_t stride = static_cast<size_t>(f.width) * static_cast<size_t>(f.components);

@@ -12,6 +12,8 @@ struct JpegFixture {
   std::vector<uint8_t> samples;  // width * height * components, rows top-down
   int quality = 95;
   bool progressive = false;
+  bool ycck = false;          // CMYK samples stored as YCCK
+  bool adobe_marker = true;   // CMYK and YCCK: write the Adobe marker (libjpeg's default)
 };
 
 // The file, or an empty vector when libjpeg refuses the fixture.
