@@ -37,7 +37,7 @@ TEST_F(VmGameTest, ConstantLabelNamesAreResolvedAtLoad) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->arg_records[0][0].length, kResolvedLabelMark + static_cast<uint32_t>(target));
   const ArgRecord& call = r->arg_records[1][0];
-  if (routine != 0) EXPECT_EQ(call.expr_type | call.assign_op << 8, routine);
+  if (routine != 0) { EXPECT_EQ(call.expr_type | call.assign_op << 8, routine); }
   const ArgRecord& dynamic = r->arg_records[2][0];
   EXPECT_EQ(dynamic.expr_type, 0);
   EXPECT_EQ(dynamic.assign_op, 0);
