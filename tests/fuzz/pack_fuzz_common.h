@@ -14,9 +14,15 @@ inline void EnterScratchFolder(const char* prefix) {
   static bool done = false;
   if (done) return;
   done = true;
-  std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
-  if (!mkdtemp(pattern.data())) std::abort();
-  std::filesystem::current_path(pattern);
+  static std::string folder;
+  folder = std::string("/tmp/") + prefix + "_XXXXXX";
+  if (!mkdtemp(folder.data())) std::abort();
+  std::filesystem::current_path(folder);
+  // Replays end normally; the folder goes with them.
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  });
   InitPackNameTableAndKey();
   InstallFakeNotices();
 }

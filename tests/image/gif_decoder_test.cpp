@@ -67,7 +67,7 @@ TEST_P(GifLzwRoundTrip, DecodesWhatTheEncoderWrote) {
   const auto indexes = RandomIndexes(size_t{c.width} * c.height, c.colours, 7);
   int max_width = 0;
   kxw::GifLzwEncode(indexes, c.min_code_size, c.lzw, &max_width);
-  if (c.expect_max_width) EXPECT_EQ(max_width, c.expect_max_width);
+  if (c.expect_max_width) { EXPECT_EQ(max_width, c.expect_max_width); }
 
   GifFixture f = OneImage(c.width, c.height, indexes, c.min_code_size);
   f.images[0].lzw = c.lzw;

@@ -57,7 +57,7 @@ TEST(SelfImageTest, MalformedImagesGiveZero) {
   const Case cases[] = {
       {"not ELF", [](std::vector<uint8_t>* e) { (*e)[1] = 'X'; }},
       {"cut inside the header", [](std::vector<uint8_t>* e) { e->resize(20); }},
-      {"cut inside the section headers", [](std::vector<uint8_t>* e) { e->resize(e->size() - 1); }},
+      {"cut inside the section headers", [](std::vector<uint8_t>* e) { e->pop_back(); }},
       {"section headers past the end",
        [](std::vector<uint8_t>* e) { Patch<uint64_t>(e, offsetof(Elf64_Ehdr, e_shoff), 0xFFFFFFFFFFFFFF00ull); }},
       {"huge program header count",

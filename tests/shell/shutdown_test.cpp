@@ -53,7 +53,7 @@ class ShutdownTest : public ::testing::Test {
     StartupProgress.pixel_workers_started = 1;
     ASSERT_EQ(StartSoundThread(), 0);
     FrameThreadMode = frame_thread ? 1 : 0;
-    if (frame_thread) ASSERT_EQ(StartFrameThread(), 0);
+    if (frame_thread) { ASSERT_EQ(StartFrameThread(), 0); }
   }
   static void ExpectEverythingEnded() {
     EXPECT_EQ(StopFlag.load(), 1);
@@ -82,7 +82,7 @@ TEST_F(ShutdownTest, AQuitRequestEndsTheLoopAndShutdownEndsEveryThread) {
     EXPECT_EQ(QuitMessageCode(), 0);
     Shutdown();
     ExpectEverythingEnded();
-    if (frame_thread) EXPECT_EQ(ReadThreadState(&FrameThreadState), kThreadEnded);
+    if (frame_thread) { EXPECT_EQ(ReadThreadState(&FrameThreadState), kThreadEnded); }
   }
 }
 

@@ -50,7 +50,7 @@ class UserSettingsTest : public ::testing::Test {
   void Load(const std::vector<uint32_t>* words) {
     ResetUserSettings();
     std::filesystem::remove(folder_ + "/kxcfg.dat");
-    if (words) ASSERT_TRUE(kxw::WriteUserSettings(folder_, *words));
+    if (words) { ASSERT_TRUE(kxw::WriteUserSettings(folder_, *words)); }
     EXPECT_EQ(LoadUserSettings(), 0);
   }
   std::string folder_;

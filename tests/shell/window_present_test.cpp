@@ -218,8 +218,8 @@ TEST_F(WindowPresentTest, MaximiseCycleScalesAndCentres) {
     // The last source pixel lands in the last drawn pixel; the margins are black.
     EXPECT_EQ(s.At(c.offset_x + c.draw_w - 1, c.offset_y + c.draw_h - 1) & 0xFFFF, uint32_t(63 << 8 | 47));
     EXPECT_EQ(s.At(c.offset_x, c.offset_y) & 0xFFFF, 0u);
-    if (c.offset_x > 0) EXPECT_EQ(s.At(c.offset_x - 1, 10), kOpaque);
-    if (c.offset_y > 0) EXPECT_EQ(s.At(10, c.offset_y - 1), kOpaque);
+    if (c.offset_x > 0) { EXPECT_EQ(s.At(c.offset_x - 1, 10), kOpaque); }
+    if (c.offset_y > 0) { EXPECT_EQ(s.At(10, c.offset_y - 1), kOpaque); }
     // Restored: the sizes from before come back and the picture sits at the origin again.
     EXPECT_EQ(HandleSystemMenuCommand(main_, kSysCommandRestore), 1);
     ResizeQuietly(64, 48);

@@ -132,7 +132,7 @@ TEST_F(SaveDataTest, RoundTripOfEveryVariableKind) {
         if (type == kVarTypeInt) rec->ints[i] = (i % 2 ? -1 : 1) * (INT64_C(1) << (i % 63));
         if (type == kVarTypeFloat) rec->floats[i] = 0.1 * static_cast<double>(i) - 3.0;
         const std::string text = "t" + std::to_string(i) + "\x82\xa0";
-        if (type == kVarTypeString) ASSERT_EQ(StoreStringElement(src, i, text.c_str()), 0);
+        if (type == kVarTypeString) { ASSERT_EQ(StoreStringElement(src, i, text.c_str()), 0); }
       }
       pairs.push_back({src, dst, k, 0, true});
       Stage(k++, src);
@@ -153,7 +153,7 @@ TEST_F(SaveDataTest, RoundTripOfEveryVariableKind) {
       const VarRecord* rec = GetVarRecord(p.target);
       if (rec->type == kVarTypeInt) rec->ints[p.element] = 0;
       if (rec->type == kVarTypeFloat) rec->floats[p.element] = 0;
-      if (rec->type == kVarTypeString) ASSERT_EQ(StoreStringElement(p.target, p.element, ""), 0);
+      if (rec->type == kVarTypeString) { ASSERT_EQ(StoreStringElement(p.target, p.element, ""), 0); }
       ASSERT_EQ(LoadVar(f, p.entry, p.target, p.element, false), 0) << p.source;
       EXPECT_EQ(Dump(p.target), Dump(p.source)) << p.source;
     }
