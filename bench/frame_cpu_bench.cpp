@@ -1,0 +1,306 @@
+// The whole engine's CPU time per frame: the kestrix program runs writer-made games of one scene
+// (a 1280x720 opaque background, six 256x256 sprites with per-pixel alpha, three at full and three at
+// half opacity, partly off the window, and a 1280x200 message window at opacity 180), still and with
+// every sprite moving each frame, with one and with two pixel workers (offscreen windows). The CPU
+// time (user + system) of the process is read when it ends; runs of two lengths take the start-up
+// out. Against it: pixman composing the same dirty rectangles on one thread in this process.
+//
+// The engine paces frames at 60 per second (scripts have no frame-rate command yet), so a run of
+// N frames lasts N / 60 seconds; the CPU time does not depend on the pacing.
+#include <fcntl.h>
+#include <pixman.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/writer/command_schema_cg.h"
+#include "support/writer/game_writer.h"
+#include "support/writer/image_png_builder.h"
+#include "support/writer/pack_writer.h"
+#include "support/writer/settings_writer.h"
+
+extern char** environ;
+
+namespace {
+
+using kxw::Bytecode;
+namespace cmd = kxw::cmd;
+namespace kw = kxw::kw;
+
+constexpr int32_t kW = 1280, kH = 720, kSprite = 256, kMsgH = 200, kMsgY = kH - kMsgH;
+constexpr int32_t kMsgOpacity = 180;
+constexpr uint16_t kFrameVar = 1000;
+
+struct Sprite {
+  int32_t x, y, opacity;
+};
+const Sprite kSprites[6] = {{-60, 100, 256}, {300, -80, 256}, {1150, 480, 256},
+                            {500, 300, 128}, {900, 150, 128}, {1100, 560, 128}};
+
+// Where a sprite is at frame f of the moving game: it walks right and down, and jumps back every 64
+// frames.
+int32_t SpriteX(const Sprite& s, int64_t f) { return s.x + static_cast<int32_t>(f % 64) * 4; }
+int32_t SpriteY(const Sprite& s, int64_t f) { return s.y + static_cast<int32_t>(f % 64) * 2; }
+
+uint32_t BackgroundAt(int32_t x, int32_t y) {
+  return 0xFF000000u | uint32_t((x ^ y) & 255) << 16 | uint32_t((x * 7) & 255) << 8 | uint32_t((y * 3) & 255);
+}
+uint32_t MessageAt(int32_t x, int32_t y) { return 0xFF000000u | uint32_t(20 + y / 4) << 16 | uint32_t(x / 8) << 8 | 90; }
+// A soft disc: opaque inside, fading to transparent at its edge.
+uint32_t SpriteAt(int32_t x, int32_t y) {
+  const double d = std::hypot(x + 0.5 - kSprite / 2.0, y + 0.5 - kSprite / 2.0) / (kSprite / 2.0);
+  const int a = d < 0.7 ? 255 : d > 1.0 ? 0 : static_cast<int>((1.0 - d) / 0.3 * 255.0);
+  return uint32_t(a) << 24 | uint32_t((x * 3) & 255) << 16 | uint32_t((y * 5) & 255) << 8 | uint32_t((x + y) & 255);
+}
+
+template <class F>
+std::vector<uint8_t> Png(int32_t w, int32_t h, bool alpha, F at) {
+  kxw::PngFixture f;
+  f.width = static_cast<uint32_t>(w);
+  f.height = static_cast<uint32_t>(h);
+  f.colour_type = alpha ? 6 : 2;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t p = at(x, y);
+      f.samples.insert(f.samples.end(), {uint16_t((p >> 16) & 255), uint16_t((p >> 8) & 255), uint16_t(p & 255)});
+      if (alpha) f.samples.push_back(uint16_t(p >> 24));
+    }
+  }
+  return kxw::BuildPng(f);
+}
+
+kxw::ArgSpec Path(const std::string& p) { return kxw::StrArg(kw::kCgPath, p); }
+
+// The scene, then `frames` frames; the moving game places every sprite anew each frame.
+kxw::GameSpec SceneGame(bool moving, int64_t frames) {
+  kxw::GameSpec game;
+  kxw::AddCgCommands(&game.schema);
+  game.config.width = kW;
+  game.config.height = kH;
+  game.config.framed = 1;
+  kxw::VarDecl frame;
+  frame.var = kFrameVar;
+  frame.type = 1;
+  game.decls = {frame};
+  kxw::ScriptWriter s(0, "scene.kxs");
+  s.Label("SYSTEM_START");
+  s.Cmd(cmd::kCgSet, {Path("bg"), kxw::StrArg(kw::kCgFile, "fc_bg"), kxw::IntArg(kw::kCgOrder, 1)});
+  for (int i = 0; i < 6; ++i) {
+    const Sprite& sp = kSprites[i];
+    s.Cmd(cmd::kCgSet, {Path("s" + std::to_string(i)), kxw::StrArg(kw::kCgFile, "fc_sprite"),
+                        kxw::IntArg(kw::kCgOrder, 2 + i), kxw::IntArg(kw::kCgX, SpriteX(sp, 0)),
+                        kxw::IntArg(kw::kCgY, SpriteY(sp, 0)), kxw::IntArg(kw::kCgOpacity, sp.opacity)});
+  }
+  s.Cmd(cmd::kCgSet, {Path("msg"), kxw::StrArg(kw::kCgFile, "fc_msg"), kxw::IntArg(kw::kCgOrder, 10),
+                      kxw::IntArg(kw::kCgY, kMsgY), kxw::IntArg(kw::kCgOpacity, kMsgOpacity)});
+  s.Loop(Bytecode().Int(-1));
+  s.Assign(Bytecode().VarRef(kFrameVar), Bytecode().Var(kFrameVar).Int(1).Add());
+  if (moving) {
+    for (int i = 0; i < 6; ++i) {
+      const Sprite& sp = kSprites[i];
+      const Bytecode step = Bytecode().Var(kFrameVar).Int(64).Mod();
+      s.Cmd(cmd::kCgSet, {Path("s" + std::to_string(i)),
+                          kxw::Arg(kw::kCgX, Bytecode().Int(sp.x).Then(Bytecode(step).Int(4).Mul()).Add()),
+                          kxw::Arg(kw::kCgY, Bytecode().Int(sp.y).Then(Bytecode(step).Int(2).Mul()).Add())});
+    }
+  }
+  s.If(Bytecode().Var(kFrameVar).Int(frames).Ge());
+  s.Break();
+  s.EndIf();
+  s.Cmd(cmd::kWait, {kxw::IntArg(0, 1)});
+  s.EndLoop();
+  s.End();
+  game.scripts.push_back(std::move(s));
+  return game;
+}
+
+bool WriteScene(const std::string& folder, bool moving, int64_t frames, int workers) {
+  std::vector<kxw::PackEntrySpec> entries;
+  for (const kxw::GameFile& f : kxw::GameFiles(SceneGame(moving, frames))) {
+    kxw::PackEntrySpec e;
+    e.name = f.first;
+    e.data = f.second;
+    entries.push_back(std::move(e));
+  }
+  const std::pair<const char*, std::vector<uint8_t>> pictures[] = {
+      {"fc_bg.png", Png(kW, kH, false, BackgroundAt)},
+      {"fc_sprite.png", Png(kSprite, kSprite, true, SpriteAt)},
+      {"fc_msg.png", Png(kW, kMsgH, false, MessageAt)}};
+  for (const auto& [name, png] : pictures) {
+    kxw::PackEntrySpec e;
+    e.name = name;
+    e.data = png;
+    e.file_type = 2;  // PNG
+    entries.push_back(std::move(e));
+  }
+  // Word 4: 0 allows one pixel worker, 1 as many as the processors allow (two at most).
+  return kxw::WritePackFile(folder + "/scene.kxp", kxw::BuildPack(entries)) &&
+         kxw::WriteUserSettings(folder, kxw::UserSettingsWords({{4, workers > 1 ? 1u : 0u}}));
+}
+
+struct Run {
+  double cpu_ms = -1, wall_ms = -1;
+};
+
+Run RunEngine(const std::string& folder) {
+  std::vector<std::string> env_store;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "KESTRIX_GAME_DIR=", 17) != 0) env_store.emplace_back(*e);
+  }
+  env_store.push_back("KESTRIX_GAME_DIR=" + folder);
+  std::vector<char*> envp;
+  for (std::string& s : env_store) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string program = KX_KESTRIX_BIN;
+  char* argv[] = {program.data(), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  const std::string err = folder + "/stderr.txt";
+  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_MONOTONIC, &t0);
+  pid_t pid = -1;
+  Run r;
+  if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, envp.data()) == 0) {
+    int status = 0;
+    rusage ru{};
+    if (wait4(pid, &status, 0, &ru) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      clock_gettime(CLOCK_MONOTONIC, &t1);
+      auto ms = [](const timeval& tv) { return tv.tv_sec * 1e3 + tv.tv_usec / 1e3; };
+      r.cpu_ms = ms(ru.ru_utime) + ms(ru.ru_stime);
+      r.wall_ms = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6;
+    } else {
+      std::fprintf(stderr, "kestrix failed (status %d), see %s\n", status, err.c_str());
+    }
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  return r;
+}
+
+// ---- pixman: the same layers over the same dirty rectangles ---------------------------------------
+
+struct Rect {
+  int32_t l, t, r, b;  // inclusive
+};
+
+// The sprites' places at frames f - 1 and f, clipped to the window: what the frame recomposes.
+Rect DirtyRect(int64_t f) {
+  Rect d{kW, kH, -1, -1};
+  for (const Sprite& s : kSprites) {
+    for (int64_t g : {f - 1, f}) {
+      d.l = std::min(d.l, SpriteX(s, g));
+      d.t = std::min(d.t, SpriteY(s, g));
+      d.r = std::max(d.r, SpriteX(s, g) + kSprite - 1);
+      d.b = std::max(d.b, SpriteY(s, g) + kSprite - 1);
+    }
+  }
+  return {std::max(d.l, 0), std::max(d.t, 0), std::min(d.r, kW - 1), std::min(d.b, kH - 1)};
+}
+
+uint32_t Premultiplied(uint32_t p) {
+  const uint32_t a = p >> 24;
+  auto pm = [&](int shift) { return (((p >> shift) & 255) * a / 255) << shift; };
+  return a << 24 | pm(16) | pm(8) | pm(0);
+}
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// CPU time per frame of pixman composing frames 1..frames of the moving game.
+double PixmanFrameMs(int64_t frames) {
+  std::vector<uint32_t> bg(size_t{kW} * kH), msg(size_t{kW} * kMsgH), sprite(size_t{kSprite} * kSprite);
+  std::vector<uint32_t> frame(size_t{kW} * kH);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) bg[size_t(y) * kW + x] = BackgroundAt(x, y);
+  for (int32_t y = 0; y < kMsgH; ++y)
+    for (int32_t x = 0; x < kW; ++x) msg[size_t(y) * kW + x] = MessageAt(x, y);
+  for (int32_t y = 0; y < kSprite; ++y)
+    for (int32_t x = 0; x < kSprite; ++x) sprite[size_t(y) * kSprite + x] = Premultiplied(SpriteAt(x, y));
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, frame.data(), kW * 4);
+  pixman_image_t* bgi = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, bg.data(), kW * 4);
+  pixman_image_t* msgi = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kMsgH, msg.data(), kW * 4);
+  pixman_image_t* spi = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, sprite.data(), kSprite * 4);
+  const pixman_color_t half{0, 0, 0, 0x8000}, msg_alpha{0, 0, 0, static_cast<uint16_t>(kMsgOpacity * 65535 / 256)};
+  pixman_image_t* half_mask = pixman_image_create_solid_fill(&half);
+  pixman_image_t* msg_mask = pixman_image_create_solid_fill(&msg_alpha);
+  auto layer = [&](pixman_image_t* src, pixman_image_t* mask, int32_t x, int32_t y, int32_t w, int32_t h,
+                   const Rect& d) {
+    const int32_t x0 = std::max(x, d.l), y0 = std::max(y, d.t);
+    const int32_t x1 = std::min(x + w - 1, d.r), y1 = std::min(y + h - 1, d.b);
+    if (x0 > x1 || y0 > y1) return;
+    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, x0 - x, y0 - y, 0, 0, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+  };
+  const double start = ThreadCpuMs();
+  for (int64_t f = 1; f <= frames; ++f) {
+    const Rect d = DirtyRect(f);
+    layer(bgi, nullptr, 0, 0, kW, kH, d);
+    for (const Sprite& s : kSprites) {
+      layer(spi, s.opacity < 256 ? half_mask : nullptr, SpriteX(s, f), SpriteY(s, f), kSprite, kSprite, d);
+    }
+    layer(msgi, msg_mask, 0, kMsgY, kW, kMsgH, d);
+  }
+  const double per_frame = (ThreadCpuMs() - start) / static_cast<double>(frames);
+  for (pixman_image_t* i : {dst, bgi, msgi, spi, half_mask, msg_mask}) pixman_image_unref(i);
+  return per_frame;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Frames of the long runs; the short runs have a fifth of them.
+  const int64_t frames = argc > 1 ? std::max<int64_t>(60, std::atoll(argv[1])) : 600;
+  const int64_t short_frames = frames / 5;
+  if (!getenv("DISPLAY") && !getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  char pattern[] = "/tmp/kx_frame_cpu_XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const std::string root = pattern;
+  auto run = [&](bool moving, int64_t n, int workers) {
+    const std::string folder = root + "/" + (moving ? "moving" : "still") + std::to_string(n) + "_" +
+                               std::to_string(workers);
+    std::filesystem::create_directories(folder);
+    if (!WriteScene(folder, moving, n, workers)) return Run{};
+    return RunEngine(folder);
+  };
+  std::printf("kestrix %s, %lld frames at 60 per second (and %lld for the start-up)\n", KX_KESTRIX_BIN,
+              static_cast<long long>(frames), static_cast<long long>(short_frames));
+  const double pixman_ms = PixmanFrameMs(frames);
+  std::printf("pixman, one thread, same dirty rectangles: %.3f ms CPU per frame\n\n", pixman_ms);
+  std::printf("%-9s %-7s %12s %12s %14s %14s\n", "workers", "game", "CPU ms/run", "wall s/run", "CPU ms/frame",
+              "x pixman");
+  for (int workers : {1, 2}) {
+    const Run still_short = run(false, short_frames, workers);
+    const Run still = run(false, frames, workers);
+    const Run moving = run(true, frames, workers);
+    if (still_short.cpu_ms < 0 || still.cpu_ms < 0 || moving.cpu_ms < 0) {
+      std::printf("%d worker(s): a run failed\n", workers);
+      continue;
+    }
+    const double still_per_frame = (still.cpu_ms - still_short.cpu_ms) / static_cast<double>(frames - short_frames);
+    const double moving_per_frame = (moving.cpu_ms - still.cpu_ms) / static_cast<double>(frames);
+    std::printf("%-9d %-7s %12.1f %12.2f %14.3f %14s\n", workers, "still", still.cpu_ms, still.wall_ms / 1e3,
+                still_per_frame, "");
+    std::printf("%-9d %-7s %12.1f %12.2f %14.3f %14.3f\n", workers, "moving", moving.cpu_ms, moving.wall_ms / 1e3,
+                moving_per_frame, moving_per_frame / pixman_ms);
+  }
+  std::printf("\nstill: CPU per frame between the short and the long still run (start-up taken out); moving:\n"
+              "CPU of the moving run minus the still run of the same length, per changed frame.\n");
+  std::filesystem::remove_all(root);
+  return 0;
+}
