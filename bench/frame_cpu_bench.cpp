@@ -1,12 +1,15 @@
 // The whole engine's CPU time per frame: the kestrix program runs writer-made games of one scene
 // (a 1280x720 opaque background, six 256x256 sprites with per-pixel alpha, three at full and three at
 // half opacity, partly off the window, and a 1280x200 message window at opacity 180), still and with
-// every sprite moving each frame, with one and with two pixel workers (offscreen windows). The CPU
+// every sprite moving each frame, with one and with two pixel workers (offscreen windows on a
+// 1920x1080 screen unless QT_QPA_PLATFORM names another platform). The CPU
 // time (user + system) of the process is read when it ends; runs of two lengths take the start-up
 // out. Against it: pixman composing the same dirty rectangles on one thread in this process.
 //
 // The engine paces frames at 60 per second (scripts have no frame-rate command yet), so a run of
 // N frames lasts N / 60 seconds; the CPU time does not depend on the pacing.
+//
+// usage: frame_cpu_bench [frames (600)] [folder to keep the games in]
 #include <fcntl.h>
 #include <pixman.h>
 #include <spawn.h>
@@ -144,9 +147,10 @@ bool WriteScene(const std::string& folder, bool moving, int64_t frames, int work
     e.file_type = 2;  // PNG
     entries.push_back(std::move(e));
   }
-  // Word 4: 0 allows one pixel worker, 1 as many as the processors allow (two at most).
+  // Words 2 and 3 allow SSE and SSE2 (the SIMD kernels); word 4: 0 allows one pixel worker, 1 as many
+  // as the processors allow (two at most).
   return kxw::WritePackFile(folder + "/scene.kxp", kxw::BuildPack(entries)) &&
-         kxw::WriteUserSettings(folder, kxw::UserSettingsWords({{4, workers > 1 ? 1u : 0u}}));
+         kxw::WriteUserSettings(folder, kxw::UserSettingsWords({{2, 1u}, {3, 1u}, {4, workers > 1 ? 1u : 0u}}));
 }
 
 struct Run {
@@ -266,11 +270,26 @@ int main(int argc, char** argv) {
   // Frames of the long runs; the short runs have a fifth of them.
   const int64_t frames = argc > 1 ? std::max<int64_t>(60, std::atoll(argv[1])) : 600;
   const int64_t short_frames = frames / 5;
-  if (!getenv("DISPLAY") && !getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // A folder as the second argument keeps the games there (to profile the engine on them).
   char pattern[] = "/tmp/kx_frame_cpu_XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const std::string root = pattern;
+  const bool keep = argc > 2;
+  if (!keep && !mkdtemp(pattern)) return 1;
+  const std::string root = keep ? argv[2] : pattern;
+  std::filesystem::create_directories(root);
+  // Offscreen windows (unless another platform was asked for) on a screen that holds the window at
+  // its natural size, so that the picture is shown 1:1 as on a desktop.
+  const char* platform = getenv("QT_QPA_PLATFORM");
+  if (!platform || std::strcmp(platform, "offscreen") == 0) {
+    const std::string config = root + "/screen.json";
+    if (FILE* f = std::fopen(config.c_str(), "w")) {
+      std::fputs("{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1080, "
+                 "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n",
+                 f);
+      std::fclose(f);
+    }
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+  }
   auto run = [&](bool moving, int64_t n, int workers) {
     const std::string folder = root + "/" + (moving ? "moving" : "still") + std::to_string(n) + "_" +
                                std::to_string(workers);
@@ -278,8 +297,9 @@ int main(int argc, char** argv) {
     if (!WriteScene(folder, moving, n, workers)) return Run{};
     return RunEngine(folder);
   };
-  std::printf("kestrix %s, %lld frames at 60 per second (and %lld for the start-up)\n", KX_KESTRIX_BIN,
-              static_cast<long long>(frames), static_cast<long long>(short_frames));
+  std::printf("kestrix %s, %lld frames at 60 per second (and %lld for the start-up), QT_QPA_PLATFORM=%s\n",
+              KX_KESTRIX_BIN, static_cast<long long>(frames), static_cast<long long>(short_frames),
+              getenv("QT_QPA_PLATFORM"));
   const double pixman_ms = PixmanFrameMs(frames);
   std::printf("pixman, one thread, same dirty rectangles: %.3f ms CPU per frame\n\n", pixman_ms);
   std::printf("%-9s %-7s %12s %12s %14s %14s\n", "workers", "game", "CPU ms/run", "wall s/run", "CPU ms/frame",
@@ -301,6 +321,6 @@ int main(int argc, char** argv) {
   }
   std::printf("\nstill: CPU per frame between the short and the long still run (start-up taken out); moving:\n"
               "CPU of the moving run minus the still run of the same length, per changed frame.\n");
-  std::filesystem::remove_all(root);
+  if (!keep) std::filesystem::remove_all(root);
   return 0;
 }
