@@ -2,19 +2,18 @@
 // (a 1280x720 opaque background, six 256x256 sprites with per-pixel alpha, three at full and three at
 // half opacity, partly off the window, and a 1280x200 message window at opacity 180), still and with
 // every sprite moving each frame, with one and with two pixel workers (offscreen windows on a
-// 1920x1080 screen unless QT_QPA_PLATFORM names another platform). The CPU
-// time (user + system) of the process is read when it ends; runs of two lengths take the start-up
-// out. Against it: pixman composing the same dirty rectangles on one thread in this process.
+// 1920x1080 screen unless QT_QPA_PLATFORM names another platform). The CPU time (user + system, all
+// threads) of the process is read through its CPU clock over a window of its run that leaves out the
+// start-up and the end. Against it: pixman composing the same dirty rectangles on one thread here.
 //
 // The engine paces frames at 60 per second (scripts have no frame-rate command yet), so a run of
 // N frames lasts N / 60 seconds; the CPU time does not depend on the pacing.
 //
-// usage: frame_cpu_bench [frames (600)] [folder to keep the games in]
+// usage: frame_cpu_bench [frames (600, at least 300)] [folder to keep the games in]
 #include <fcntl.h>
 #include <pixman.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -153,11 +152,16 @@ bool WriteScene(const std::string& folder, bool moving, int64_t frames, int work
          kxw::WriteUserSettings(folder, kxw::UserSettingsWords({{2, 1u}, {3, 1u}, {4, workers > 1 ? 1u : 0u}}));
 }
 
+// The CPU time (user + system, every thread) that the engine spends in a window of its run, from
+// `from_s` to `to_s` seconds after it started (past the start-up, before the end), and the frames the
+// pacing ran in that time.
 struct Run {
-  double cpu_ms = -1, wall_ms = -1;
+  double cpu_ms = -1, frames = 0;
 };
 
-Run RunEngine(const std::string& folder) {
+double Seconds(const timespec& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; }
+
+Run RunEngine(const std::string& folder, double from_s, double to_s) {
   std::vector<std::string> env_store;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "KESTRIX_GAME_DIR=", 17) != 0) env_store.emplace_back(*e);
@@ -174,20 +178,34 @@ Run RunEngine(const std::string& folder) {
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   const std::string err = folder + "/stderr.txt";
   posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  timespec t0{}, t1{};
-  clock_gettime(CLOCK_MONOTONIC, &t0);
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
   pid_t pid = -1;
   Run r;
   if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, envp.data()) == 0) {
+    clockid_t cpu_clock{};
+    const bool have_clock = clock_getcpuclockid(pid, &cpu_clock) == 0;
+    // CPU time and wall time at `at_s` seconds after the start.
+    auto sample = [&](double at_s, double* cpu_ms, double* wall_s) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      const double wait = at_s - (Seconds(now) - Seconds(start));
+      if (wait > 0) usleep(static_cast<useconds_t>(wait * 1e6));
+      timespec cpu{};
+      if (!have_clock || clock_gettime(cpu_clock, &cpu) != 0) return false;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      *cpu_ms = Seconds(cpu) * 1e3;
+      *wall_s = Seconds(now);
+      return true;
+    };
+    double cpu0 = 0, cpu1 = 0, wall0 = 0, wall1 = 0;
+    const bool sampled = sample(from_s, &cpu0, &wall0) && sample(to_s, &cpu1, &wall1);
     int status = 0;
-    rusage ru{};
-    if (wait4(pid, &status, 0, &ru) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      clock_gettime(CLOCK_MONOTONIC, &t1);
-      auto ms = [](const timeval& tv) { return tv.tv_sec * 1e3 + tv.tv_usec / 1e3; };
-      r.cpu_ms = ms(ru.ru_utime) + ms(ru.ru_stime);
-      r.wall_ms = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && sampled) {
+      r.cpu_ms = cpu1 - cpu0;
+      r.frames = (wall1 - wall0) * 60.0;
     } else {
-      std::fprintf(stderr, "kestrix failed (status %d), see %s\n", status, err.c_str());
+      std::fprintf(stderr, "kestrix failed (status %d) or ended early, see %s\n", status, err.c_str());
     }
   }
   posix_spawn_file_actions_destroy(&fa);
@@ -267,9 +285,10 @@ double PixmanFrameMs(int64_t frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Frames of the long runs; the short runs have a fifth of them.
-  const int64_t frames = argc > 1 ? std::max<int64_t>(60, std::atoll(argv[1])) : 600;
-  const int64_t short_frames = frames / 5;
+  const int64_t frames = argc > 1 ? std::max<int64_t>(300, std::atoll(argv[1])) : 600;
+  // The measured window: from 3 s after the start (the start-up is over) to 1 s before the last
+  // frame could be run.
+  const double from_s = 3.0, to_s = static_cast<double>(frames) / 60.0 - 1.0;
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   // A folder as the second argument keeps the games there (to profile the engine on them).
   char pattern[] = "/tmp/kx_frame_cpu_XXXXXX";
@@ -290,37 +309,35 @@ int main(int argc, char** argv) {
     }
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
   }
-  auto run = [&](bool moving, int64_t n, int workers) {
-    const std::string folder = root + "/" + (moving ? "moving" : "still") + std::to_string(n) + "_" +
-                               std::to_string(workers);
+  auto run = [&](bool moving, int workers) {
+    const std::string folder = root + "/" + (moving ? "moving" : "still") + std::to_string(workers);
     std::filesystem::create_directories(folder);
-    if (!WriteScene(folder, moving, n, workers)) return Run{};
-    return RunEngine(folder);
+    if (!WriteScene(folder, moving, frames, workers)) return Run{};
+    return RunEngine(folder, from_s, to_s);
   };
-  std::printf("kestrix %s, %lld frames at 60 per second (and %lld for the start-up), QT_QPA_PLATFORM=%s\n",
-              KX_KESTRIX_BIN, static_cast<long long>(frames), static_cast<long long>(short_frames),
-              getenv("QT_QPA_PLATFORM"));
+  std::printf("kestrix %s, games of %lld frames at 60 per second, measured from %.0f s to %.0f s;\n"
+              "QT_QPA_PLATFORM=%s\n",
+              KX_KESTRIX_BIN, static_cast<long long>(frames), from_s, to_s, getenv("QT_QPA_PLATFORM"));
   const double pixman_ms = PixmanFrameMs(frames);
-  std::printf("pixman, one thread, same dirty rectangles: %.3f ms CPU per frame\n\n", pixman_ms);
-  std::printf("%-9s %-7s %12s %12s %14s %14s\n", "workers", "game", "CPU ms/run", "wall s/run", "CPU ms/frame",
-              "x pixman");
+  std::printf("pixman, one thread, the same dirty rectangles: %.3f ms CPU per frame\n\n", pixman_ms);
+  std::printf("%-8s %-7s %8s %10s %12s %16s %9s\n", "workers", "game", "frames", "CPU ms", "CPU ms/frame",
+              "changed frame ms", "x pixman");
   for (int workers : {1, 2}) {
-    const Run still_short = run(false, short_frames, workers);
-    const Run still = run(false, frames, workers);
-    const Run moving = run(true, frames, workers);
-    if (still_short.cpu_ms < 0 || still.cpu_ms < 0 || moving.cpu_ms < 0) {
+    const Run still = run(false, workers);
+    const Run moving = run(true, workers);
+    if (still.cpu_ms < 0 || moving.cpu_ms < 0) {
       std::printf("%d worker(s): a run failed\n", workers);
       continue;
     }
-    const double still_per_frame = (still.cpu_ms - still_short.cpu_ms) / static_cast<double>(frames - short_frames);
-    const double moving_per_frame = (moving.cpu_ms - still.cpu_ms) / static_cast<double>(frames);
-    std::printf("%-9d %-7s %12.1f %12.2f %14.3f %14s\n", workers, "still", still.cpu_ms, still.wall_ms / 1e3,
-                still_per_frame, "");
-    std::printf("%-9d %-7s %12.1f %12.2f %14.3f %14.3f\n", workers, "moving", moving.cpu_ms, moving.wall_ms / 1e3,
-                moving_per_frame, moving_per_frame / pixman_ms);
+    const double still_per_frame = still.cpu_ms / still.frames;
+    const double moving_per_frame = moving.cpu_ms / moving.frames;
+    const double changed = moving_per_frame - still_per_frame;
+    std::printf("%-8d %-7s %8.0f %10.1f %12.3f\n", workers, "still", still.frames, still.cpu_ms, still_per_frame);
+    std::printf("%-8d %-7s %8.0f %10.1f %12.3f %16.3f %9.3f\n", workers, "moving", moving.frames, moving.cpu_ms,
+                moving_per_frame, changed, changed / pixman_ms);
   }
-  std::printf("\nstill: CPU per frame between the short and the long still run (start-up taken out); moving:\n"
-              "CPU of the moving run minus the still run of the same length, per changed frame.\n");
+  std::printf("\nchanged frame: CPU per frame of the moving game minus that of the still game (its frames'\n"
+              "script, composition and presentation); x pixman: that against pixman's composition alone.\n");
   if (!keep) std::filesystem::remove_all(root);
   return 0;
 }
