@@ -161,6 +161,7 @@ int StartPixelWorkers(int8_t count) {
     ResetEvent(w.done);
     w.job = PixelWorkerJob{};
     w.job.worker_index = i;
+    w.bands = nullptr;
     w.running.store(true, std::memory_order_release);
     try {
       w.thread = std::thread(PixelWorkerThread, &w);
