@@ -147,9 +147,10 @@ bool WriteScene(const std::string& folder, bool moving, int64_t frames, int work
     entries.push_back(std::move(e));
   }
   // Words 2 and 3 allow SSE and SSE2 (the SIMD kernels); word 4: 0 allows one pixel worker, 1 as many
-  // as the processors allow (two at most).
+  // as the processors allow (two at most); word 8 = 2 draws on the CPU.
+  const std::vector<std::pair<int, uint32_t>> words = {{2, 1u}, {3, 1u}, {4, workers > 1 ? 1u : 0u}, {8, 2u}};
   return kxw::WritePackFile(folder + "/scene.kxp", kxw::BuildPack(entries)) &&
-         kxw::WriteUserSettings(folder, kxw::UserSettingsWords({{2, 1u}, {3, 1u}, {4, workers > 1 ? 1u : 0u}}));
+         kxw::WriteUserSettings(folder, kxw::UserSettingsWords(words));
 }
 
 // The CPU time (user + system, every thread) that the engine spends in a window of its run, from

@@ -243,7 +243,7 @@ void RunPixelBands(PixelBandRoutine routine, void* context, int32_t band_count, 
   bool dispatched[kMaxPixelWorkers] = {};
   if (!alone) {
     // The calling thread takes a band too, so no more workers than the other bands are woken.
-    const int n = std::min<int>(WorkerThreadCount, band_count - 1);
+    const int n = std::min<int>({WorkerThreadCount, kMaxPixelWorkers, band_count - 1});
     for (int i = 0; i < n; ++i) {
       PixelWorker& w = workers[i];
       if (!w.running.load(std::memory_order_acquire)) continue;
