@@ -14,7 +14,7 @@ uint8_t* BlendLookupTables[kBlendModeCount];
 uint8_t SaturatedSumTable[511];
 uint8_t ClampedDifferenceTable[511];
 uint16_t AlphaDivisionTable[256][256];
-int32_t MaskWeightTable[256];
+thread_local constinit int32_t MaskWeightTable[256] = {};
 
 namespace {
 
@@ -80,7 +80,7 @@ uint8_t BlendModeFormula(int mode, int l, int b) {
   return static_cast<uint8_t>(r);
 }
 
-void BuildMaskWeightTable(int32_t level, int32_t softness, int32_t opacity) {
+void BuildMaskWeights(int32_t* weights, int32_t level, int32_t softness, int32_t opacity) {
   const int64_t op = std::clamp(opacity, 0, 256);
   const int64_t v = level, k = softness;
   const int64_t c = v * (1 + (k >> 1)) - 128 * k;
@@ -92,8 +92,12 @@ void BuildMaskWeightTable(int32_t level, int32_t softness, int32_t opacity) {
       w = std::min<int64_t>(255, ((i * k) >> 1) + c) + 1;
     }
     // Weights of 1 or less all mean "unchanged", so a far negative weight may be held at the bottom.
-    MaskWeightTable[i] = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, (w * op) >> 8));
+    weights[i] = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, (w * op) >> 8));
   }
+}
+
+void BuildMaskWeightTable(int32_t level, int32_t softness, int32_t opacity) {
+  BuildMaskWeights(MaskWeightTable, level, softness, opacity);
 }
 
 void FillBlendTables() {

@@ -48,10 +48,12 @@ extern BlendRowFn BlendRowAlphaTable[2 * kBlendModeCount];
 extern BlendRowMaskFn BlendRowMaskTable[2 * kBlendModeCount];
 extern BlendRowMaskFn BlendRowMaskAlphaTable[2 * kBlendModeCount];
 
-// Weight per rule-mask byte; 1 or less leaves the pixel unchanged. Written by the composing thread
-// between jobs only.
-extern int32_t MaskWeightTable[256];
-// Rebuilds MaskWeightTable for a child's mask level, mask softness and opacity.
+// Weight per rule-mask byte that the mask row routines read; 1 or less leaves the pixel unchanged.
+// Each thread has its own, so that threads blending different masked children at once never share one.
+extern thread_local constinit int32_t MaskWeightTable[256];
+// Fills `weights` (256 entries) for a child's mask level, mask softness and opacity.
+void BuildMaskWeights(int32_t* weights, int32_t level, int32_t softness, int32_t opacity);
+// Rebuilds this thread's MaskWeightTable.
 void BuildMaskWeightTable(int32_t level, int32_t softness, int32_t opacity);
 
 // Fills the dispatch tables and the lookup tables (after BuildArithmeticTables, which it runs when

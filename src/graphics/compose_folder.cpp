@@ -5,11 +5,13 @@
 
 #include "graphics/blend_tables.h"
 #include "graphics/compose_jobs.h"
+#include "graphics/compose_plan.h"
 #include "graphics/dirty_areas.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/pixel_workers.h"
 #include "image/cg_record.h"
 #include "script/errors/error_report.h"
+#include "script/vm/stop_flag.h"
 
 namespace {
 
@@ -37,13 +39,6 @@ bool BlitInside(const CgRecord* dst, const CgRecord* src) {
   return b.width >= 1 && b.height >= 1 && b.dst_x >= 0 && b.dst_y >= 0 && b.src_x >= 0 && b.src_y >= 0 &&
          int64_t{b.dst_x} + b.width <= dst->width && int64_t{b.dst_y} + b.height <= dst->height &&
          int64_t{b.src_x} + b.width <= src->width && int64_t{b.src_y} + b.height <= src->height;
-}
-
-void ClearRect(CgRecord* r, const CgRect64& d) {
-  const int32_t nbytes = static_cast<int32_t>((d.right - d.left + 1) * 4);
-  for (int64_t y = d.top; y <= d.bottom; ++y) {
-    PixelKernels.zero_fill(r->pixels + (y * r->width + d.left) * 4, nbytes);
-  }
 }
 
 // -1 when the path cannot be resolved (reported), else 0 with *mask the mask CG or null.
@@ -83,15 +78,26 @@ int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested) {
       break;
     }
   }
+  ComposePlan plan;
+  plan.dest = r;
+  plan.area = d;
   if (!start) {
-    ClearRect(r, d);
+    plan.clear = true;
     start = folder->first_child;
   }
 
-  for (ObjectTreeNode* c = start; c; c = c->next_sibling) {
+  // The children are planned first and drawn in one dispatch. Planning stops at a child that fails,
+  // and when an error raised on the way stops the engine (each child's own dispatch would then have
+  // drawn nothing more); the children planned before it are drawn either way.
+  auto stopped = [] { return StopFlag.load(std::memory_order_relaxed) != 0; };
+  int8_t result = 0;
+  for (ObjectTreeNode* c = start; c && !stopped(); c = c->next_sibling) {
     CgRecord* cr = CgRecordOf(c);
     if (!cr) continue;
-    if (c->is_folder) ComposeCgFolder(c, 1);
+    if (c->is_folder) {
+      ComposeCgFolder(c, 1);
+      if (stopped()) break;
+    }
     const int32_t opacity = EffectiveOpacity(cr);
     if (cr->visible == 0 || opacity == 0 || (cr->mask_path[0] && cr->mask_level == 0)) continue;
     if (cr->width < 1 || cr->height < 1 || Outside(cr, d)) continue;
@@ -104,13 +110,21 @@ int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested) {
     ClipBlitRect(r, cr, code, 0);
 
     ObjectTreeNode* mask_node = nullptr;
-    if (cr->mask_path[0] && FindMaskCg(cr, &mask_node) < 0) return -1;
+    if (cr->mask_path[0]) {
+      if (FindMaskCg(cr, &mask_node) < 0) {
+        result = -1;
+        break;
+      }
+      if (stopped()) break;
+    }
     if (!cr->pixels || !BlitInside(r, cr)) continue;
 
     // A mask CG without pixels is treated as no mask.
     const CgRecord* mask = CgRecordOf(mask_node);
     const bool masked = mask && mask->pixels && cr->mask_level < 256;
-    PixelWorkerJob job{};
+    ComposeLayer layer;
+    layer.job = PixelWorkerJob{};
+    PixelWorkerJob& job = layer.job;
     if (cr->has_alpha == 1) {
       job.job_code = masked ? 104 : 103;
     } else {
@@ -120,9 +134,11 @@ int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested) {
       if (mask->width != cr->width || mask->height != cr->height) {
         RaiseScriptErrorF(100310, 1, c->name ? c->name : "", cr->width, cr->height,
                           mask_node->name ? mask_node->name : "", mask->width, mask->height);
-        return -1;
+        result = -1;
+        break;
       }
-      BuildMaskWeightTable(cr->mask_level, cr->mask_softness, opacity);
+      layer.weights = static_cast<int32_t>(plan.mask_weights.size());
+      BuildMaskWeights(plan.mask_weights.emplace_back().data(), cr->mask_level, cr->mask_softness, opacity);
       job.mask_record = mask;
       job.mask_pixels = mask->pixels;
     }
@@ -133,7 +149,9 @@ int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested) {
     job.dest_y = BlitRect.dst_y;
     job.dest_record = r;
     job.source_record = cr;
-    RunPixelJob(job, 0, BlitRect.height, int64_t{BlitRect.width} * BlitRect.height);
+    layer.height = BlitRect.height;
+    plan.layers.push_back(layer);
   }
-  return 0;
+  RunComposePlan(plan);
+  return result;
 }

@@ -1,5 +1,6 @@
-// The composition jobs that the pixel workers run: each blends its rows of one child into its
-// folder with the blend routine chosen by the child's mode and opacity.
+// The composition jobs: each blends its rows of one child into its folder with the blend routine
+// chosen by the child's mode and opacity. A folder's plan runs them band by band; they are also
+// pixel job codes 101 to 104.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #include "graphics/cpu_present.h"
 
+#include <algorithm>
+
 #include "graphics/cpu_scalers.h"
 #include "graphics/display_geometry.h"
 #include "graphics/letterbox.h"
@@ -14,6 +16,44 @@ std::mutex PresentationLock;
 
 namespace {
 
+constexpr int32_t kShownSlots = 4;  // one per game window
+
+// What a window last received 1:1 from a root's pixels. While the window still shows that picture
+// (same window, pixels, place and size, and nothing drawn over it since), a change is presented by
+// copying only its update rectangle; anything else presents the whole picture again.
+struct ShownPicture {
+  const void* window = nullptr;
+  const uint8_t* pixels = nullptr;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+ShownPicture shown_pictures[kShownSlots];  // under PresentationLock
+
+ShownPicture& ShownOf(int32_t window) { return shown_pictures[static_cast<uint32_t>(window) % kShownSlots]; }
+
+void ForgetShown(int32_t window) { ShownOf(window) = ShownPicture{}; }
+
+// Shows root `r` 1:1 at (x, y) of window `window`: only its update rectangle when the window still
+// shows the root's previous picture there.
+void PresentOneToOne(int32_t window, const void* identity, const CgRecord* r, int32_t x, int32_t y) {
+  const ShownPicture now{identity, r->pixels, x, y, r->width, r->height};
+  ShownPicture& shown = ShownOf(window);
+  const bool same = identity != nullptr && shown.window == now.window && shown.pixels == now.pixels &&
+                    shown.x == x && shown.y == y && shown.width == now.width && shown.height == now.height;
+  int32_t left = 0, top = 0, right = r->width - 1, bottom = r->height - 1;
+  if (same) {
+    left = static_cast<int32_t>(std::clamp<int64_t>(r->update.left, 0, right));
+    top = static_cast<int32_t>(std::clamp<int64_t>(r->update.top, 0, bottom));
+    right = static_cast<int32_t>(std::clamp<int64_t>(r->update.right, left, right));
+    bottom = static_cast<int32_t>(std::clamp<int64_t>(r->update.bottom, top, bottom));
+  }
+  const int32_t cw = right - left + 1, ch = bottom - top + 1;
+  if (PresentPicture(window, x + left, y + top, cw, ch, r->pixels, r->width, r->height, left, top, cw, ch) == 0) {
+    shown = now;
+  } else {
+    shown = ShownPicture{};
+  }
+}
+
 bool UpdateEmpty(const CgRecord* r) {
   const int32_t w = static_cast<int32_t>(r->update.right) - static_cast<int32_t>(r->update.left) + 1;
   const int32_t h = static_cast<int32_t>(r->update.bottom) - static_cast<int32_t>(r->update.top) + 1;
@@ -22,6 +62,7 @@ bool UpdateEmpty(const CgRecord* r) {
 
 // The picture scaled into the screen buffer at the draw size, then shown at the letterbox offset.
 void PresentScaled(int32_t window, const CgRecord* r, bool bilinear, int32_t dw, int32_t dh) {
+  ForgetShown(window);
   if (!ScreenBuffer.pixels || ScreenBuffer.size < static_cast<size_t>(dw) * dh * 4) return;
   if (bilinear) {
     const int32_t right = (r->width - 1) * 100, bottom = (r->height - 1) * 100;
@@ -39,20 +80,30 @@ void PresentScaled(int32_t window, const CgRecord* r, bool bilinear, int32_t dw,
 
 }  // namespace
 
-void PresentWindowImage(int32_t window, CgRecord* r, bool fullscreen, bool maximised) {
+void ForgetShownPicture(int32_t window) {
+  std::lock_guard<std::mutex> lock(PresentationLock);
+  ForgetShown(window);
+}
+
+void PresentWindowImage(int32_t window, const void* identity, CgRecord* r, bool fullscreen, bool maximised) {
   std::lock_guard<std::mutex> lock(PresentationLock);
   const int32_t dw = DisplayGeometry.draw_width, dh = DisplayGeometry.draw_height;
-  if (StopFlag.load() != 0 || UpdateEmpty(r) || dw <= 0 || dh <= 0 || !r->pixels) return;
+  if (StopFlag.load() != 0 || UpdateEmpty(r)) return;
+  if (dw <= 0 || dh <= 0 || !r->pixels) {
+    // This change is not shown, so the next one cannot be shown by its update rectangle alone.
+    ForgetShown(window);
+    return;
+  }
   if (window == 0) {
     UpdateLetterboxOffset(fullscreen || maximised, DisplayGeometry.output_width, DisplayGeometry.output_height, dw,
                           dh);
   }
   const int32_t x = static_cast<int32_t>(r->x), y = static_cast<int32_t>(r->y);
   if (window != 0) {
-    PresentPicture(window, x, y, r->width, r->height, r->pixels, r->width, r->height, 0, 0, r->width, r->height);
+    PresentOneToOne(window, identity, r, x, y);
   } else if (!fullscreen && !maximised) {
     if (r->width == dw && r->height == dh) {
-      PresentPicture(0, x, y, dw, dh, r->pixels, r->width, r->height, 0, 0, dw, dh);
+      PresentOneToOne(window, identity, r, x, y);
     } else {
       PresentScaled(window, r, CpuBilinear != 0, dw, dh);
     }
@@ -62,6 +113,7 @@ void PresentWindowImage(int32_t window, CgRecord* r, bool fullscreen, bool maxim
     PresentScaled(window, r, CpuBilinear != 0, dw, dh);
   } else {
     // The window system stretches the picture by nearest pixels.
+    ForgetShown(window);
     PresentPicture(0, LetterboxOffset.x.load(), LetterboxOffset.y.load(), dw, dh, r->pixels, r->width, r->height, 0, 0,
                    r->width, r->height);
   }

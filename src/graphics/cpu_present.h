@@ -12,6 +12,10 @@ struct CgRecord;
 extern std::mutex PresentationLock;
 
 // Shows root CG `root`'s picture in game window `window` (0 the main window) now (nothing while the
-// stop flag is set, with an empty update rectangle or an empty draw size). `fullscreen` and
+// stop flag is set, with an empty update rectangle or an empty draw size). `identity` tells one window
+// from a later one in the same slot (null: unknown, the whole picture is shown). `fullscreen` and
 // `maximised` tell how the main window stands.
-void PresentWindowImage(int32_t window, CgRecord* root, bool fullscreen, bool maximised);
+void PresentWindowImage(int32_t window, const void* identity, CgRecord* root, bool fullscreen, bool maximised);
+// The window no longer shows what it was last given (blacked out, destroyed): the next presentation
+// shows the whole picture.
+void ForgetShownPicture(int32_t window);

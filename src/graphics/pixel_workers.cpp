@@ -7,6 +7,10 @@
 #include <system_error>
 #include <thread>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "script/vm/stop_flag.h"
 
 #if defined(__x86_64__)
@@ -18,43 +22,67 @@ int64_t SmallPixelJobLimit = 16384;
 
 namespace {
 
-// An auto-reset event: a wait consumes the signal. Waiters spin briefly before sleeping, since the
-// jobs of one composition follow each other within microseconds.
+// An auto-reset event with one waiter: 0 clear, 1 signalled, 2 clear with the waiter asleep on the
+// futex. A signal makes the system call only when the waiter sleeps.
 struct WorkerEvent {
-  std::atomic<uint32_t> signalled{0};
+  std::atomic<uint32_t> state{0};
 };
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+
+uint32_t* FutexWord(WorkerEvent& e) { return reinterpret_cast<uint32_t*>(&e.state); }
 
 void SignalEvent(WorkerEvent& e) {
-  e.signalled.store(1, std::memory_order_release);
-  e.signalled.notify_one();
+  if (e.state.exchange(1, std::memory_order_release) == 2) {
+    syscall(SYS_futex, FutexWord(e), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+  }
 }
 
-void ResetEvent(WorkerEvent& e) { e.signalled.store(0, std::memory_order_relaxed); }
+void ResetEvent(WorkerEvent& e) { e.state.store(0, std::memory_order_relaxed); }
 
 bool TryConsume(WorkerEvent& e) {
   uint32_t expected = 1;
-  return e.signalled.compare_exchange_strong(expected, 0, std::memory_order_acquire);
+  return e.state.compare_exchange_strong(expected, 0, std::memory_order_acquire);
 }
 
-// Busy-waits up to `spin` (a sleeping thread takes far longer to wake than the wait usually lasts),
-// then sleeps in the kernel.
-void WaitEvent(WorkerEvent& e, std::chrono::microseconds spin) {
+// The jobs of a frame follow each other within microseconds, and a sleeping thread takes longer than
+// that to wake; beyond this a waiter sleeps, so that idle threads cost nothing.
+constexpr std::chrono::nanoseconds kSpin{4000};
+
+void WaitEvent(WorkerEvent& e) {
   if (TryConsume(e)) return;
-  const auto spin_until = std::chrono::steady_clock::now() + spin;
-  for (int i = 0;; ++i) {
-    if (e.signalled.load(std::memory_order_relaxed) && TryConsume(e)) return;
+  const auto spin_until = std::chrono::steady_clock::now() + kSpin;
+  for (int i = 1;; ++i) {
+    if (e.state.load(std::memory_order_relaxed) == 1 && TryConsume(e)) return;
 #if defined(__x86_64__)
     _mm_pause();
 #endif
-    if ((i & 63) == 63 && std::chrono::steady_clock::now() > spin_until) break;
+    if ((i & 15) == 0 && std::chrono::steady_clock::now() > spin_until) break;
   }
-  while (!TryConsume(e)) e.signalled.wait(0, std::memory_order_acquire);
+  for (;;) {
+    uint32_t s = e.state.load(std::memory_order_relaxed);
+    if (s == 1) {
+      if (TryConsume(e)) return;
+      continue;
+    }
+    if (s == 0 && !e.state.compare_exchange_strong(s, 2, std::memory_order_relaxed)) continue;
+    syscall(SYS_futex, FutexWord(e), FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
+  }
 }
 
-// Workers wait for the next job of a composition, which follows within microseconds; the caller
-// waits for the rows of one job, which take up to about a millisecond.
-constexpr std::chrono::microseconds kWorkerSpin{50};
-constexpr std::chrono::microseconds kCallerSpin{1000};
+// One band dispatch: the next band to take, shared by every thread that runs it.
+struct BandWork {
+  PixelBandRoutine routine = nullptr;
+  void* context = nullptr;
+  int32_t count = 0;
+  std::atomic<int32_t> next{0};
+};
+
+void RunBands(BandWork* work) {
+  for (int32_t b = work->next.fetch_add(1, std::memory_order_relaxed); b < work->count;
+       b = work->next.fetch_add(1, std::memory_order_relaxed)) {
+    work->routine(work->context, b);
+  }
+}
 
 // done is cleared by the caller before it signals start, so a done seen afterwards belongs to this
 // dispatch.
@@ -63,6 +91,7 @@ struct PixelWorker {
   std::atomic<bool> running{false};
   std::thread thread;
   PixelWorkerJob job{};
+  BandWork* bands = nullptr;  // set for a band dispatch, else the job runs
 };
 
 PixelWorker workers[kMaxPixelWorkers];
@@ -78,13 +107,17 @@ void RunJobRoutine(PixelWorkerJob* job) {
 
 void PixelWorkerThread(PixelWorker* w) {
   for (;;) {
-    WaitEvent(w->start, kWorkerSpin);
+    WaitEvent(w->start);
     if (StopFlag.load(std::memory_order_relaxed) || quit_workers.load(std::memory_order_acquire)) {
       w->running.store(false, std::memory_order_release);
       SignalEvent(w->done);
       return;
     }
-    RunJobRoutine(&w->job);
+    if (w->bands) {
+      RunBands(w->bands);
+    } else {
+      RunJobRoutine(&w->job);
+    }
     SignalEvent(w->done);
   }
 }
@@ -115,6 +148,7 @@ int StartPixelWorkers(int8_t count) {
     ResetEvent(w.done);
     w.job = PixelWorkerJob{};
     w.job.worker_index = i;
+    w.bands = nullptr;
     w.running.store(true, std::memory_order_release);
     try {
       w.thread = std::thread(PixelWorkerThread, &w);
@@ -172,12 +206,41 @@ void RunPixelJob(const PixelWorkerJob& job, int32_t first_row, int32_t end_row, 
       continue;
     }
     w.job = part;
+    w.bands = nullptr;
     ResetEvent(w.done);
     SignalEvent(w.start);
     dispatched[i] = true;
   }
   for (int i = 0; i < inline_count; ++i) RunJobRoutine(&inline_jobs[i]);
   for (int i = 0; i < n; ++i) {
-    if (dispatched[i]) WaitEvent(workers[i].done, kCallerSpin);
+    if (dispatched[i]) WaitEvent(workers[i].done);
+  }
+}
+
+void RunPixelBands(PixelBandRoutine routine, void* context, int32_t band_count, int64_t work_pixels) {
+  if (band_count <= 0) return;
+  std::lock_guard<std::mutex> lock(dispatch_lock);
+  BandWork work;
+  work.routine = routine;
+  work.context = context;
+  work.count = band_count;
+  const bool alone = WorkerThreadCount == 0 || band_count == 1 || StopFlag.load(std::memory_order_relaxed) ||
+                     (work_pixels >= 0 && work_pixels < SmallPixelJobLimit);
+  bool dispatched[kMaxPixelWorkers] = {};
+  if (!alone) {
+    // The calling thread takes a band too, so no more workers than the other bands are woken.
+    const int n = std::min<int>({WorkerThreadCount, kMaxPixelWorkers, band_count - 1});
+    for (int i = 0; i < n; ++i) {
+      PixelWorker& w = workers[i];
+      if (!w.running.load(std::memory_order_acquire)) continue;
+      w.bands = &work;
+      ResetEvent(w.done);
+      SignalEvent(w.start);
+      dispatched[i] = true;
+    }
+  }
+  RunBands(&work);
+  for (int i = 0; i < kMaxPixelWorkers; ++i) {
+    if (dispatched[i]) WaitEvent(workers[i].done);
   }
 }

@@ -1,5 +1,7 @@
 // The pixel workers: one or two threads that take row ranges of pixel jobs handed out fork-join by
-// RunPixelJob. Only one dispatch runs at a time, and none once StopFlag is set.
+// RunPixelJob, or bands of rows handed out by RunPixelBands. Only one dispatch runs at a time, and
+// RunPixelJob dispatches none once StopFlag is set. A waiting thread spins a few microseconds, then
+// sleeps in the kernel until it is signalled.
 #pragma once
 #include <cstdint>
 
@@ -66,3 +68,11 @@ extern int64_t SmallPixelJobLimit;
 // the job touches fewer than SmallPixelJobLimit pixels (`work_pixels`, -1 when unknown), when there are
 // no workers (before start-up made them), and for a worker that has ended.
 void RunPixelJob(const PixelWorkerJob& job, int32_t first_row, int32_t end_row, int64_t work_pixels = -1);
+
+using PixelBandRoutine = void (*)(void* context, int32_t band);
+// Runs routine(context, b) once for every band b in [0, band_count); the calling thread and the workers
+// each take the next band not yet taken until none is left, so a band may run on any of them and the
+// bands of one dispatch must write disjoint pixels. Returns when every band is done. The calling thread
+// runs every band itself when the work is small (`work_pixels` below SmallPixelJobLimit), when there are
+// no workers, and while StopFlag is set (workers that saw the flag have ended).
+void RunPixelBands(PixelBandRoutine routine, void* context, int32_t band_count, int64_t work_pixels = -1);

@@ -68,20 +68,23 @@ PresentSpan DrawPictureInto(const PresentSurface& surface, int32_t dx, int32_t d
   NearestMap(dx, dw, sx, sw, src_width, span.x0, span.x1, &cols);
   NearestMap(dy, dh, sy, sh, src_height, span.y0, span.y1, &rows);
   const bool one_to_one = dw == sw && dh == sh;
+  // 1:1, columns map in order without gaps: the stretch [x_in, x_end) lies inside the source, the same
+  // for every row.
+  int32_t x_in = span.x0, x_end = span.x0;
+  if (one_to_one) {
+    while (x_in < span.x1 && cols[size_t(x_in - span.x0)] < 0) ++x_in;
+    x_end = x_in;
+    while (x_end < span.x1 && cols[size_t(x_end - span.x0)] >= 0) ++x_end;
+  }
   for (int32_t y = span.y0; y < span.y1; ++y) {
     const int32_t row = rows[size_t(y - span.y0)];
     if (row < 0) continue;
     const uint32_t* src_row = src + size_t(row) * size_t(src_width);
     uint32_t* dst = surface.pixels + size_t(y) * surface.stride;
     if (one_to_one) {
-      // Columns map in order without gaps: copy the stretch that lies inside the source.
-      int32_t x = span.x0;
-      while (x < span.x1 && cols[size_t(x - span.x0)] < 0) ++x;
-      int32_t end = x;
-      while (end < span.x1 && cols[size_t(end - span.x0)] >= 0) ++end;
-      if (x < end) {
-        const uint32_t* s = src_row + cols[size_t(x - span.x0)];
-        for (int32_t i = 0; i < end - x; ++i) dst[x + i] = s[i] | kOpaque;
+      if (x_in < x_end) {
+        const uint32_t* s = src_row + cols[size_t(x_in - span.x0)];
+        for (int32_t i = 0; i < x_end - x_in; ++i) dst[x_in + i] = s[i] | kOpaque;
       }
     } else {
       for (int32_t x = span.x0; x < span.x1; ++x) {

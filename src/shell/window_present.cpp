@@ -1,5 +1,7 @@
 #include "shell/window_present.h"
 
+#include <mutex>
+
 #include "graphics/cpu_present.h"
 #include "image/cg_record.h"
 #include "platform/present.h"
@@ -14,7 +16,11 @@ int8_t PresentWindow(WindowRecord* w) {
     if (w->drawn) {
       w->drawn = 0;
       // Rows are blacked out to a width rounded past the next multiple of 4, as the DIB rows are.
-      PresentFill(w->index, 0, 0, w->logical_width - w->logical_width % 4 + 4, w->logical_height, 0);
+      {
+        std::lock_guard<std::mutex> lock(PresentationLock);
+        PresentFill(w->index, 0, 0, w->logical_width - w->logical_width % 4 + 4, w->logical_height, 0);
+      }
+      ForgetShownPicture(w->index);
     }
   } else if (root->needs_redraw) {
     w->drawn = 1;
@@ -24,5 +30,6 @@ int8_t PresentWindow(WindowRecord* w) {
 }
 
 void PresentWindowImage(WindowRecord* w, CgRecord* root) {
-  PresentWindowImage(w->index, root, WindowSizeState.fullscreen.load() != 0, WindowSizeState.maximised.load() != 0);
+  PresentWindowImage(w->index, w->window_handle.load(), root, WindowSizeState.fullscreen.load() != 0,
+                     WindowSizeState.maximised.load() != 0);
 }

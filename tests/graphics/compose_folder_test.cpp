@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "graphics/blend_tables.h"
@@ -325,6 +326,125 @@ TEST_F(ComposeTest, OneAndTwoWorkersComposeTheSamePicture) {
       EXPECT_EQ(one, inline_picture) << "seed " << seed;
       EXPECT_EQ(two, one) << "seed " << seed << " level " << int{level};
     }
+  }
+  SmallPixelJobLimit = 16384;
+}
+
+// Several masked children, each with its own level, softness, opacity and mode, over a folder tall
+// enough for many bands: every worker count gives the picture of drawing the children one by one.
+struct MaskedChild {
+  int32_t level, softness, opacity;
+  int8_t mode;
+  uint8_t has_alpha;
+};
+const MaskedChild kMaskedChildren[] = {
+    {140, 37, 256, kBlendNormal, 0}, {60, 256, 200, kBlendMultiply, 0}, {200, 0, 256, kBlendScreen, 1},
+    {90, 120, 130, kBlendNormal, 1}};
+constexpr int32_t kTallW = 37, kTallH = 203;
+
+ObjectTreeNode* BuildMaskedTree() {
+  std::mt19937 rng(77);
+  auto random_pixels = [&](CgRecord* r) { FillCgPixels(r, [&](int32_t, int32_t) { return static_cast<uint32_t>(rng()); }); };
+  ObjectTreeNode* w0 = AddTestCgFolder("W0", 1, kTallW, kTallH);
+  CgRecord* w = CgRecordOf(w0);
+  w->dirty = {0, 0, kTallW - 1, kTallH - 1};
+  w->has_dirty_rect = 1;
+  CgRecord* bg = CgRecordOf(AddTestCg("W0/bg", 1, kTallW, kTallH, 0));
+  FillCgPixels(bg, [&](int32_t, int32_t) { return 0xFF000000u | (static_cast<uint32_t>(rng()) & 0xFFFFFF); });
+  int64_t order = 2;
+  for (const MaskedChild& m : kMaskedChildren) {
+    const std::string rule_name = "rule" + std::to_string(order);
+    CgRecord* rule = CgRecordOf(AddTestCg(("W0/" + rule_name).c_str(), order++, kTallW, kTallH, 0));
+    rule->visible = 0;
+    random_pixels(rule);
+    const std::string child_path = "W0/m" + std::to_string(order);
+    CgRecord* c = CgRecordOf(AddTestCg(child_path.c_str(), order++, kTallW, kTallH, 0));
+    random_pixels(c);
+    SetCgMaskPath(c, rule_name.c_str());
+    c->mask_level = static_cast<int16_t>(m.level);
+    c->mask_softness = static_cast<int16_t>(m.softness);
+    c->opacity = static_cast<int16_t>(m.opacity);
+    c->blend_mode = m.mode;
+    c->has_alpha = m.has_alpha;
+  }
+  return w0;
+}
+
+// The children drawn one after the other with the row routines, on this thread.
+Words DrawMaskedTreeByHand() {
+  ClearTestCgTree();
+  ResetTestCgTree(640, 480);
+  ObjectTreeNode* w0 = BuildMaskedTree();
+  std::vector<uint8_t> out(size_t{kTallW} * kTallH * 4);
+  ObjectTreeNode* c = w0->first_child;
+  std::memcpy(out.data(), CgRecordOf(c)->pixels, out.size());
+  for (c = c->next_sibling; c; c = c->next_sibling->next_sibling) {
+    const CgRecord* rule = CgRecordOf(c);
+    const CgRecord* m = CgRecordOf(c->next_sibling);
+    const int32_t op = m->opacity;
+    BuildMaskWeightTable(m->mask_level, m->mask_softness, op);
+    const BlendRowMaskFn fn = m->has_alpha ? BlendRowMaskAlphaTable[2 * m->blend_mode]
+                                           : BlendRowMaskTable[2 * m->blend_mode + (op >> 8)];
+    for (int32_t y = 0; y < kTallH; ++y) {
+      const size_t at = size_t(y) * kTallW * 4;
+      fn(out.data() + at, m->pixels + at, rule->pixels + at, m->mask_level, m->mask_softness, kTallW * 4);
+    }
+  }
+  Words words(out.size() / 4);
+  std::memcpy(words.data(), out.data(), out.size());
+  return words;
+}
+
+TEST_F(ComposeTest, MaskedChildrenKeepTheirOwnWeightsInEveryBand) {
+  SmallPixelJobLimit = 0;
+  for (uint8_t level : {1, 3}) {
+    InstallPixelKernels(level);
+    const Words want = DrawMaskedTreeByHand();
+    for (int8_t workers : {0, 1, 2}) {
+      ClearTestCgTree();
+      ResetTestCgTree(640, 480);
+      ObjectTreeNode* w0 = BuildMaskedTree();
+      if (workers > 0) {
+        ASSERT_EQ(StartPixelWorkers(workers), 0);
+      }
+      EXPECT_EQ(ComposeCgFolder(w0, 1), 0);
+      StopPixelWorkers();
+      EXPECT_EQ(CgPixelWords(R(w0)), want) << int{workers} << " workers, kernel level " << int{level};
+    }
+  }
+  SmallPixelJobLimit = 16384;
+}
+
+// A failing child ends the composition: the children below it are drawn, those above it are not,
+// however many threads draw.
+TEST_F(ComposeTest, ChildrenBelowAFailingMaskAreDrawn) {
+  SmallPixelJobLimit = 0;
+  for (int8_t workers : {0, 2}) {
+    ClearTestCgTree();
+    ResetTestCgTree(640, 480);
+    StopFlag = 0;
+    ResetErrorReporting();
+    InstallFakeNotices();
+    ObjectTreeNode* w0 = AddTestCgFolder("W0", 1, 8, 150);
+    MarkWhole(w0);
+    CgRecord* rule = R(AddTestCg("W0/rule", 1, 8, 149, 0));
+    rule->visible = 0;
+    AddTestCg("W0/bg", 2, 8, 150, 0xFF102030);
+    ObjectTreeNode* half = AddTestCg("W0/half", 3, 8, 150, 0xFF000000);
+    R(half)->y = 100;
+    ObjectTreeNode* bad = AddTestCg("W0/bad", 4, 8, 150, 0xFFFFFFFF);
+    SetCgMaskPath(R(bad), "rule");
+    R(bad)->mask_level = 100;
+    R(AddTestCg("W0/top", 5, 8, 150, 0xFFFFFFFF))->opacity = 255;  // not opaque: no start child above
+    if (workers > 0) {
+      ASSERT_EQ(StartPixelWorkers(workers), 0);
+    }
+    EXPECT_EQ(ComposeCgFolder(w0, 0), -1);
+    StopPixelWorkers();
+    EXPECT_EQ(TheFakeNotices.ErrorCodes(), std::vector<int32_t>{100310});
+    EXPECT_EQ(CgPixel(R(w0), 3, 99), 0xFF102030u) << int{workers};
+    EXPECT_EQ(CgPixel(R(w0), 3, 100), 0xFF000000u) << int{workers};
+    EXPECT_EQ(CgPixel(R(w0), 7, 149), 0xFF000000u) << int{workers};
   }
   SmallPixelJobLimit = 16384;
 }

@@ -1,5 +1,5 @@
-// The pixel workers: how rows are split, fork-join completion, unknown codes, the stop flag and
-// callers on several threads.
+// The pixel workers: how rows are split, fork-join completion, unknown codes, the stop flag, callers
+// on several threads, and band dispatches shared with the calling thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -155,6 +155,71 @@ TEST_F(PixelWorkersTest, CallersOnTwoThreadsTakeTurns) {
   b.join();
   EXPECT_FALSE(overlap_seen);
   EXPECT_EQ(rows_done, 2 * kDispatches * 5);
+}
+
+// Bands: each runs exactly once, on whichever thread takes it; the calling thread takes its share.
+struct BandLog {
+  std::atomic<int32_t> runs[64];
+  std::atomic<int32_t> on_caller{0};
+  std::thread::id caller;
+};
+
+void LogBand(void* context, int32_t band) {
+  BandLog* log = static_cast<BandLog*>(context);
+  log->runs[band].fetch_add(1);
+  if (std::this_thread::get_id() == log->caller) log->on_caller.fetch_add(1);
+}
+
+TEST_F(PixelWorkersTest, EveryBandRunsOnceWhateverRunsIt) {
+  struct Case {
+    int8_t workers;  // 0: none started
+    int32_t bands;
+    int64_t work_pixels;
+    uint8_t stop_flag;
+    bool caller_runs_all;
+  };
+  const Case cases[] = {
+      {0, 9, -1, 0, true},
+      {1, 9, -1, 0, false},
+      {2, 64, -1, 0, false},
+      {2, 1, -1, 0, true},                         // a single band wakes no worker
+      {2, 9, SmallPixelJobLimit - 1, 0, true},     // small work stays on the calling thread
+      {2, 9, -1, 1, true},                         // the workers may have ended
+  };
+  for (const Case& c : cases) {
+    if (c.workers > 0) {
+      ASSERT_EQ(StartPixelWorkers(c.workers), 0);
+    }
+    // Many dispatches, so that a worker that woke late still gets a band in some of them.
+    for (int round = 0; round < 50; ++round) {
+      BandLog log;
+      for (auto& r : log.runs) r = 0;
+      log.caller = std::this_thread::get_id();
+      StopFlag = c.stop_flag;
+      RunPixelBands(LogBand, &log, c.bands, c.work_pixels);
+      StopFlag = 0;
+      for (int32_t b = 0; b < 64; ++b) ASSERT_EQ(log.runs[b].load(), b < c.bands ? 1 : 0) << "band " << b;
+      if (c.caller_runs_all) {
+        ASSERT_EQ(log.on_caller.load(), c.bands);
+      }
+    }
+    StopPixelWorkers();
+  }
+}
+
+TEST_F(PixelWorkersTest, BandsAndJobsShareTheWorkers) {
+  ASSERT_EQ(StartPixelWorkers(2), 0);
+  BandLog log;
+  for (auto& r : log.runs) r = 0;
+  log.caller = std::this_thread::get_id();
+  RunPixelBands(LogBand, &log, 40);
+  // A row job after a band dispatch runs the job, not the bands again.
+  RunPixelJob(Job(kRecordCode), 0, 8);
+  EXPECT_EQ(seen[0].calls, 1);
+  EXPECT_EQ(seen[1].calls, 1);
+  for (int32_t b = 0; b < 40; ++b) EXPECT_EQ(log.runs[b].load(), 1);
+  RunPixelBands(LogBand, &log, 0);  // no bands: nothing runs
+  for (int32_t b = 0; b < 40; ++b) EXPECT_EQ(log.runs[b].load(), 1);
 }
 
 TEST_F(PixelWorkersTest, WorkersCanBeStartedAgainAfterStopping) {

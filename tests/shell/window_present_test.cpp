@@ -1,5 +1,6 @@
 // What the main window and a sub-window show (the fake windows): the root picture 1:1 at its
-// position, a hidden root blacked out once, scaling into the screen buffer when the draw size differs,
+// position, later changes by their update rectangle, a hidden root blacked out once, scaling into the
+// screen buffer when the draw size differs,
 // and the maximise cycle: draw size by the scaling mode, the picture centred with black margins, and
 // the sizes restored afterwards.
 #include <gtest/gtest.h>
@@ -118,6 +119,35 @@ TEST_F(WindowPresentTest, NaturalSizeIsShownOneToOneAtTheRootPosition) {
   s = Snapshot(0);
   EXPECT_EQ(s.At(3, 2), kOpaque);
   EXPECT_EQ(s.At(13, 12), kOpaque | 10 << 8 | 10);
+}
+
+// While the window shows the root's picture, a change is copied by its update rectangle alone; a
+// moved root and a window that was blacked out in between get the whole picture again.
+TEST_F(WindowPresentTest, ChangesAreCopiedByTheirUpdateRectangle) {
+  MarkChanged();
+  PresentWindow(main_);
+  SetCgPixel(root_, 10, 10, 0xFF0000FFu);
+  SetCgPixel(root_, 40, 30, 0xFF00FF00u);
+  auto present_small_change = [&] {
+    root_->update = {5, 5, 20, 20};
+    root_->needs_redraw = 1;
+    PresentWindow(main_);
+    return Snapshot(0);
+  };
+  Shot s = present_small_change();
+  EXPECT_EQ(s.At(10, 10), 0xFF0000FFu);
+  EXPECT_EQ(s.At(40, 30), kOpaque | 40 << 8 | 30) << "outside the update rectangle";
+  root_->x = 1;
+  s = present_small_change();
+  EXPECT_EQ(s.At(41, 30), 0xFF00FF00u);
+  root_->visible = 0;
+  PresentWindow(main_);
+  EXPECT_EQ(Snapshot(0).At(41, 30), kOpaque);
+  root_->visible = 1;
+  SetCgPixel(root_, 50, 40, 0xFF123456u);
+  s = present_small_change();
+  EXPECT_EQ(s.At(41, 30), 0xFF00FF00u);
+  EXPECT_EQ(s.At(51, 40), 0xFF123456u);
 }
 
 TEST_F(WindowPresentTest, HiddenRootIsBlackedOutOnce) {

@@ -1,0 +1,29 @@
+// A folder's composition as planned on the composing thread: the rectangle to clear and the children's
+// blits in drawing order, each a composition job record with, for a masked child, its own mask weights.
+// Running the plan applies every layer to one band of whole rows after another, the bands spread over
+// the pixel workers and the calling thread; each row sees the same kernels in the same order as when
+// the children are drawn one by one, so the pixels do not depend on how the rows are split.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "image/cg_record.h"
+#include "graphics/pixel_workers.h"
+
+struct ComposeLayer {
+  PixelWorkerJob job{};     // 101 to 104; its rows are counted from the top of the blit
+  int32_t height = 0;       // rows of the blit
+  int32_t weights = -1;     // for 102 and 104: the index of its table in ComposePlan::mask_weights
+};
+
+struct ComposePlan {
+  CgRecord* dest = nullptr;
+  CgRect64 area{};        // the clamped dirty rectangle; every blit lies inside it
+  bool clear = false;     // the area is cleared to transparent black before the first layer
+  std::vector<ComposeLayer> layers;
+  std::vector<std::array<int32_t, 256>> mask_weights;
+};
+
+// Draws the plan into its destination. Returns when every band is done.
+void RunComposePlan(const ComposePlan& plan);
