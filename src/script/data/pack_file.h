@@ -42,6 +42,3 @@ int ReadFileByte(PackFile* file);
 // The current position counted from the pack's first byte.
 uint64_t TellFileOffset(PackFile* file);
 
-inline uint32_t LoadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}

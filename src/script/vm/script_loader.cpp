@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "script/data/le_bytes.h"
 #include "script/vm/compiled_files.h"
 #include "script/data/named_file.h"
 #include "script/data/pack_keys.h"
@@ -23,12 +24,6 @@ constexpr uint32_t kHeaderSize = 32;
 constexpr uint32_t kMaxArgsPerInstruction = 99;
 constexpr uint8_t kCmdJump = 28;
 constexpr uint8_t kCmdCall = 29;
-
-uint32_t ReadU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 void Descramble(uint8_t* section, uint32_t size) {
   for (uint32_t i = 0; i < size; ++i) section[i] ^= ScriptSectionKey[i & 3];
@@ -65,11 +60,11 @@ int32_t ConstantLabel(const ScriptFileRecord* record, const ArgRecord& r) {
 // Builds the record over a whole file image (taken over). null when the image is malformed.
 ScriptFileRecord* BuildRecord(uint8_t* data, uint32_t size) {
   if (size < kHeaderSize) return nullptr;
-  const uint32_t n = ReadU32(data + 8);
-  const uint32_t isz = ReadU32(data + 12);
-  const uint32_t asz = ReadU32(data + 16);
-  const uint32_t dsz = ReadU32(data + 20);
-  const uint32_t lsz = ReadU32(data + 24);
+  const uint32_t n = LoadU32(data + 8);
+  const uint32_t isz = LoadU32(data + 12);
+  const uint32_t asz = LoadU32(data + 16);
+  const uint32_t dsz = LoadU32(data + 20);
+  const uint32_t lsz = LoadU32(data + 24);
   if (static_cast<uint64_t>(n) * 4 != isz || lsz != isz) return nullptr;
   if (static_cast<uint64_t>(kHeaderSize) + isz + asz + dsz + lsz > size) return nullptr;
   uint8_t* instructions = data + kHeaderSize;
@@ -223,7 +218,7 @@ int LoadScriptFile(uint16_t script) {
 
 uint32_t ScriptLineOf(const ScriptFileRecord* record, uint32_t instruction) {
   if (!record || instruction >= record->instruction_count) return 0;
-  return ReadU32(record->lines + 4 * static_cast<size_t>(instruction));
+  return LoadU32(record->lines + 4 * static_cast<size_t>(instruction));
 }
 
 void ResetScriptLoader() {
