@@ -8,6 +8,7 @@
 #include "image/cg_record.h"
 #include "image/cg_set_command_parts.h"
 #include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"
@@ -43,7 +44,7 @@ const char* StrOr(uint32_t keyword) { return ArgGiven(keyword) ? ArgStr(keyword)
 // The node, or null (-1 for the command) after an error or for an empty keyword 30.
 ObjectTreeNode* CreatePlainCg(const char* path, int64_t order_key) {
   if (!ArgGiven(kOrder)) {
-    RaiseScriptErrorF(100240, 1, CommandName(kCgSetCommandSlot));
+    RaiseScriptErrorF(100240, 1, CommandName(kSlotCgSet));
     return nullptr;
   }
   CgRecord* shared = nullptr;
@@ -54,7 +55,7 @@ ObjectTreeNode* CreatePlainCg(const char* path, int64_t order_key) {
     if (ResolveTreePath(source_path, source, CgCurrentDir, 0) < 0) return nullptr;
     shared = CgRecordOf(FindTreeNode(&CgTreeRoot, source_path, 0));
     if (!shared) {
-      RaiseScriptErrorF(101250, 1, CommandName(kCgSetCommandSlot), source_path);
+      RaiseScriptErrorF(101250, 1, CommandName(kSlotCgSet), source_path);
       return nullptr;
     }
   }
@@ -107,7 +108,7 @@ bool CopyCgText(char (&out)[kCgTextSize], const char* text) {
 }
 
 int32_t CmdCgSet() {
-  if (DecodeCommandArgs(kCgSetCommandSlot) != 0) return -1;
+  if (DecodeCommandArgs(kSlotCgSet) != 0) return -1;
   char path[kTreePathSize];
   const int8_t resolved = ResolveTreePath(path, StrOr(kPath), CgCurrentDir, 0);
   if (resolved < 0) return -1;
@@ -126,7 +127,7 @@ int32_t CmdCgSet() {
 
   if (!node) {
     if (folder) {
-      if (ArgGiven(kImage) || ArgGiven(kShare)) return RaiseScriptErrorF(101280, 1, CommandName(kCgSetCommandSlot));
+      if (ArgGiven(kImage) || ArgGiven(kShare)) return RaiseScriptErrorF(101280, 1, CommandName(kSlotCgSet));
       if (!ArgGiven(kWidth) || !ArgGiven(kHeight) || !ArgGiven(kOrder)) return 0;
       if (!CreateCgFolder(path, static_cast<int32_t>(ArgInt(kWidth)), static_cast<int32_t>(ArgInt(kHeight)),
                           order_key)) {
@@ -135,7 +136,7 @@ int32_t CmdCgSet() {
       node = FindTreeNode(&CgTreeRoot, path, 1);
     } else if (!ArgGiven(kImage) && !ArgGiven(kShare)) {
       if (CheckSwitchTable[kMissingCgSwitch]) {
-        return RaiseScriptErrorF(101230, 1, CommandName(kCgSetCommandSlot), path);
+        return RaiseScriptErrorF(101230, 1, CommandName(kSlotCgSet), path);
       }
       return 0;
     } else {
@@ -148,7 +149,7 @@ int32_t CmdCgSet() {
   if (!record) return -1;
 
   if (ArgGiven(kImage)) {
-    if (folder) return RaiseScriptErrorF(101280, 1, CommandName(kCgSetCommandSlot));
+    if (folder) return RaiseScriptErrorF(101280, 1, CommandName(kSlotCgSet));
     PropagateCgDirtyRect(node);
     if (LoadCgImage(record, ArgStr(kImage)) != 0) {
       StopFlag.store(1);

@@ -7,6 +7,7 @@
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"
 #include "script/vars/variables.h"
+#include "script/vm/command_slots.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int64_t SjisCharCount(const char* text) {
 }
 
 int32_t CmdArrayEdit() {
-  if (DecodeCommandArgs(kArrayEditSlot) != 0) return -1;
+  if (DecodeCommandArgs(kSlotArrayEdit) != 0) return -1;
   if (ArgGiven(kConvertNumber)) return ConvertNumber();
   if (ArgGiven(kExtract)) return ArrayEditExtract();
   if (ArgGiven(kDeleteChars)) return ArrayEditDeleteChars();

@@ -6,6 +6,7 @@
 #include "graphics/dirty_areas.h"
 #include "image/cg_record.h"
 #include "image/image_pixel_buffer.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/data/save_data.h"
 #include "script/data/save_data_bytes.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr uint8_t kLoadSlot = 40;
 constexpr int32_t kErrNoMemory = 100010;
 constexpr int32_t kErrOtherType = 102120;
 constexpr int32_t kErrCgIntoVariable = 108050;
@@ -30,9 +30,9 @@ constexpr int32_t kErrOutOfRange = 900000;
 // The declaration command that names a variable type in 102120.
 uint8_t DeclarationSlotOf(int8_t type) {
   switch (type) {
-    case kVarTypeInt: return 36;
-    case kVarTypeFloat: return 20;
-    default: return 75;
+    case kVarTypeInt: return kSlotVarDeclareInt;
+    case kVarTypeFloat: return kSlotVarDeclareFloat;
+    default: return kSlotVarDeclareString;
   }
 }
 
@@ -63,7 +63,7 @@ int RestoreVariableEntry(const SaveEntryData& entry, uint32_t var_id, int64_t el
   if (type != var_type) {
     if (type < kVarTypeInt || type > kVarTypeString) return RaiseScriptError(kErrOutOfRange, 1);
     if (var_type == kVarTypeNone) return -1;
-    return RaiseScriptErrorF(kErrOtherType, 1, CommandName(kLoadSlot), CommandName(DeclarationSlotOf(var_type)));
+    return RaiseScriptErrorF(kErrOtherType, 1, CommandName(kSlotSaveDataLoad), CommandName(DeclarationSlotOf(var_type)));
   }
   if (dim_count < 0 || dim_count > kVarMaxDims) return RaiseScriptError(kErrOutOfRange, 1);
   const uint32_t sizes_end = 8 + 4 * static_cast<uint32_t>(dim_count);

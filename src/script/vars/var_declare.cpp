@@ -6,12 +6,10 @@
 #include "script/expr/expr_eval.h"
 #include "script/vars/var_declare.h"
 #include "script/vars/variables.h"
+#include "script/vm/command_slots.h"
 
 namespace {
 
-constexpr uint8_t kSlotDeclareFloat = 20;
-constexpr uint8_t kSlotDeclareInt = 36;
-constexpr uint8_t kSlotDeclareString = 75;
 constexpr uint32_t kNoVariable = UINT32_MAX;
 
 // Work buffer for the initial text of string declarations, kept for the run.
@@ -56,7 +54,7 @@ int ApplyShape(const Declared& d, int8_t type) { return SetVariableShape(d.var_i
 
 int CmdVarDeclareInt() {
   Declared d;
-  if (BeginDeclaration(kSlotDeclareInt, &d) != 0) return -1;
+  if (BeginDeclaration(kSlotVarDeclareInt, &d) != 0) return -1;
   const int64_t value = EvalIntByType(d.value_type, d.value_code, d.value_length);
   if (ApplyShape(d, kVarTypeInt) != 0) return -1;
   return AllocIntArray(d.var_id, value) != 0 ? -1 : 0;
@@ -64,7 +62,7 @@ int CmdVarDeclareInt() {
 
 int CmdVarDeclareFloat() {
   Declared d;
-  if (BeginDeclaration(kSlotDeclareFloat, &d) != 0) return -1;
+  if (BeginDeclaration(kSlotVarDeclareFloat, &d) != 0) return -1;
   const double value = EvalFloatByType(d.value_type, d.value_code, d.value_length);
   if (ApplyShape(d, kVarTypeFloat) != 0) return -1;
   return AllocFloatArray(d.var_id, value) != 0 ? -1 : 0;
@@ -72,7 +70,7 @@ int CmdVarDeclareFloat() {
 
 int CmdVarDeclareString() {
   Declared d;
-  if (BeginDeclaration(kSlotDeclareString, &d) != 0) return -1;
+  if (BeginDeclaration(kSlotVarDeclareString, &d) != 0) return -1;
   if (DeclareTextBuffer == nullptr) {
     DeclareTextBuffer = static_cast<char*>(std::malloc(kExprStringSize));
     if (DeclareTextBuffer == nullptr) return RaiseScriptError(100010, 1);

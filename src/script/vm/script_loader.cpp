@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "script/data/le_bytes.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/compiled_files.h"
 #include "script/data/named_file.h"
 #include "script/data/pack_keys.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr uint32_t kHeaderSize = 32;
 constexpr uint32_t kMaxArgsPerInstruction = 99;
-constexpr uint8_t kCmdJump = 28;
-constexpr uint8_t kCmdCall = 29;
 
 void Descramble(uint8_t* section, uint32_t size) {
   for (uint32_t i = 0; i < size; ++i) section[i] ^= ScriptSectionKey[i & 3];
@@ -127,7 +126,7 @@ bool PrepareInstructions(ScriptFileRecord* record) {
     record->handler_pair[1][i] = CommandHandlerTable[command];
     ArgRecord* r = record->arg_records[i];
     const uint8_t count = record->arg_counts[i];
-    if (command == kCmdJump && count > 0) {
+    if (command == kSlotJump && count > 0) {
       // A length already carrying the mark is an index the compiler resolved.
       if (r[0].length >= kResolvedLabelMark) continue;
       if (!ExprInData(record, r[0])) {
@@ -136,7 +135,7 @@ bool PrepareInstructions(ScriptFileRecord* record) {
       }
       const int32_t label = ConstantLabel(record, r[0]);
       if (label >= 0) r[0].length = kResolvedLabelMark + static_cast<uint32_t>(label);
-    } else if (command == kCmdCall) {
+    } else if (command == kSlotCall) {
       for (uint32_t k = 0; k < count; ++k) {
         if (r[k].keyword != 0) continue;
         r[k].expr_type = 0;
