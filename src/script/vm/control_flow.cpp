@@ -17,11 +17,11 @@
 
 uint8_t RelaunchFlag = 0;
 
-namespace {
-
-int32_t StackFull(uint8_t command) {
-  return RaiseScriptErrorF(101600, 1, CommandName(command), CommandName(command), 64);
+int32_t RaiseStackFull(uint8_t command) {
+  return RaiseScriptErrorF(101600, 1, CommandName(command), CommandName(command), kThreadStackDepth);
 }
+
+namespace {
 
 // Moves the thread to `instruction` of `script`, entering the script when it is another one.
 int32_t GoTo(ScriptThreadContext* ctx, uint16_t script, uint32_t instruction) {
@@ -108,8 +108,8 @@ int32_t CmdJump() {
     b += ctx->call_block_depth[ctx->call_depth - 1];
     lp += ctx->call_loop_depth[ctx->call_depth - 1];
   }
-  if (b >= kThreadStackDepth) return StackFull(kSlotBlockBegin);
-  if (lp >= kThreadStackDepth) return StackFull(kSlotLoopBegin);
+  if (b >= kThreadStackDepth) return RaiseStackFull(kSlotBlockBegin);
+  if (lp >= kThreadStackDepth) return RaiseStackFull(kSlotLoopBegin);
   ctx->block_depth = static_cast<int8_t>(b);
   ctx->loop_depth = static_cast<int8_t>(lp);
   return GoTo(ctx, l->script, l->instruction);
@@ -119,7 +119,7 @@ int32_t CmdCall() {
   if (DecodeCallArgs(kSlotCall) != 0) return -1;
   ScriptThreadContext* ctx = CurrentThreadContext;
   const int c = ctx->call_depth;
-  if (c + 1 >= kThreadStackDepth) return StackFull(kSlotCall);
+  if (c + 1 >= kThreadStackDepth) return RaiseStackFull(kSlotCall);
   const int level = c + 1;
   if (StoreValues(ctx, ctx->call_int_params[level], ctx->call_real_params[level], ctx->call_string_params[level], 0,
                   10, 20) != 0) {

@@ -15,10 +15,6 @@ int32_t NotOpen(uint8_t command, uint8_t opener) {
   return RaiseScriptErrorF(101300, 1, CommandName(command), CommandName(command), CommandName(opener));
 }
 
-int32_t StackFull(uint8_t command) {
-  return RaiseScriptErrorF(101600, 1, CommandName(command), CommandName(command), 64);
-}
-
 // The condition of record 0, by its expression type. -1 when the record lies outside the data.
 int Condition(int64_t* value) {
   const uint8_t* code;
@@ -40,7 +36,7 @@ int32_t CmdBlockBegin() {
   const ArgRecord* r = CurrentArgRecords();
   const int b = ctx->block_depth;
   // Tested before the push so that the stack is never written past its end.
-  if (b + 1 >= kThreadStackDepth) return StackFull(kSlotBlockBegin);
+  if (b + 1 >= kThreadStackDepth) return RaiseStackFull(kSlotBlockBegin);
   ctx->block_start[b] = CurrentInstructionIndex;
   ctx->block_loop_depth[b] = static_cast<uint8_t>(ctx->loop_depth);
   ctx->block_end[b] = r[2].length;
@@ -130,7 +126,7 @@ int32_t CmdLoopBegin() {
   ScriptThreadContext* ctx = CurrentThreadContext;
   if (CurrentArgRecordCount() < 2) return RaiseScriptError(900000, 1);
   const int l = ctx->loop_depth;
-  if (l + 1 >= kThreadStackDepth) return StackFull(kSlotLoopBegin);
+  if (l + 1 >= kThreadStackDepth) return RaiseStackFull(kSlotLoopBegin);
   int64_t limit;
   if (Condition(&limit) != 0) return -1;
   ctx->loop_body_start[l] = CurrentInstructionIndex + 1;
