@@ -83,7 +83,7 @@ bool Store(T* field, int64_t value) {
 
 // Keywords 3 and 4: a position cut to 32 bits. A move marks the old area first.
 bool MovePosition(ObjectTreeNode* node, int64_t* field, uint32_t keyword) {
-  const int64_t v = static_cast<int32_t>(ApplyAssignOp(CgSetArgOp(keyword), *field, ArgInt(keyword)));
+  const int64_t v = static_cast<int32_t>(ApplySettingAssignOp(CgSetArgOp(keyword), *field, ArgInt(keyword)));
   if (v == *field) return false;
   if (node->is_folder) {
     MarkCgDirtyUpward(node);

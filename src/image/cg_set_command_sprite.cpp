@@ -36,13 +36,13 @@ bool Store(T* field, int64_t value) {
 
 bool Apply(int64_t* field, uint32_t keyword) {
   if (!ArgGiven(keyword)) return false;
-  return Store(field, ApplyAssignOp(CgSetArgOp(keyword), *field, ArgInt(keyword)));
+  return Store(field, ApplySettingAssignOp(CgSetArgOp(keyword), *field, ArgInt(keyword)));
 }
 
 // The stored float takes part as its truncated integer; the result is kept as a float again.
 bool ApplyFloat(float* field, uint32_t keyword) {
   if (!ArgGiven(keyword)) return false;
-  const int64_t r = ApplyAssignOp(CgSetArgOp(keyword), DoubleToInt64(*field), ArgInt(keyword));
+  const int64_t r = ApplySettingAssignOp(CgSetArgOp(keyword), DoubleToInt64(*field), ArgInt(keyword));
   const float v = static_cast<float>(r);
   if (*field == v) return false;
   *field = v;

@@ -3,19 +3,7 @@
 #include <array>
 #include <cstdint>
 
-// Assignment-operator byte of an argument record.
-enum AssignOp : uint8_t {
-  kAssignSet = 0,
-  kAssignAdd = 1,
-  kAssignSub = 2,
-  kAssignMul = 3,
-  kAssignDiv = 4,
-  kAssignMod = 5,
-  kAssignAnd = 6,
-  kAssignOr = 7,
-  kAssignXor = 8,
-};
-constexpr int kAssignOpCount = 9;
+#include "script/vars/assign_op.h"
 
 // Element operators: 0..8 on integer elements (the value is an int64_t), 9..17 the same operators on
 // double elements. An element outside the variable is left alone.
