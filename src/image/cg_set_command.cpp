@@ -72,15 +72,6 @@ ObjectTreeNode* CreatePlainCg(const char* path, int64_t order_key) {
   return node;
 }
 
-// Stores `value` into `field` and says whether it changed.
-template <class T>
-bool Store(T* field, int64_t value) {
-  const T v = static_cast<T>(value);
-  if (*field == v) return false;
-  *field = v;
-  return true;
-}
-
 // Keywords 3 and 4: a position cut to 32 bits. A move marks the old area first.
 bool MovePosition(ObjectTreeNode* node, int64_t* field, uint32_t keyword) {
   const int64_t v = static_cast<int32_t>(ApplySettingAssignOp(CgSetArgOp(keyword), *field, ArgInt(keyword)));
@@ -162,9 +153,9 @@ int32_t CmdCgSet() {
   }
   if (ArgGiven(kMaskPath)) CopyCgText(record->mask_path, ArgStr(kMaskPath));
 
-  if (ArgGiven(kVisible)) changed |= Store(&record->visible, ArgInt(kVisible));
+  if (ArgGiven(kVisible)) changed |= StoreCgField(&record->visible, ArgInt(kVisible));
   if (ArgGiven(kOpacity)) {
-    changed |= Store(&record->opacity,
+    changed |= StoreCgField(&record->opacity,
                      ApplyAssignOpClamped(CgSetArgOp(kOpacity), record->opacity, ArgInt(kOpacity), 0, 256));
   }
   if (ArgGiven(kX)) changed |= MovePosition(node, &record->x, kX);
@@ -176,11 +167,11 @@ int32_t CmdCgSet() {
   }
 
   if (ArgGiven(kMaskLevel)) {
-    changed |= Store(&record->mask_level,
+    changed |= StoreCgField(&record->mask_level,
                      ApplyAssignOpClamped(CgSetArgOp(kMaskLevel), record->mask_level, ArgInt(kMaskLevel), 0, 256));
   }
-  if (ArgGiven(kMaskSoftness)) changed |= Store(&record->mask_softness, ArgInt(kMaskSoftness));
-  if (ArgGiven(kBlendMode)) changed |= Store(&record->blend_mode, ArgInt(kBlendMode));
+  if (ArgGiven(kMaskSoftness)) changed |= StoreCgField(&record->mask_softness, ArgInt(kMaskSoftness));
+  if (ArgGiven(kBlendMode)) changed |= StoreCgField(&record->blend_mode, ArgInt(kBlendMode));
   changed |= ApplyCgSpriteSettings(record);
 
   if (changed) PropagateCgDirtyRect(node);
