@@ -5,6 +5,7 @@
 
 #include "script/commands/array_command_internal.h"
 #include "script/errors/error_report.h"
+#include "script/expr/number_text.h"
 #include "script/object_tree.h"
 #include "script/vars/variables.h"
 #include "script/vm/command_slots.h"
