@@ -1,8 +1,9 @@
-// The engine state that system variables read and write but whose records are kept by code that
-// does not exist yet in this engine: the window events that the window procedures record
-// (`WindowEventFlags`, `MenuCommand`) and the message text's two buffers (`MessageTextObject`).
-// Their owners install their accessors here; until then the values are those of a fresh start (no
-// events, no dropped files, empty texts) and writes are kept in the stand-in record below.
+// The engine state that system variables read and write but that subsystems above the script runtime
+// keep: the window events that the shell's window procedures record (`WindowEventFlags`, `MenuCommand`)
+// and the message text's two buffers (`MessageTextObject`). Their owners install their accessors here
+// at start-up; an owner that installs none (the message text, and every owner in tests) leaves the
+// values of a fresh start (no events, no dropped files, empty texts), and writes are kept in a
+// stand-in record.
 #pragma once
 #include <cstdint>
 
