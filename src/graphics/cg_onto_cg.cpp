@@ -9,8 +9,6 @@
 
 namespace {
 
-inline uint8_t* PixelAt(const CgRecord* r, int64_t x, int64_t y) { return r->pixels + (y * r->width + x) * 4; }
-
 // Clips `source` at (x, y) in `target`; false when nothing of it lies inside.
 bool ClipSource(const CgRecord* target, const CgRecord* source, int32_t x, int32_t y) {
   if (target->width < 1 || target->height < 1 || source->width < 1 || source->height < 1) return false;
@@ -23,7 +21,7 @@ template <class Row>
 void ForEachBlitRow(const CgRecord* target, const CgRecord* source, Row row) {
   const BlitRectRecord b = BlitRect;
   for (int64_t k = 0; k < b.height; ++k) {
-    row(PixelAt(target, b.dst_x, b.dst_y + k), PixelAt(source, b.src_x, b.src_y + k), b.width * 4);
+    row(CgPixelAt(target, b.dst_x, b.dst_y + k), CgPixelAt(source, b.src_x, b.src_y + k), b.width * 4);
   }
 }
 
@@ -119,8 +117,9 @@ int DrawCgOntoCg3(ObjectTreeNode* first, ObjectTreeNode* second, ObjectTreeNode*
   const int32_t weight = std::clamp(t, 0, 255) + 1;
   const BlitRectRecord r = BlitRect;
   for (int64_t k = 0; k < r.height; ++k) {
-    uint8_t* row = PixelAt(out, r.dst_x, r.dst_y + k);
-    PixelKernels.lerp3(row, PixelAt(a, r.src_x, r.src_y + k), PixelAt(b, r.src_x, r.src_y + k), weight, r.width * 4);
+    uint8_t* row = CgPixelAt(out, r.dst_x, r.dst_y + k);
+    PixelKernels.lerp3(row, CgPixelAt(a, r.src_x, r.src_y + k), CgPixelAt(b, r.src_x, r.src_y + k), weight,
+                       r.width * 4);
   }
   return 0;
 }

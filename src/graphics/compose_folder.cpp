@@ -42,7 +42,7 @@ bool BlitInside(const CgRecord* dst, const CgRecord* src) {
 void ClearRect(CgRecord* r, const CgRect64& d) {
   const int32_t nbytes = static_cast<int32_t>((d.right - d.left + 1) * 4);
   for (int64_t y = d.top; y <= d.bottom; ++y) {
-    PixelKernels.zero_fill(r->pixels + (y * r->width + d.left) * 4, nbytes);
+    PixelKernels.zero_fill(CgPixelAt(r, d.left, y), nbytes);
   }
 }
 
