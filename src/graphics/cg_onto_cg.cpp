@@ -66,7 +66,7 @@ int DrawCgOntoCg(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int3
   const CgRecord* s = CgRecordOf(source);
   CgRecord* t = CgRecordOf(target);
   if (!s || !t) return 0;
-  const int32_t opacity = std::clamp<int32_t>(s->opacity, 0, 256);
+  const int32_t opacity = EffectiveOpacity(s);
   if (opacity == 0) return 0;
   t->has_alpha = 1;
   if (!s->pixels || !t->pixels || !ClipSource(t, s, x, y)) return 0;
@@ -88,8 +88,8 @@ int DrawCgOntoCg2(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int
   t->has_alpha = 1;
   if (!s->pixels || !t->pixels || !ClipSource(t, s, x, y)) return 0;
   EnsurePixelTables();
-  const int32_t opacity = std::clamp<int32_t>(s->opacity, 0, 256);
-  const int32_t k = std::clamp<int32_t>(t->opacity, 0, 256);
+  const int32_t opacity = EffectiveOpacity(s);
+  const int32_t k = EffectiveOpacity(t);
   ForEachBlitRow(t, s, [&](uint8_t* d, const uint8_t* src, int32_t n) {
     if (opacity == 256) {
       PixelKernels.over_dest_scale(d, src, k, n);

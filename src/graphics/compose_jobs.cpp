@@ -1,14 +1,10 @@
 #include "graphics/compose_jobs.h"
 
-#include <algorithm>
-
 #include "graphics/blend_tables.h"
 
 int EffectiveBlendMode(const CgRecord* r) {
   return (r->blend_mode >= 0 && r->blend_mode < kBlendModeCount) ? r->blend_mode : int{kBlendNormal};
 }
-
-int32_t EffectiveOpacity(const CgRecord* r) { return std::clamp<int32_t>(r->opacity, 0, 256); }
 
 namespace {
 

@@ -14,5 +14,3 @@ void RunComposeJob104(PixelWorkerJob* job);  // rule mask and source alpha
 // The blend mode a record is drawn with: its own when 0..18, else Normal (the mode byte comes from
 // scripts unchecked).
 int EffectiveBlendMode(const CgRecord* record);
-// The opacity a record is drawn with, held to 0..256.
-int32_t EffectiveOpacity(const CgRecord* record);
