@@ -141,6 +141,25 @@ inline BilinearPair LoadPair(const uint8_t* row0, const uint8_t* row1, const int
   };
   return {mix(row0), mix(row1)};
 }
+
+// Writes columns [first, end) of one destination row two at a time (an odd last one alone); `mix_rows`
+// turns a pair's horizontal mixes into its eight 16-bit channels.
+template <class MixRows>
+void BilinearRowSse2(uint8_t* drow, const uint8_t* row0, const uint8_t* row1, const int32_t* cols,
+                     const uint16_t* weights, int32_t first, int32_t end, MixRows mix_rows) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(256);
+  int32_t x = first;
+  for (; x + 1 < end; x += 2) {
+    const __m128i v = mix_rows(LoadPair(row0, row1, cols, weights, x, x + 1, zero, full));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(drow + static_cast<size_t>(x) * 4), _mm_packus_epi16(v, zero));
+  }
+  if (x < end) {
+    const __m128i v = mix_rows(LoadPair(row0, row1, cols, weights, x, x, zero, full));
+    const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(v, zero));
+    std::memcpy(drow + static_cast<size_t>(x) * 4, &out, 4);
+  }
+}
 #endif
 
 }  // namespace
@@ -255,24 +274,12 @@ void ScaleBilinear(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t, int32
     const uint8_t* row1 = row0 + static_cast<int64_t>(sw) * 4;
 #if defined(__SSE2__)
     // Every stage fits 16 bits: (a (256 - w) + b w) is at most 255 * 256.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(256);
     const __m128i wy1 = _mm_set1_epi16(static_cast<int16_t>(wy));
-    const __m128i wy0 = _mm_sub_epi16(full, wy1);
-    int32_t x = cr.first;
-    for (; x + 1 < cr.end; x += 2) {
-      const BilinearPair p = LoadPair(row0, row1, cols, weights, x, x + 1, zero, full);
-      const __m128i v = _mm_srli_epi16(
+    const __m128i wy0 = _mm_sub_epi16(_mm_set1_epi16(256), wy1);
+    BilinearRowSse2(drow, row0, row1, cols, weights, cr.first, cr.end, [&](const BilinearPair& p) {
+      return _mm_srli_epi16(
           _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(p.h0, 8), wy0), _mm_mullo_epi16(_mm_srli_epi16(p.h1, 8), wy1)), 8);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(drow + static_cast<size_t>(x) * 4), _mm_packus_epi16(v, zero));
-    }
-    if (x < cr.end) {
-      const BilinearPair p = LoadPair(row0, row1, cols, weights, x, x, zero, full);
-      const __m128i v = _mm_srli_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(p.h0, 8), wy0), _mm_mullo_epi16(_mm_srli_epi16(p.h1, 8), wy1)), 8);
-      const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(v, zero));
-      std::memcpy(drow + static_cast<size_t>(x) * 4, &out, 4);
-    }
+    });
 #else
     for (int32_t x = cr.first; x < cr.end; ++x) {
       const uint32_t wx = weights[x * 4];
@@ -352,22 +359,11 @@ void RunBilinearScaleJob(PixelWorkerJob* job) {
     const uint8_t* row0 = job->source_pixels + (ay.start_pixel + (q >> 8)) * sw * 4;
     const uint8_t* row1 = row0 + static_cast<int64_t>(sw) * 4;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(256);
     const __m128i wy1 = _mm_set1_epi16(static_cast<int16_t>(wy));
-    const __m128i wy0 = _mm_sub_epi16(full, wy1);
-    int32_t x = first;
-    for (; x + 1 < end; x += 2) {
-      const BilinearPair p = LoadPair(row0, row1, cols, weights, x, x + 1, zero, full);
-      const __m128i v = _mm_add_epi16(_mm_mulhi_epu16(p.h0, wy0), _mm_mulhi_epu16(p.h1, wy1));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(drow + static_cast<size_t>(x) * 4), _mm_packus_epi16(v, zero));
-    }
-    if (x < end) {
-      const BilinearPair p = LoadPair(row0, row1, cols, weights, x, x, zero, full);
-      const __m128i v = _mm_add_epi16(_mm_mulhi_epu16(p.h0, wy0), _mm_mulhi_epu16(p.h1, wy1));
-      const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(v, zero));
-      std::memcpy(drow + static_cast<size_t>(x) * 4, &out, 4);
-    }
+    const __m128i wy0 = _mm_sub_epi16(_mm_set1_epi16(256), wy1);
+    BilinearRowSse2(drow, row0, row1, cols, weights, first, end, [&](const BilinearPair& p) {
+      return _mm_add_epi16(_mm_mulhi_epu16(p.h0, wy0), _mm_mulhi_epu16(p.h1, wy1));
+    });
 #else
     for (int32_t x = first; x < end; ++x) {
       const int64_t sx = static_cast<int64_t>(cols[x]) * 4;
