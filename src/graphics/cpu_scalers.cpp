@@ -213,9 +213,7 @@ void ScaleNearestMT(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t, int3
   job.source_left = l;
   job.source_top = t;
   job.source_row_width = sw;
-  job.dispatcher_value12 = sh;
   job.dest_row_width = dw;
-  job.dest_height100 = dh;
   job.dest_pixels = dst;
   job.source_pixels = src;
   RunPixelJob(job, rows.first, rows.end, int64_t{rows.end - rows.first} * dw);
@@ -333,20 +331,18 @@ void ScaleBilinearSimdMT(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t,
   job.end_column = cr.end;
   job.source_left = l;
   job.source_top = t;
-  job.dispatcher_value9 = r;
   job.source_bottom = b;
   job.source_row_width = sw;
-  job.dispatcher_value12 = sh;
-  job.dest_row_width = dw100;
-  job.dest_height100 = dh100;
+  job.dest_row_width = dw;
+  job.dest_height_hundredths = dh100;
   job.dest_pixels = dst;
   job.source_pixels = src;
   RunPixelJob(job, rr.first, rr.end, int64_t{rr.end - rr.first} * dw);
 }
 
 void RunBilinearScaleJob(PixelWorkerJob* job) {
-  const BilinearAxis ay = MakeAxis(job->source_top, job->source_bottom, job->dest_height100);
-  const int32_t dw = job->dest_row_width / 100;
+  const BilinearAxis ay = MakeAxis(job->source_top, job->source_bottom, job->dest_height_hundredths);
+  const int32_t dw = job->dest_row_width;
   const int32_t sw = job->source_row_width;
   const int32_t* cols = ScaleMaps.columns.data();
   const uint16_t* weights = ScaleMaps.column_weights.data();
