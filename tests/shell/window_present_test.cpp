@@ -53,7 +53,7 @@ class WindowPresentTest : public ::testing::Test {
     DisplayGeometry.desktop_height = 1080;
     DisplayGeometry.output_width = DisplayGeometry.draw_width = 64;
     DisplayGeometry.output_height = DisplayGeometry.draw_height = 48;
-    AllocScreenBuffer();
+    AllocScreenBufferForDrawSize();
   }
   void TearDown() override {
     for (int i = 0; i < kWindowCount; ++i) HostWindowDestroy(i);
@@ -167,7 +167,7 @@ TEST_F(WindowPresentTest, OtherDrawSizesAreScaled) {
     CpuBilinear = bilinear;
     DisplayGeometry.draw_width = 32;
     DisplayGeometry.draw_height = 24;
-    AllocScreenBuffer();
+    AllocScreenBufferForDrawSize();
     PresentFill(0, 0, 0, 64, 48, 0);
     MarkChanged();
     PresentWindow(main_);
