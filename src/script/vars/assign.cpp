@@ -112,7 +112,8 @@ int CmdAssign() {
   if (CurrentArgExpr(2, &value.code, &value.length, &value.type, &unused) != 0) return -1;
 
   // The target is taken from the last reference before the value is evaluated, which may name
-  // other variables. An expression that names none leaves the marker and stores nothing.
+  // other variables. An expression that names none leaves the marker, which names no variable:
+  // error 108010.
   ExprLastRef.var_id = kNoVariable;
   ExprLastRef.element = 0;
   EvalIntByType(target_type, target_code, target_length);
