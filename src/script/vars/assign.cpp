@@ -19,7 +19,7 @@ constexpr uint32_t kNoVariable = UINT32_MAX;
 constexpr uint32_t kWorkSize = 4096;
 
 // The two work buffers: user strings (and the old text of +=), and system strings (and the value
-// appended by +=). Allocated on first use, kept for the run.
+// appended by +=). Allocated on first use, kept for the run (until ResetAssign).
 char* WorkBuffers[2];
 
 char* WorkBuffer(int n) {
@@ -126,4 +126,11 @@ int CmdAssign() {
   const int result = id >= kFirstUserVarId ? AssignUser(rec, id, element, op, value)
                                            : AssignSystem(rec, id, element, value);
   return result != 0 ? -1 : 0;
+}
+
+void ResetAssign() {
+  for (char*& buffer : WorkBuffers) {
+    std::free(buffer);
+    buffer = nullptr;
+  }
 }

@@ -20,3 +20,5 @@ void InitVarAssignOpTable();
 // Record 1: the target and, in its operator byte, the operator; record 2: the value. 0, or -1 after
 // an error.
 int CmdAssign();
+// Frees the command's two work buffers (tests).
+void ResetAssign();

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kNoVariable = UINT32_MAX;
 
-// Work buffer for the initial text of string declarations, kept for the run.
+// Work buffer for the initial text of string declarations, kept for the run (until ResetVarDeclare).
 char* DeclareTextBuffer;
 
 struct Declared {
@@ -79,4 +79,9 @@ int CmdVarDeclareString() {
   const uint32_t length = EvalExprString(DeclareTextBuffer, d.value_code, d.value_length);
   if (ApplyShape(d, kVarTypeString) != 0) return -1;
   return AllocStringArray(d.var_id, DeclareTextBuffer, length) != 0 ? -1 : 0;
+}
+
+void ResetVarDeclare() {
+  std::free(DeclareTextBuffer);
+  DeclareTextBuffer = nullptr;
 }

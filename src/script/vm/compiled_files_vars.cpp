@@ -18,6 +18,9 @@ namespace {
 constexpr char kDeclarationFile[] = "chbin\\kxv.kxb";
 constexpr uint32_t kRecordsStart = 10;
 
+// Work buffer for the initial texts of string declarations, kept for the run (until ResetVariableFile).
+char* DeclarationText = nullptr;
+
 }  // namespace
 
 int InstallVariableFileImage(const uint8_t* data, uint32_t size, const char* name) {
@@ -48,11 +51,11 @@ int InitScriptVariables(int32_t scope) {
   if (!VariableInitFile) return 0;
   const uint8_t* data = VariableInitFile;
   const uint32_t size = VariableInitFileSize;
-  static char* text = nullptr;
-  if (!text) {
-    text = static_cast<char*>(std::malloc(kExprStringSize));
-    if (!text) return RaiseError(100010, 1);
+  if (!DeclarationText) {
+    DeclarationText = static_cast<char*>(std::malloc(kExprStringSize));
+    if (!DeclarationText) return RaiseError(100010, 1);
   }
+  char* const text = DeclarationText;
   const uint16_t count = LoadU16(data + 8);
   uint32_t pos = kRecordsStart;
   for (uint32_t i = 0; i < count; ++i) {
@@ -102,4 +105,6 @@ void ResetVariableFile() {
   std::free(VariableInitFile);
   VariableInitFile = nullptr;
   VariableInitFileSize = 0;
+  std::free(DeclarationText);
+  DeclarationText = nullptr;
 }
