@@ -148,11 +148,6 @@ uint8_t KeywordKind(uint32_t command, uint32_t keyword) {
   return CommandNameTable.kinds[command][keyword];
 }
 
-uint8_t KeywordCheckCode(uint32_t command, uint32_t keyword) {
-  if (command >= CommandNameTable.count || keyword >= CommandNameTable.keyword_counts[command]) return 0;
-  return CommandNameTable.check_codes[command][keyword];
-}
-
 void ResetCheckSwitches() { std::memset(CheckSwitchTable, 1, sizeof CheckSwitchTable); }
 
 void ResetCommandTable() {

@@ -215,11 +215,6 @@ int LoadScriptFile(uint16_t script) {
   return LoadScriptImage(script, source.data, source.size);
 }
 
-uint32_t ScriptLineOf(const ScriptFileRecord* record, uint32_t instruction) {
-  if (!record || instruction >= record->instruction_count) return 0;
-  return LoadU32(record->lines + 4 * static_cast<size_t>(instruction));
-}
-
 void ResetScriptLoader() {
   if (LoadedScriptTable) {
     for (uint32_t i = 0; i < ScriptFileCount; ++i) FreeRecord(LoadedScriptTable[i]);
