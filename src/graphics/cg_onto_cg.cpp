@@ -25,6 +25,17 @@ void ForEachBlitRow(const CgRecord* target, const CgRecord* source, Row row) {
   }
 }
 
+// The records of a draw of `source` onto `target` at (x, y). Any target record is marked as holding
+// alpha; false when there is nothing to draw (a record or its pixels missing, nothing inside).
+bool BeginDraw(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int32_t y, const CgRecord** s,
+               CgRecord** t) {
+  *s = CgRecordOf(source);
+  *t = CgRecordOf(target);
+  if (!*s || !*t) return false;
+  (*t)->has_alpha = 1;
+  return (*s)->pixels && (*t)->pixels && ClipSource(*t, *s, x, y);
+}
+
 }  // namespace
 
 int OffsetBlitCode(const CgRecord* target, const CgRecord* source, int32_t x, int32_t y) {
@@ -82,11 +93,9 @@ int DrawCgOntoCg(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int3
 }
 
 int DrawCgOntoCg2(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int32_t y) {
-  const CgRecord* s = CgRecordOf(source);
-  CgRecord* t = CgRecordOf(target);
-  if (!s || !t) return 0;
-  t->has_alpha = 1;
-  if (!s->pixels || !t->pixels || !ClipSource(t, s, x, y)) return 0;
+  const CgRecord* s;
+  CgRecord* t;
+  if (!BeginDraw(source, target, x, y, &s, &t)) return 0;
   EnsurePixelTables();
   const int32_t opacity = EffectiveOpacity(s);
   const int32_t k = EffectiveOpacity(t);
@@ -125,11 +134,9 @@ int DrawCgOntoCg3(ObjectTreeNode* first, ObjectTreeNode* second, ObjectTreeNode*
 }
 
 int DrawCgOntoCg4(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int32_t y) {
-  const CgRecord* s = CgRecordOf(source);
-  CgRecord* t = CgRecordOf(target);
-  if (!s || !t) return 0;
-  t->has_alpha = 1;
-  if (!s->pixels || !t->pixels || !ClipSource(t, s, x, y)) return 0;
+  const CgRecord* s;
+  CgRecord* t;
+  if (!BeginDraw(source, target, x, y, &s, &t)) return 0;
   ForEachBlitRow(t, s, [](uint8_t* d, const uint8_t* src, int32_t n) {
     for (int32_t i = 0; i < n; i += 4) {
       if (std::memcmp(d + i, src + i, 4) == 0) {
@@ -143,11 +150,9 @@ int DrawCgOntoCg4(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int
 }
 
 int DrawCgOntoCg5(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int32_t y) {
-  const CgRecord* s = CgRecordOf(source);
-  CgRecord* t = CgRecordOf(target);
-  if (!s || !t) return 0;
-  t->has_alpha = 1;
-  if (!s->pixels || !t->pixels || !ClipSource(t, s, x, y)) return 0;
+  const CgRecord* s;
+  CgRecord* t;
+  if (!BeginDraw(source, target, x, y, &s, &t)) return 0;
   ForEachBlitRow(t, s, [](uint8_t* d, const uint8_t* src, int32_t n) {
     for (int32_t i = 0; i < n; i += 4) {
       if (std::memcmp(d + i, src + i, 4) != 0) std::memset(d + i, 0, 4);
