@@ -101,6 +101,22 @@ void EnsureSize(std::vector<int32_t>* v, int32_t n) {
   if (static_cast<int32_t>(v->size()) < n) v->resize(static_cast<size_t>(n));
 }
 
+// The bilinear column map for `dw` destination columns along `ax` (ScaleMapsLock held): absolute
+// source columns, and the curved fraction of each as the weight of its four channels.
+void FillBilinearColumns(const BilinearAxis& ax, int32_t dw) {
+  EnsureSize(&ScaleMaps.columns, dw);
+  if (static_cast<int32_t>(ScaleMaps.column_weights.size()) < dw * 4) {
+    ScaleMaps.column_weights.resize(static_cast<size_t>(dw) * 4);
+  }
+  int32_t* cols = ScaleMaps.columns.data();
+  uint16_t* weights = ScaleMaps.column_weights.data();
+  for (int32_t x = 0; x < dw; ++x) {
+    const int64_t p = AxisPosition(ax, x, FractionCurveColumns);
+    cols[x] = static_cast<int32_t>(ax.start_pixel + (p >> 8));
+    for (int k = 0; k < 4; ++k) weights[x * 4 + k] = static_cast<uint16_t>(p & 0xFF);
+  }
+}
+
 [[maybe_unused]] inline uint32_t BlendChannelPlain(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t wx, uint32_t wy,
                                   int shift) {
   const uint32_t a = (p00 >> shift) & 0xFF, b = (p01 >> shift) & 0xFF;
@@ -244,20 +260,11 @@ void ScaleBilinear(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t, int32
   if (dw <= 0 || dh <= 0) return;
   EnsureFractionCurves();
   std::lock_guard<std::mutex> lock(ScaleMapsLock);
-  EnsureSize(&ScaleMaps.columns, dw);
+  FillBilinearColumns(ax, dw);
   EnsureSize(&ScaleMaps.rows, dh);
-  if (static_cast<int32_t>(ScaleMaps.column_weights.size()) < dw * 4) {
-    ScaleMaps.column_weights.resize(static_cast<size_t>(dw) * 4);
-  }
-  int32_t* cols = ScaleMaps.columns.data();
+  const int32_t* cols = ScaleMaps.columns.data();
   int32_t* rows = ScaleMaps.rows.data();
-  uint16_t* weights = ScaleMaps.column_weights.data();
-  // Absolute source columns, and the curved fractions as weights.
-  for (int32_t x = 0; x < dw; ++x) {
-    const int64_t p = AxisPosition(ax, x, FractionCurveColumns);
-    cols[x] = static_cast<int32_t>(ax.start_pixel + (p >> 8));
-    for (int k = 0; k < 4; ++k) weights[x * 4 + k] = static_cast<uint16_t>(p & 0xFF);
-  }
+  const uint16_t* weights = ScaleMaps.column_weights.data();
   for (int32_t y = 0; y < dh; ++y) rows[y] = static_cast<int32_t>(AxisPosition(ay, y, FractionCurveRows));
   const Range cr = InsideRange(dw, 0, sw, [&](int32_t i) { return int64_t{cols[i]}; });
   const Range rr = InsideRange(dh, ay.start_pixel, sh, [&](int32_t i) { return int64_t{rows[i] >> 8}; });
@@ -303,18 +310,8 @@ void ScaleBilinearSimdMT(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t,
   EnsureFractionCurves();
   InstallScalingJobs();
   std::lock_guard<std::mutex> lock(ScaleMapsLock);
-  EnsureSize(&ScaleMaps.columns, dw);
-  if (static_cast<int32_t>(ScaleMaps.column_weights.size()) < dw * 4) {
-    ScaleMaps.column_weights.resize(static_cast<size_t>(dw) * 4);
-  }
-  // The column map holds absolute source columns here; the weights are the curved fractions.
-  int32_t* cols = ScaleMaps.columns.data();
-  uint16_t* weights = ScaleMaps.column_weights.data();
-  for (int32_t x = 0; x < dw; ++x) {
-    const int64_t p = AxisPosition(ax, x, FractionCurveColumns);
-    cols[x] = static_cast<int32_t>(ax.start_pixel + (p >> 8));
-    for (int k = 0; k < 4; ++k) weights[x * 4 + k] = static_cast<uint16_t>(p & 0xFF);
-  }
+  FillBilinearColumns(ax, dw);
+  const int32_t* cols = ScaleMaps.columns.data();
   const Range cr = InsideRange(dw, 0, sw, [&](int32_t i) { return int64_t{cols[i]}; });
   const Range rr = InsideRange(dh, ay.start_pixel, sh, [&](int32_t i) {
     return AxisPosition(ay, i, FractionCurveRows) >> 8;
