@@ -125,7 +125,6 @@ void FillBlendTables() {
   blend_tables_filled.store(true, std::memory_order_release);
 }
 
-bool BlendTablesFilled() { return blend_tables_filled.load(std::memory_order_acquire); }
 
 void EnsurePixelTables() {
   if (KernelSetLevel == 0) SelectPixelKernels(1, 1);

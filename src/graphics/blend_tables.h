@@ -59,8 +59,6 @@ void BuildMaskWeightTable(int32_t level, int32_t softness, int32_t opacity);
 // Fills the dispatch tables and the lookup tables (after BuildArithmeticTables, which it runs when
 // that has not happened yet). Later calls do nothing.
 void FillBlendTables();
-// 1 once FillBlendTables has run.
-bool BlendTablesFilled();
 
 // Makes the pixel tables usable before start-up has chosen them (tests and tools): installs the
 // kernels for this processor with both permissions on when none are installed, and fills the blend

@@ -9,8 +9,6 @@
 
 namespace {
 
-inline uint8_t* PixelAt(const CgRecord* r, int64_t x, int64_t y) { return r->pixels + (y * r->width + x) * 4; }
-
 // Clips `source` at (x, y) in `target`; false when nothing of it lies inside.
 bool ClipSource(const CgRecord* target, const CgRecord* source, int32_t x, int32_t y) {
   if (target->width < 1 || target->height < 1 || source->width < 1 || source->height < 1) return false;
@@ -23,8 +21,19 @@ template <class Row>
 void ForEachBlitRow(const CgRecord* target, const CgRecord* source, Row row) {
   const BlitRectRecord b = BlitRect;
   for (int64_t k = 0; k < b.height; ++k) {
-    row(PixelAt(target, b.dst_x, b.dst_y + k), PixelAt(source, b.src_x, b.src_y + k), b.width * 4);
+    row(CgPixelAt(target, b.dst_x, b.dst_y + k), CgPixelAt(source, b.src_x, b.src_y + k), b.width * 4);
   }
+}
+
+// The records of a draw of `source` onto `target` at (x, y). Any target record is marked as holding
+// alpha; false when there is nothing to draw (a record or its pixels missing, nothing inside).
+bool BeginDraw(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int32_t y, const CgRecord** s,
+               CgRecord** t) {
+  *s = CgRecordOf(source);
+  *t = CgRecordOf(target);
+  if (!*s || !*t) return false;
+  (*t)->has_alpha = 1;
+  return (*s)->pixels && (*t)->pixels && ClipSource(*t, *s, x, y);
 }
 
 }  // namespace
@@ -68,7 +77,7 @@ int DrawCgOntoCg(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int3
   const CgRecord* s = CgRecordOf(source);
   CgRecord* t = CgRecordOf(target);
   if (!s || !t) return 0;
-  const int32_t opacity = std::clamp<int32_t>(s->opacity, 0, 256);
+  const int32_t opacity = EffectiveOpacity(s);
   if (opacity == 0) return 0;
   t->has_alpha = 1;
   if (!s->pixels || !t->pixels || !ClipSource(t, s, x, y)) return 0;
@@ -84,14 +93,12 @@ int DrawCgOntoCg(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int3
 }
 
 int DrawCgOntoCg2(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int32_t y) {
-  const CgRecord* s = CgRecordOf(source);
-  CgRecord* t = CgRecordOf(target);
-  if (!s || !t) return 0;
-  t->has_alpha = 1;
-  if (!s->pixels || !t->pixels || !ClipSource(t, s, x, y)) return 0;
+  const CgRecord* s;
+  CgRecord* t;
+  if (!BeginDraw(source, target, x, y, &s, &t)) return 0;
   EnsurePixelTables();
-  const int32_t opacity = std::clamp<int32_t>(s->opacity, 0, 256);
-  const int32_t k = std::clamp<int32_t>(t->opacity, 0, 256);
+  const int32_t opacity = EffectiveOpacity(s);
+  const int32_t k = EffectiveOpacity(t);
   ForEachBlitRow(t, s, [&](uint8_t* d, const uint8_t* src, int32_t n) {
     if (opacity == 256) {
       PixelKernels.over_dest_scale(d, src, k, n);
@@ -119,18 +126,17 @@ int DrawCgOntoCg3(ObjectTreeNode* first, ObjectTreeNode* second, ObjectTreeNode*
   const int32_t weight = std::clamp(t, 0, 255) + 1;
   const BlitRectRecord r = BlitRect;
   for (int64_t k = 0; k < r.height; ++k) {
-    uint8_t* row = PixelAt(out, r.dst_x, r.dst_y + k);
-    PixelKernels.lerp3(row, PixelAt(a, r.src_x, r.src_y + k), PixelAt(b, r.src_x, r.src_y + k), weight, r.width * 4);
+    uint8_t* row = CgPixelAt(out, r.dst_x, r.dst_y + k);
+    PixelKernels.lerp3(row, CgPixelAt(a, r.src_x, r.src_y + k), CgPixelAt(b, r.src_x, r.src_y + k), weight,
+                       r.width * 4);
   }
   return 0;
 }
 
 int DrawCgOntoCg4(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int32_t y) {
-  const CgRecord* s = CgRecordOf(source);
-  CgRecord* t = CgRecordOf(target);
-  if (!s || !t) return 0;
-  t->has_alpha = 1;
-  if (!s->pixels || !t->pixels || !ClipSource(t, s, x, y)) return 0;
+  const CgRecord* s;
+  CgRecord* t;
+  if (!BeginDraw(source, target, x, y, &s, &t)) return 0;
   ForEachBlitRow(t, s, [](uint8_t* d, const uint8_t* src, int32_t n) {
     for (int32_t i = 0; i < n; i += 4) {
       if (std::memcmp(d + i, src + i, 4) == 0) {
@@ -144,11 +150,9 @@ int DrawCgOntoCg4(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int
 }
 
 int DrawCgOntoCg5(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int32_t y) {
-  const CgRecord* s = CgRecordOf(source);
-  CgRecord* t = CgRecordOf(target);
-  if (!s || !t) return 0;
-  t->has_alpha = 1;
-  if (!s->pixels || !t->pixels || !ClipSource(t, s, x, y)) return 0;
+  const CgRecord* s;
+  CgRecord* t;
+  if (!BeginDraw(source, target, x, y, &s, &t)) return 0;
   ForEachBlitRow(t, s, [](uint8_t* d, const uint8_t* src, int32_t n) {
     for (int32_t i = 0; i < n; i += 4) {
       if (std::memcmp(d + i, src + i, 4) != 0) std::memset(d + i, 0, 4);

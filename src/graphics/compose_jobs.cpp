@@ -9,13 +9,7 @@ int EffectiveBlendMode(const CgRecord* r) {
   return (r->blend_mode >= 0 && r->blend_mode < kBlendModeCount) ? r->blend_mode : int{kBlendNormal};
 }
 
-int32_t EffectiveOpacity(const CgRecord* r) { return std::clamp<int32_t>(r->opacity, 0, 256); }
-
 namespace {
-
-inline uint8_t* RowAt(uint8_t* pixels, int32_t width, int64_t x, int64_t y) {
-  return pixels + (y * width + x) * 4;
-}
 
 template <class Blend>
 void ForEachRow(PixelWorkerJob* job, Blend blend) {
@@ -23,11 +17,11 @@ void ForEachRow(PixelWorkerJob* job, Blend blend) {
   const CgRecord* s = job->source_record;
   const int32_t nbytes = job->blit_width * 4;
   for (int64_t k = job->first_row; k < job->end_row; ++k) {
-    uint8_t* drow = RowAt(d->pixels, d->width, job->dest_x, job->dest_y + k);
-    const uint8_t* srow = RowAt(s->pixels, s->width, job->source_x, job->source_y + k);
+    uint8_t* drow = CgPixelAt(d, job->dest_x, job->dest_y + k);
+    const uint8_t* srow = CgPixelAt(s, job->source_x, job->source_y + k);
     const uint8_t* mrow = nullptr;
     if (job->mask_pixels) {
-      mrow = job->mask_pixels + ((job->source_y + k) * job->mask_record->width + job->source_x) * 4;
+      mrow = job->mask_pixels + PixelOffset(job->mask_record->width, job->source_x, job->source_y + k);
     }
     blend(drow, srow, mrow, nbytes);
   }

@@ -17,5 +17,3 @@ void InstallComposeJobs();
 // The blend mode a record is drawn with: its own when 0..18, else Normal (the mode byte comes from
 // scripts unchecked).
 int EffectiveBlendMode(const CgRecord* record);
-// The opacity a record is drawn with, held to 0..256.
-int32_t EffectiveOpacity(const CgRecord* record);

@@ -101,6 +101,22 @@ void EnsureSize(std::vector<int32_t>* v, int32_t n) {
   if (static_cast<int32_t>(v->size()) < n) v->resize(static_cast<size_t>(n));
 }
 
+// The bilinear column map for `dw` destination columns along `ax` (ScaleMapsLock held): absolute
+// source columns, and the curved fraction of each as the weight of its four channels.
+void FillBilinearColumns(const BilinearAxis& ax, int32_t dw) {
+  EnsureSize(&ScaleMaps.columns, dw);
+  if (static_cast<int32_t>(ScaleMaps.column_weights.size()) < dw * 4) {
+    ScaleMaps.column_weights.resize(static_cast<size_t>(dw) * 4);
+  }
+  int32_t* cols = ScaleMaps.columns.data();
+  uint16_t* weights = ScaleMaps.column_weights.data();
+  for (int32_t x = 0; x < dw; ++x) {
+    const int64_t p = AxisPosition(ax, x, FractionCurveColumns);
+    cols[x] = static_cast<int32_t>(ax.start_pixel + (p >> 8));
+    for (int k = 0; k < 4; ++k) weights[x * 4 + k] = static_cast<uint16_t>(p & 0xFF);
+  }
+}
+
 [[maybe_unused]] inline uint32_t BlendChannelPlain(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t wx, uint32_t wy,
                                   int shift) {
   const uint32_t a = (p00 >> shift) & 0xFF, b = (p01 >> shift) & 0xFF;
@@ -140,6 +156,25 @@ inline BilinearPair LoadPair(const uint8_t* row0, const uint8_t* row1, const int
                          _mm_mullo_epi16(_mm_unpackhi_epi8(pairs, zero), right_w));
   };
   return {mix(row0), mix(row1)};
+}
+
+// Writes columns [first, end) of one destination row two at a time (an odd last one alone); `mix_rows`
+// turns a pair's horizontal mixes into its eight 16-bit channels.
+template <class MixRows>
+void BilinearRowSse2(uint8_t* drow, const uint8_t* row0, const uint8_t* row1, const int32_t* cols,
+                     const uint16_t* weights, int32_t first, int32_t end, MixRows mix_rows) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(256);
+  int32_t x = first;
+  for (; x + 1 < end; x += 2) {
+    const __m128i v = mix_rows(LoadPair(row0, row1, cols, weights, x, x + 1, zero, full));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(drow + static_cast<size_t>(x) * 4), _mm_packus_epi16(v, zero));
+  }
+  if (x < end) {
+    const __m128i v = mix_rows(LoadPair(row0, row1, cols, weights, x, x, zero, full));
+    const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(v, zero));
+    std::memcpy(drow + static_cast<size_t>(x) * 4, &out, 4);
+  }
 }
 #endif
 
@@ -194,9 +229,7 @@ void ScaleNearestMT(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t, int3
   job.source_left = l;
   job.source_top = t;
   job.source_row_width = sw;
-  job.dispatcher_value12 = sh;
   job.dest_row_width = dw;
-  job.dest_height100 = dh;
   job.dest_pixels = dst;
   job.source_pixels = src;
   RunPixelJob(job, rows.first, rows.end, int64_t{rows.end - rows.first} * dw);
@@ -227,20 +260,11 @@ void ScaleBilinear(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t, int32
   if (dw <= 0 || dh <= 0) return;
   EnsureFractionCurves();
   std::lock_guard<std::mutex> lock(ScaleMapsLock);
-  EnsureSize(&ScaleMaps.columns, dw);
+  FillBilinearColumns(ax, dw);
   EnsureSize(&ScaleMaps.rows, dh);
-  if (static_cast<int32_t>(ScaleMaps.column_weights.size()) < dw * 4) {
-    ScaleMaps.column_weights.resize(static_cast<size_t>(dw) * 4);
-  }
-  int32_t* cols = ScaleMaps.columns.data();
+  const int32_t* cols = ScaleMaps.columns.data();
   int32_t* rows = ScaleMaps.rows.data();
-  uint16_t* weights = ScaleMaps.column_weights.data();
-  // Absolute source columns, and the curved fractions as weights.
-  for (int32_t x = 0; x < dw; ++x) {
-    const int64_t p = AxisPosition(ax, x, FractionCurveColumns);
-    cols[x] = static_cast<int32_t>(ax.start_pixel + (p >> 8));
-    for (int k = 0; k < 4; ++k) weights[x * 4 + k] = static_cast<uint16_t>(p & 0xFF);
-  }
+  const uint16_t* weights = ScaleMaps.column_weights.data();
   for (int32_t y = 0; y < dh; ++y) rows[y] = static_cast<int32_t>(AxisPosition(ay, y, FractionCurveRows));
   const Range cr = InsideRange(dw, 0, sw, [&](int32_t i) { return int64_t{cols[i]}; });
   const Range rr = InsideRange(dh, ay.start_pixel, sh, [&](int32_t i) { return int64_t{rows[i] >> 8}; });
@@ -255,24 +279,12 @@ void ScaleBilinear(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t, int32
     const uint8_t* row1 = row0 + static_cast<int64_t>(sw) * 4;
 #if defined(__SSE2__)
     // Every stage fits 16 bits: (a (256 - w) + b w) is at most 255 * 256.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(256);
     const __m128i wy1 = _mm_set1_epi16(static_cast<int16_t>(wy));
-    const __m128i wy0 = _mm_sub_epi16(full, wy1);
-    int32_t x = cr.first;
-    for (; x + 1 < cr.end; x += 2) {
-      const BilinearPair p = LoadPair(row0, row1, cols, weights, x, x + 1, zero, full);
-      const __m128i v = _mm_srli_epi16(
+    const __m128i wy0 = _mm_sub_epi16(_mm_set1_epi16(256), wy1);
+    BilinearRowSse2(drow, row0, row1, cols, weights, cr.first, cr.end, [&](const BilinearPair& p) {
+      return _mm_srli_epi16(
           _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(p.h0, 8), wy0), _mm_mullo_epi16(_mm_srli_epi16(p.h1, 8), wy1)), 8);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(drow + static_cast<size_t>(x) * 4), _mm_packus_epi16(v, zero));
-    }
-    if (x < cr.end) {
-      const BilinearPair p = LoadPair(row0, row1, cols, weights, x, x, zero, full);
-      const __m128i v = _mm_srli_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(p.h0, 8), wy0), _mm_mullo_epi16(_mm_srli_epi16(p.h1, 8), wy1)), 8);
-      const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(v, zero));
-      std::memcpy(drow + static_cast<size_t>(x) * 4, &out, 4);
-    }
+    });
 #else
     for (int32_t x = cr.first; x < cr.end; ++x) {
       const uint32_t wx = weights[x * 4];
@@ -298,18 +310,8 @@ void ScaleBilinearSimdMT(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t,
   EnsureFractionCurves();
   InstallScalingJobs();
   std::lock_guard<std::mutex> lock(ScaleMapsLock);
-  EnsureSize(&ScaleMaps.columns, dw);
-  if (static_cast<int32_t>(ScaleMaps.column_weights.size()) < dw * 4) {
-    ScaleMaps.column_weights.resize(static_cast<size_t>(dw) * 4);
-  }
-  // The column map holds absolute source columns here; the weights are the curved fractions.
-  int32_t* cols = ScaleMaps.columns.data();
-  uint16_t* weights = ScaleMaps.column_weights.data();
-  for (int32_t x = 0; x < dw; ++x) {
-    const int64_t p = AxisPosition(ax, x, FractionCurveColumns);
-    cols[x] = static_cast<int32_t>(ax.start_pixel + (p >> 8));
-    for (int k = 0; k < 4; ++k) weights[x * 4 + k] = static_cast<uint16_t>(p & 0xFF);
-  }
+  FillBilinearColumns(ax, dw);
+  const int32_t* cols = ScaleMaps.columns.data();
   const Range cr = InsideRange(dw, 0, sw, [&](int32_t i) { return int64_t{cols[i]}; });
   const Range rr = InsideRange(dh, ay.start_pixel, sh, [&](int32_t i) {
     return AxisPosition(ay, i, FractionCurveRows) >> 8;
@@ -326,20 +328,18 @@ void ScaleBilinearSimdMT(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t,
   job.end_column = cr.end;
   job.source_left = l;
   job.source_top = t;
-  job.dispatcher_value9 = r;
   job.source_bottom = b;
   job.source_row_width = sw;
-  job.dispatcher_value12 = sh;
-  job.dest_row_width = dw100;
-  job.dest_height100 = dh100;
+  job.dest_row_width = dw;
+  job.dest_height_hundredths = dh100;
   job.dest_pixels = dst;
   job.source_pixels = src;
   RunPixelJob(job, rr.first, rr.end, int64_t{rr.end - rr.first} * dw);
 }
 
 void RunBilinearScaleJob(PixelWorkerJob* job) {
-  const BilinearAxis ay = MakeAxis(job->source_top, job->source_bottom, job->dest_height100);
-  const int32_t dw = job->dest_row_width / 100;
+  const BilinearAxis ay = MakeAxis(job->source_top, job->source_bottom, job->dest_height_hundredths);
+  const int32_t dw = job->dest_row_width;
   const int32_t sw = job->source_row_width;
   const int32_t* cols = ScaleMaps.columns.data();
   const uint16_t* weights = ScaleMaps.column_weights.data();
@@ -352,22 +352,11 @@ void RunBilinearScaleJob(PixelWorkerJob* job) {
     const uint8_t* row0 = job->source_pixels + (ay.start_pixel + (q >> 8)) * sw * 4;
     const uint8_t* row1 = row0 + static_cast<int64_t>(sw) * 4;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(256);
     const __m128i wy1 = _mm_set1_epi16(static_cast<int16_t>(wy));
-    const __m128i wy0 = _mm_sub_epi16(full, wy1);
-    int32_t x = first;
-    for (; x + 1 < end; x += 2) {
-      const BilinearPair p = LoadPair(row0, row1, cols, weights, x, x + 1, zero, full);
-      const __m128i v = _mm_add_epi16(_mm_mulhi_epu16(p.h0, wy0), _mm_mulhi_epu16(p.h1, wy1));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(drow + static_cast<size_t>(x) * 4), _mm_packus_epi16(v, zero));
-    }
-    if (x < end) {
-      const BilinearPair p = LoadPair(row0, row1, cols, weights, x, x, zero, full);
-      const __m128i v = _mm_add_epi16(_mm_mulhi_epu16(p.h0, wy0), _mm_mulhi_epu16(p.h1, wy1));
-      const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(v, zero));
-      std::memcpy(drow + static_cast<size_t>(x) * 4, &out, 4);
-    }
+    const __m128i wy0 = _mm_sub_epi16(_mm_set1_epi16(256), wy1);
+    BilinearRowSse2(drow, row0, row1, cols, weights, first, end, [&](const BilinearPair& p) {
+      return _mm_add_epi16(_mm_mulhi_epu16(p.h0, wy0), _mm_mulhi_epu16(p.h1, wy1));
+    });
 #else
     for (int32_t x = first; x < end; ++x) {
       const int64_t sx = static_cast<int64_t>(cols[x]) * 4;

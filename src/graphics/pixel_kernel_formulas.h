@@ -36,6 +36,15 @@ inline uint8_t MaskLerpByte(int d, int s, int m) {
   return static_cast<uint8_t>(d - (((d - s) * w) >> 8));
 }
 
+// Output pixel i of the 2x2 box average: the mean of source pixels 2i and 2i + 1 of this row and the
+// row below.
+inline void BoxAveragePixel(uint8_t* dst, const uint8_t* src, const uint8_t* below, int64_t i) {
+  for (int c = 0; c < 4; ++c) {
+    const int64_t p = i * 8 + c;
+    dst[i * 4 + c] = static_cast<uint8_t>((src[p] + src[p + 4] + below[p] + below[p + 4]) >> 2);
+  }
+}
+
 // floor(s * d / 255) for bytes.
 inline int Div255(int x) { return x / 255; }
 

@@ -95,12 +95,7 @@ void PlainMin(uint8_t* dst, const uint8_t* src, int32_t nbytes) {
 
 void PlainBoxAverage2x2(uint8_t* dst, const uint8_t* src, int32_t src_row_pixels, int32_t count) {
   const uint8_t* below = src + static_cast<int64_t>(src_row_pixels) * 4;
-  for (int32_t i = 0; i < count; ++i) {
-    for (int c = 0; c < 4; ++c) {
-      const int64_t p = int64_t{i} * 8 + c;
-      dst[i * 4 + c] = static_cast<uint8_t>((src[p] + src[p + 4] + below[p] + below[p + 4]) >> 2);
-    }
-  }
+  for (int32_t i = 0; i < count; ++i) kernel_formula::BoxAveragePixel(dst, src, below, i);
 }
 
 }  // namespace

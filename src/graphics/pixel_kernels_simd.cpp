@@ -338,12 +338,7 @@ void SimdBoxAverage2x2(uint8_t* dst, const uint8_t* src, int32_t src_row_pixels,
     i += 2;
   }
   // A last single output pixel takes the plain average.
-  for (; i < count; ++i) {
-    for (int c = 0; c < 4; ++c) {
-      const int64_t p = int64_t{i} * 8 + c;
-      dst[i * 4 + c] = static_cast<uint8_t>((src[p] + src[p + 4] + below[p] + below[p + 4]) >> 2);
-    }
-  }
+  for (; i < count; ++i) kernel_formula::BoxAveragePixel(dst, src, below, i);
 }
 
 }  // namespace

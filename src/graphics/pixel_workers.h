@@ -18,13 +18,11 @@ struct PixelWorkerJob {
   int32_t first_column;
   int32_t end_column;  // exclusive
   int32_t source_left;
-  int32_t source_top;
-  int32_t dispatcher_value9;  // filled by the bilinear and reduction dispatchers, read by no job
-  int32_t source_bottom;
+  int32_t source_top;     // bilinear scaling: in hundredths of a pixel
+  int32_t source_bottom;  // bilinear scaling: in hundredths of a pixel
   int32_t source_row_width;
-  int32_t dispatcher_value12;  // filled by the scaling and reduction dispatchers, read by no job
   int32_t dest_row_width;
-  int32_t dest_height100;
+  int32_t dest_height_hundredths;  // bilinear scaling
   uint8_t* dest_pixels;
   const uint8_t* source_pixels;
   // Composition jobs (101 to 104).

@@ -5,6 +5,7 @@
 
 #include "image/cg_record.h"
 #include "image/image_pixel_buffer.h"
+#include "script/data/le_bytes.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
 
@@ -12,12 +13,6 @@ namespace {
 
 constexpr size_t kHeadersSize = 54;  // file header and information header; the palette follows
 constexpr uint32_t kOpaqueBlack = 0xFF000000;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Bytes of one file row, and the bytes of it that hold pixels.
 size_t RowStride(uint16_t bits, size_t width) {
@@ -67,16 +62,16 @@ void DecodeRgbRow(const uint8_t* src, uint8_t* dst, int32_t width) {
 }  // namespace
 
 int DecodeBmp(const uint8_t* data, size_t size, CgRecord* record, const char* name) {
-  if (size < kHeadersSize || U16(data) != 0x4D42) return RaiseScriptErrorF(100070, 1, name);
-  const uint32_t offset = U32(data + 10);
+  if (size < kHeadersSize || LoadU16(data) != 0x4D42) return RaiseScriptErrorF(100070, 1, name);
+  const uint32_t offset = LoadU32(data + 10);
   if (offset <= 10) return RaiseScriptErrorF(100080, 1, name);
-  const int32_t width = static_cast<int32_t>(U32(data + 18));
-  const int32_t height = static_cast<int32_t>(U32(data + 22));
+  const int32_t width = static_cast<int32_t>(LoadU32(data + 18));
+  const int32_t height = static_cast<int32_t>(LoadU32(data + 22));
   if (width > kCgMaxSide || height > kCgMaxSide || width < 1) return RaiseScriptErrorF(100091, 1, name);
   if (height < 0) return RaiseScriptErrorF(100092, 1, name);
-  const uint16_t bits = U16(data + 28);
-  const uint32_t compression = U32(data + 30);
-  const uint32_t colours_used = U32(data + 46);
+  const uint16_t bits = LoadU16(data + 28);
+  const uint32_t compression = LoadU32(data + 30);
+  const uint32_t colours_used = LoadU32(data + 46);
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return RaiseErrorF(100090, 1, name);
   if ((bits == 4 || bits == 8) && compression != 0) return RaiseErrorF(100090, 1, name);
 
@@ -93,7 +88,7 @@ int DecodeBmp(const uint8_t* data, size_t size, CgRecord* record, const char* na
     const uint32_t stored = (colours_used == 0 || colours_used > entries) ? entries : colours_used;
     if (kHeadersSize + size_t{stored} * 4 > size) return RaiseScriptErrorF(100080, 1, name);
     for (uint32_t i = 0; i < entries; ++i) palette[i] = kOpaqueBlack;
-    for (uint32_t i = 0; i < stored; ++i) palette[i] = U32(data + kHeadersSize + i * 4) | kOpaqueBlack;
+    for (uint32_t i = 0; i < stored; ++i) palette[i] = LoadU32(data + kHeadersSize + i * 4) | kOpaqueBlack;
   }
 
   uint8_t* pixels = AllocCgPixels(record->pixels, width, height, name);

@@ -3,10 +3,11 @@
 #include "image/cg_delete_command.h"
 #include "image/cg_info_command.h"
 #include "image/cg_set_command.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 
 void RegisterCgCommands() {
-  RegisterCommandHandler(kCgSetCommandSlot, CmdCgSet);
-  RegisterCommandHandler(kCgDeleteCommandSlot, CmdCgDelete);
-  RegisterCommandHandler(kCgInfoCommandSlot, CmdCgGetInfo);
+  RegisterCommandHandler(kSlotCgSet, CmdCgSet);
+  RegisterCommandHandler(kSlotCgDelete, CmdCgDelete);
+  RegisterCommandHandler(kSlotCgGetInfo, CmdCgGetInfo);
 }

@@ -4,9 +4,10 @@
 #include "image/cg_record.h"
 #include "script/vm/command_args.h"
 #include "script/object_tree.h"
+#include "script/vm/command_slots.h"
 
 int32_t CmdCgDelete() {
-  if (DecodeCommandArgs(kCgDeleteCommandSlot) != 0) return -1;
+  if (DecodeCommandArgs(kSlotCgDelete) != 0) return -1;
   char path[kTreePathSize];
   const int8_t resolved = ResolveTreePath(path, ArgGiven(0) ? ArgStr(0) : "", CgCurrentDir, 0);
   if (resolved < 0) return -1;

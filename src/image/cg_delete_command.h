@@ -2,8 +2,6 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint8_t kCgDeleteCommandSlot = 3;
-
 // 0; -1 when the arguments cannot be decoded or the path cannot be resolved. A missing CG is no
 // error.
 int32_t CmdCgDelete();

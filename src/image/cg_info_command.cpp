@@ -1,6 +1,7 @@
 #include "image/cg_info_command.h"
 
 #include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/errors/error_report.h"
 #include "script/vars/variables.h"
@@ -95,8 +96,8 @@ int Answer(const ObjectTreeNode* node, const CgRecord* r, uint8_t query, int64_t
       return 0;
     case kPointColour:
       if (!ArgGiven(kPointX) || !ArgGiven(kPointY)) {
-        return RaiseScriptErrorF(101295, 1, CommandName(kCgInfoCommandSlot),
-                                 KeywordName(kCgInfoCommandSlot, kPointColour));
+        return RaiseScriptErrorF(101295, 1, CommandName(kSlotCgGetInfo),
+                                 KeywordName(kSlotCgGetInfo, kPointColour));
       }
       *out = CgPointColour(r, ArgInt(kPointX), ArgInt(kPointY));
       return 0;
@@ -112,7 +113,7 @@ int Answer(const ObjectTreeNode* node, const CgRecord* r, uint8_t query, int64_t
 }  // namespace
 
 int32_t CmdCgGetInfo() {
-  if (DecodeCommandArgs(kCgInfoCommandSlot) != 0) return -1;
+  if (DecodeCommandArgs(kSlotCgGetInfo) != 0) return -1;
   char path[kTreePathSize];
   const int8_t resolved = ResolveTreePath(path, ArgGiven(kPath) ? ArgStr(kPath) : "", CgCurrentDir, 0);
   if (resolved < 0) return -1;

@@ -7,8 +7,6 @@
 #include "image/cg_record.h"
 #include "script/object_tree.h"
 
-constexpr uint8_t kCgInfoCommandSlot = 4;
-
 // 0, or -1 after an error. A missing CG gives 0 (or an empty text) whatever the query.
 int32_t CmdCgGetInfo();
 

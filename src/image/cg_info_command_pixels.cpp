@@ -10,7 +10,7 @@ namespace {
 
 uint32_t PixelAt(const CgRecord* r, int64_t x, int64_t y) {
   uint32_t v;
-  std::memcpy(&v, r->pixels + (y * r->width + x) * 4, 4);
+  std::memcpy(&v, CgPixelAt(r, x, y), 4);
   return v;
 }
 
@@ -62,7 +62,7 @@ int64_t CgOpaqueEdge(const CgRecord* record, int64_t edge) {
   int64_t top = -1, bottom = -1, left = -1, right = -1;
   if (HasPixels(record)) {
     for (int64_t y = 0; y < record->height; ++y) {
-      const uint8_t* row = record->pixels + y * record->width * 4;
+      const uint8_t* row = CgPixelAt(record, 0, y);
       for (int64_t x = 0; x < record->width; ++x) {
         if (row[x * 4 + 3] == 0) continue;
         if (top < 0) top = y;

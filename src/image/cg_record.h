@@ -102,6 +102,13 @@ void SetCgTextureReleaseHook(CgTextureReleaseHook hook);
 // that row kernels may touch). 0 when a side is below 1 or above kCgMaxSide.
 size_t CgPixelBufferSize(int32_t width, int32_t height);
 
+// Byte offset of pixel (x, y) in a buffer `width` pixels wide, and the pixel's first byte in a CG.
+inline int64_t PixelOffset(int32_t width, int64_t x, int64_t y) { return (y * width + x) * 4; }
+inline uint8_t* CgPixelAt(const CgRecord* r, int64_t x, int64_t y) { return r->pixels + PixelOffset(r->width, x, y); }
+
+// The opacity a record is drawn with, held to 0..256 (scripts store any value).
+inline int32_t EffectiveOpacity(const CgRecord* r) { return r->opacity < 0 ? 0 : r->opacity > 256 ? 256 : r->opacity; }
+
 // The 1520-byte save image of a record: every field little-endian at its fixed offset, gaps and
 // pointer fields zero (no address ever reaches a file).
 void WriteCgRecordImage(const CgRecord* record, uint8_t out[kCgRecordImageSize]);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/cg_record.h"
+#include "script/data/le_bytes.h"
 
 namespace {
 
@@ -17,11 +18,6 @@ void Put(uint8_t* out, size_t offset, T value) {
   } else {
     std::memcpy(out + offset, bytes, sizeof(T));
   }
-}
-
-int32_t GetI32(const uint8_t* in, size_t offset) {
-  return static_cast<int32_t>(uint32_t{in[offset]} | uint32_t{in[offset + 1]} << 8 |
-                              uint32_t{in[offset + 2]} << 16 | uint32_t{in[offset + 3]} << 24);
 }
 
 void PutRect(uint8_t* out, size_t offset, const CgRect64& r) {
@@ -82,7 +78,7 @@ void WriteCgRecordImage(const CgRecord* r, uint8_t out[kCgRecordImageSize]) {
 
 int ReadCgRecordImageSize(const uint8_t* image, size_t size, int32_t* width, int32_t* height) {
   if (!image || size != kCgRecordImageSize) return -1;
-  if (width) *width = GetI32(image, 104);
-  if (height) *height = GetI32(image, 108);
+  if (width) *width = LoadI32(image + 104);
+  if (height) *height = LoadI32(image + 108);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "image/cg_record.h"
 #include "image/cg_set_command_parts.h"
 #include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"
@@ -43,7 +44,7 @@ const char* StrOr(uint32_t keyword) { return ArgGiven(keyword) ? ArgStr(keyword)
 // The node, or null (-1 for the command) after an error or for an empty keyword 30.
 ObjectTreeNode* CreatePlainCg(const char* path, int64_t order_key) {
   if (!ArgGiven(kOrder)) {
-    RaiseScriptErrorF(100240, 1, CommandName(kCgSetCommandSlot));
+    RaiseScriptErrorF(100240, 1, CommandName(kSlotCgSet));
     return nullptr;
   }
   CgRecord* shared = nullptr;
@@ -54,7 +55,7 @@ ObjectTreeNode* CreatePlainCg(const char* path, int64_t order_key) {
     if (ResolveTreePath(source_path, source, CgCurrentDir, 0) < 0) return nullptr;
     shared = CgRecordOf(FindTreeNode(&CgTreeRoot, source_path, 0));
     if (!shared) {
-      RaiseScriptErrorF(101250, 1, CommandName(kCgSetCommandSlot), source_path);
+      RaiseScriptErrorF(101250, 1, CommandName(kSlotCgSet), source_path);
       return nullptr;
     }
   }
@@ -71,18 +72,9 @@ ObjectTreeNode* CreatePlainCg(const char* path, int64_t order_key) {
   return node;
 }
 
-// Stores `value` into `field` and says whether it changed.
-template <class T>
-bool Store(T* field, int64_t value) {
-  const T v = static_cast<T>(value);
-  if (*field == v) return false;
-  *field = v;
-  return true;
-}
-
 // Keywords 3 and 4: a position cut to 32 bits. A move marks the old area first.
 bool MovePosition(ObjectTreeNode* node, int64_t* field, uint32_t keyword) {
-  const int64_t v = static_cast<int32_t>(ApplyAssignOp(CgSetArgOp(keyword), *field, ArgInt(keyword)));
+  const int64_t v = static_cast<int32_t>(ApplySettingAssignOp(CgSetArgOp(keyword), *field, ArgInt(keyword)));
   if (v == *field) return false;
   if (node->is_folder) {
     MarkCgDirtyUpward(node);
@@ -107,7 +99,7 @@ bool CopyCgText(char (&out)[kCgTextSize], const char* text) {
 }
 
 int32_t CmdCgSet() {
-  if (DecodeCommandArgs(kCgSetCommandSlot) != 0) return -1;
+  if (DecodeCommandArgs(kSlotCgSet) != 0) return -1;
   char path[kTreePathSize];
   const int8_t resolved = ResolveTreePath(path, StrOr(kPath), CgCurrentDir, 0);
   if (resolved < 0) return -1;
@@ -126,7 +118,7 @@ int32_t CmdCgSet() {
 
   if (!node) {
     if (folder) {
-      if (ArgGiven(kImage) || ArgGiven(kShare)) return RaiseScriptErrorF(101280, 1, CommandName(kCgSetCommandSlot));
+      if (ArgGiven(kImage) || ArgGiven(kShare)) return RaiseScriptErrorF(101280, 1, CommandName(kSlotCgSet));
       if (!ArgGiven(kWidth) || !ArgGiven(kHeight) || !ArgGiven(kOrder)) return 0;
       if (!CreateCgFolder(path, static_cast<int32_t>(ArgInt(kWidth)), static_cast<int32_t>(ArgInt(kHeight)),
                           order_key)) {
@@ -135,7 +127,7 @@ int32_t CmdCgSet() {
       node = FindTreeNode(&CgTreeRoot, path, 1);
     } else if (!ArgGiven(kImage) && !ArgGiven(kShare)) {
       if (CheckSwitchTable[kMissingCgSwitch]) {
-        return RaiseScriptErrorF(101230, 1, CommandName(kCgSetCommandSlot), path);
+        return RaiseScriptErrorF(101230, 1, CommandName(kSlotCgSet), path);
       }
       return 0;
     } else {
@@ -148,7 +140,7 @@ int32_t CmdCgSet() {
   if (!record) return -1;
 
   if (ArgGiven(kImage)) {
-    if (folder) return RaiseScriptErrorF(101280, 1, CommandName(kCgSetCommandSlot));
+    if (folder) return RaiseScriptErrorF(101280, 1, CommandName(kSlotCgSet));
     PropagateCgDirtyRect(node);
     if (LoadCgImage(record, ArgStr(kImage)) != 0) {
       StopFlag.store(1);
@@ -161,9 +153,9 @@ int32_t CmdCgSet() {
   }
   if (ArgGiven(kMaskPath)) CopyCgText(record->mask_path, ArgStr(kMaskPath));
 
-  if (ArgGiven(kVisible)) changed |= Store(&record->visible, ArgInt(kVisible));
+  if (ArgGiven(kVisible)) changed |= StoreCgField(&record->visible, ArgInt(kVisible));
   if (ArgGiven(kOpacity)) {
-    changed |= Store(&record->opacity,
+    changed |= StoreCgField(&record->opacity,
                      ApplyAssignOpClamped(CgSetArgOp(kOpacity), record->opacity, ArgInt(kOpacity), 0, 256));
   }
   if (ArgGiven(kX)) changed |= MovePosition(node, &record->x, kX);
@@ -175,11 +167,11 @@ int32_t CmdCgSet() {
   }
 
   if (ArgGiven(kMaskLevel)) {
-    changed |= Store(&record->mask_level,
+    changed |= StoreCgField(&record->mask_level,
                      ApplyAssignOpClamped(CgSetArgOp(kMaskLevel), record->mask_level, ArgInt(kMaskLevel), 0, 256));
   }
-  if (ArgGiven(kMaskSoftness)) changed |= Store(&record->mask_softness, ArgInt(kMaskSoftness));
-  if (ArgGiven(kBlendMode)) changed |= Store(&record->blend_mode, ArgInt(kBlendMode));
+  if (ArgGiven(kMaskSoftness)) changed |= StoreCgField(&record->mask_softness, ArgInt(kMaskSoftness));
+  if (ArgGiven(kBlendMode)) changed |= StoreCgField(&record->blend_mode, ArgInt(kBlendMode));
   changed |= ApplyCgSpriteSettings(record);
 
   if (changed) PropagateCgDirtyRect(node);

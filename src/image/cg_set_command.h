@@ -6,8 +6,6 @@
 
 struct CgRecord;
 
-constexpr uint8_t kCgSetCommandSlot = 1;
-
 // 0 to go on, -1 to end the thread's turn (after an error, or a failed image load with StopFlag
 // raised).
 int32_t CmdCgSet();

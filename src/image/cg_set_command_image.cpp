@@ -13,6 +13,7 @@
 #include "image/media_locator.h"
 #include "platform/text_sjis.h"
 #include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/errors/error_report.h"
 #include "script/vm/stop_flag.h"
@@ -89,8 +90,8 @@ int ResizeCgFolder(ObjectTreeNode* node, CgRecord* record) {
 }
 
 int ResizeCgImage(ObjectTreeNode* node, CgRecord* record) {
-  if (!ArgGiven(kImage)) return RaiseScriptErrorF(100244, 1, CommandName(kCgSetCommandSlot));
-  if (!ArgGiven(kWidth) || !ArgGiven(kHeight)) return RaiseScriptErrorF(100243, 1, CommandName(kCgSetCommandSlot));
+  if (!ArgGiven(kImage)) return RaiseScriptErrorF(100244, 1, CommandName(kSlotCgSet));
+  if (!ArgGiven(kWidth) || !ArgGiven(kHeight)) return RaiseScriptErrorF(100243, 1, CommandName(kSlotCgSet));
   PropagateCgDirtyRect(node);
   const int32_t w = static_cast<int32_t>(ArgInt(kWidth));
   const int32_t h = static_cast<int32_t>(ArgInt(kHeight));

@@ -8,6 +8,15 @@
 // The assignment operator the argument of keyword `keyword` was given with.
 uint8_t CgSetArgOp(uint32_t keyword);
 
+// Stores `value` into `field` and says whether it changed.
+template <class T>
+bool StoreCgField(T* field, int64_t value) {
+  const T v = static_cast<T>(value);
+  if (*field == v) return false;
+  *field = v;
+  return true;
+}
+
 // Copies at most 260 bytes of `text` into a record text buffer, never ending inside a two-byte
 // character. True when the buffer's text changed.
 bool CopyCgText(char (&out)[kCgTextSize], const char* text);

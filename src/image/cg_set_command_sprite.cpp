@@ -26,33 +26,21 @@ enum Keyword : uint8_t {
 
 constexpr int64_t kMaxColour = 0x1000000;
 
-template <class T>
-bool Store(T* field, int64_t value) {
-  const T v = static_cast<T>(value);
-  if (*field == v) return false;
-  *field = v;
-  return true;
-}
-
 bool Apply(int64_t* field, uint32_t keyword) {
   if (!ArgGiven(keyword)) return false;
-  return Store(field, ApplyAssignOp(CgSetArgOp(keyword), *field, ArgInt(keyword)));
+  return StoreCgField(field, ApplySettingAssignOp(CgSetArgOp(keyword), *field, ArgInt(keyword)));
 }
 
 // The stored float takes part as its truncated integer; the result is kept as a float again.
 bool ApplyFloat(float* field, uint32_t keyword) {
   if (!ArgGiven(keyword)) return false;
-  const int64_t r = ApplyAssignOp(CgSetArgOp(keyword), DoubleToInt64(*field), ArgInt(keyword));
-  const float v = static_cast<float>(r);
-  if (*field == v) return false;
-  *field = v;
-  return true;
+  return StoreCgField(field, ApplySettingAssignOp(CgSetArgOp(keyword), DoubleToInt64(*field), ArgInt(keyword)));
 }
 
 template <class T>
 bool ApplyClamped(T* field, uint32_t keyword, int64_t minimum, int64_t maximum) {
   if (!ArgGiven(keyword)) return false;
-  return Store(field, ApplyAssignOpClamped(CgSetArgOp(keyword), *field, ArgInt(keyword), minimum, maximum));
+  return StoreCgField(field, ApplyAssignOpClamped(CgSetArgOp(keyword), *field, ArgInt(keyword), minimum, maximum));
 }
 
 }  // namespace
@@ -67,7 +55,7 @@ bool ApplyCgSpriteSettings(CgRecord* r) {
   changed |= Apply(&r->sprite_y, kSpriteY);
   changed |= ApplyClamped(&r->sprite_setting23, kSprite23, 0, 256);
   changed |= ApplyClamped(&r->sprite_setting24, kSprite24, 0, kMaxColour);
-  if (ArgGiven(kSprite25)) changed |= Store(&r->sprite_setting25, ArgInt(kSprite25));
+  if (ArgGiven(kSprite25)) changed |= StoreCgField(&r->sprite_setting25, ArgInt(kSprite25));
   if (ArgGiven(kSpriteText)) {
     CopyCgText(r->sprite_text, ArgStr(kSpriteText));
     changed = true;

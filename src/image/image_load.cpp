@@ -7,6 +7,7 @@
 #include "image/jpeg_decoder.h"
 #include "image/png_decoder.h"
 #include "image/psd_decoder.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
@@ -15,7 +16,6 @@
 namespace {
 
 // The CG set command's slot: its name from the command table heads the unsupported-type error.
-constexpr uint32_t kCgSetCommandSlot = 1;
 
 enum FileTypeCode : uint8_t { kTypeBmp = 1, kTypePng = 2, kTypeJpeg = 3, kTypeGif = 4, kTypePsd = 7 };
 
@@ -50,7 +50,7 @@ int LoadCgImageFromSource(CgRecord* record, FileSource* source, const char* name
     case kTypePsd:
       return LoadPsd(source, record, name);
     default:
-      return RaiseErrorF(100030, 1, CommandName(kCgSetCommandSlot), name);
+      return RaiseErrorF(100030, 1, CommandName(kSlotCgSet), name);
   }
   FillTransparentPixels(record);
   ResetPacingAfterLoad();

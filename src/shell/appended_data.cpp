@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/self_image.h"
+#include "script/data/le_bytes.h"
 #include "script/data/pack_directory.h"
 #include "script/data/pack_file.h"
 #include "script/errors/error_report.h"
@@ -14,10 +15,6 @@ AppendedDataStateRecord AppendedDataState = {};
 namespace {
 
 constexpr char kTrailerMagic[4] = {'K', 'X', 'E', 'R'};
-
-uint32_t LoadLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 FILE* OpenProgram() { return std::fopen(HostPaths.program_file.c_str(), "rb"); }
 
@@ -37,8 +34,8 @@ uint32_t ReadAppendedTrailer() {
   if (AppendedDataState.bare_length > 0 && MagicAt(f, AppendedDataState.bare_length)) {
     uint8_t words[8];
     if (std::fread(words, 1, 8, f) == 8) {
-      AppendedDataState.trailer_block_length = LoadLe32(words);
-      AppendedDataState.preview_size = LoadLe32(words + 4);
+      AppendedDataState.trailer_block_length = LoadU32(words);
+      AppendedDataState.preview_size = LoadU32(words + 4);
       if (AppendedDataState.preview_size > 0) AppendedDataState.screen_saver_build = 1;
     }
   }

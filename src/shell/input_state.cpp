@@ -47,16 +47,15 @@ void InstallKeyEdgeHandlers() {
   KeyEdgeHandlers[3] = KeyCounterHeld;
 }
 
+void RunKeyEdge(int32_t key, int down) {
+  const int index = (KeyStateTable.state[key] == 2 ? 2 : 0) + down;
+  if (KeyEdgeHandlers[index]) KeyEdgeHandlers[index](key);
+}
+
 namespace {
 
 uint8_t Down(int32_t key) { return KeyStateTable.down[key].load(std::memory_order_relaxed); }
 void SetDown(int32_t key, uint8_t value) { KeyStateTable.down[key].store(value, std::memory_order_relaxed); }
-
-// Runs the edge handler of `key` for the down bit `down` (0 or 1).
-void RunEdge(int32_t key, int down) {
-  const int index = (KeyStateTable.state[key] == 2 ? 2 : 0) + down;
-  if (KeyEdgeHandlers[index]) KeyEdgeHandlers[index](key);
-}
 
 constexpr int32_t kMouseKeys[] = {kKeyMouseLeft,  kKeyMouseRight,   kKeyMouseMiddle,
                                   kKeyWheelAway, kKeyWheelToward, kKeyMouseMoved};
@@ -77,7 +76,7 @@ void UpdateMouseKeys() {
       SetDown(kKeyMouseMoved, MouseMovedByte.load(std::memory_order_relaxed));
     }
   }
-  for (int32_t key = 1; key <= 7; ++key) RunEdge(key, Down(key) >> 7);
+  for (int32_t key = 1; key <= 7; ++key) RunKeyEdge(key, Down(key) >> 7);
 }
 
 void UpdateKeyboardKeys() {
@@ -85,9 +84,9 @@ void UpdateKeyboardKeys() {
   for (uint8_t code : KeyCodeList) {
     const int down = Down(code) >> 7;
     any |= down;
-    RunEdge(code, down);
+    RunKeyEdge(code, down);
   }
-  RunEdge(kKeyAny, any);
+  RunKeyEdge(kKeyAny, any);
 }
 
 // A minimised window is not the active one, whatever the window system last said.

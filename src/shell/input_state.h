@@ -33,6 +33,8 @@ void KeyCounterPress(int32_t key);
 void KeyCounterRelease(int32_t key);
 void KeyCounterHeld(int32_t key);
 void InstallKeyEdgeHandlers();
+// Runs the edge handler of `key` for its down bit `down` (0 or 1) this frame.
+void RunKeyEdge(int32_t key, int down);
 
 // Input switches of the input-switch command.
 extern uint8_t MouseInputOn;     // default 1

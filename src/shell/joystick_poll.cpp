@@ -14,10 +14,7 @@ namespace {
 
 void SetDown(int32_t key, bool down) { KeyStateTable.down[key].store(down ? 0x80 : 0, std::memory_order_relaxed); }
 
-void RunEdge(int32_t key) {
-  const int index = (KeyStateTable.state[key] == 2 ? 2 : 0) + (KeyStateTable.down[key].load(std::memory_order_relaxed) >> 7);
-  if (KeyEdgeHandlers[index]) KeyEdgeHandlers[index](key);
-}
+void RunEdge(int32_t key) { RunKeyEdge(key, KeyStateTable.down[key].load(std::memory_order_relaxed) >> 7); }
 
 }  // namespace
 

@@ -2,10 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "script/commands/joystick_keys.h"
+
 #include "platform/joystick.h"
 
-constexpr int32_t kJoystickFirstKey = 384;
-constexpr int32_t kJoystickKeyStride = 36;  // up, down, left, right, then buttons 1 to 32
 constexpr int32_t kJoystickTableSize = 16;
 constexpr uint32_t kJoystickCentre = 32767;
 

@@ -243,7 +243,7 @@ void ComputeDisplaySizes() {
   }
 }
 
-void AllocScreenBuffer() { ReallocScreenBuffer(DisplayGeometry.draw_width, DisplayGeometry.draw_height); }
+void AllocScreenBufferForDrawSize() { ReallocScreenBuffer(DisplayGeometry.draw_width, DisplayGeometry.draw_height); }
 
 int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   *switch_ended = false;
@@ -277,7 +277,7 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   ResizableWindow = EngineConfig.resizable;
 
   ComputeDisplaySizes();
-  AllocScreenBuffer();
+  AllocScreenBufferForDrawSize();
   InitWindowRecord(main, EngineConfig.game_title);
   WindowRecordTable.slot_state[0].store(1);
   if (!CreateGameWindow(main, EnginePaths.instance_name.c_str(), main->title)) {

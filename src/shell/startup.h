@@ -45,8 +45,9 @@ void InitTimerResolution();
 // The output and draw sizes from the main window's logical size and the desktop (a screen saver's
 // window takes the desktop's size).
 void ComputeDisplaySizes();
-// Allocates the screen buffer for the draw size (reported when it cannot be made).
-void AllocScreenBuffer();
+// Allocates the screen buffer for the current draw size (reported when it cannot be made); the
+// window sizing code chooses a draw size and its buffer together with AllocScreenBuffer.
+void AllocScreenBufferForDrawSize();
 
 // Frees what start-up made and returns its records to their initial values (tests).
 void ResetStartup();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "script/data/le_bytes.h"
 #include "shell/engine_paths.h"
 
 uint8_t MovieBackend = 1;
@@ -19,8 +20,7 @@ namespace {
 constexpr char kSettingsFile[] = "kxcfg.dat";
 
 uint32_t WordAt(const uint8_t* words, int i) {
-  const uint8_t* p = words + 4 * i;
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  return LoadU32(words + 4 * i);
 }
 
 // Word 7's values in the order of the display's scaling modes.

@@ -265,7 +265,7 @@ int32_t TakePictureDrag() {
   int64_t ax = 0, ay = 0;
   AbsolutePosition(PictureDragState.node, &ax, &ay);
   if (cx < ax || cx > ax + cg->width - 1 || cy < ay || cy > ay + cg->height - 1) return -1;
-  const uint8_t* p = cg->pixels + ((cy - ay) * cg->width + (cx - ax)) * 4;
+  const uint8_t* p = CgPixelAt(cg, cx - ax, cy - ay);
   const int32_t colour = p[0] + p[1] * 256 + p[2] * 65536;
   return colour > 0 ? index : -1;
 }

@@ -99,16 +99,25 @@ int AllocScreenBuffer(int32_t lw, int32_t lh, int32_t ow, int32_t oh) {
   return 0;
 }
 
-void NoteMainWindowMaximise() {
-  if (WindowSizeState.fullscreen.load()) return;
-  std::lock_guard<std::mutex> g(PresentationLock);
-  if (WindowSizeState.maximised.load()) return;
-  WindowSizeState.resizable_by_maximise = 1;
+namespace {
+
+// Marks the main window maximised and keeps the sizes to go back to (PresentationLock held).
+void KeepSizesForRestore() {
   WindowSizeState.maximised.store(1);
   WindowSizeState.saved_output_width = DisplayGeometry.output_width;
   WindowSizeState.saved_output_height = DisplayGeometry.output_height;
   WindowSizeState.saved_draw_width = DisplayGeometry.draw_width;
   WindowSizeState.saved_draw_height = DisplayGeometry.draw_height;
+}
+
+}  // namespace
+
+void NoteMainWindowMaximise() {
+  if (WindowSizeState.fullscreen.load()) return;
+  std::lock_guard<std::mutex> g(PresentationLock);
+  if (WindowSizeState.maximised.load()) return;
+  WindowSizeState.resizable_by_maximise = 1;
+  KeepSizesForRestore();
 }
 
 void NoteMainWindowRestore(bool minimised) {
@@ -128,11 +137,7 @@ bool ApplyMainWindowSize(WindowRecord* record, int32_t cw, int32_t ch, HostWindo
   if (state == HostWindowState::kFullScreen || state == HostWindowState::kMaximized) {
     if (state == HostWindowState::kMaximized && !WindowSizeState.maximised.load()) {
       // Maximised without a command the engine saw: keep the sizes to go back to all the same.
-      WindowSizeState.maximised.store(1);
-      WindowSizeState.saved_output_width = d.output_width;
-      WindowSizeState.saved_output_height = d.output_height;
-      WindowSizeState.saved_draw_width = d.draw_width;
-      WindowSizeState.saved_draw_height = d.draw_height;
+      KeepSizesForRestore();
     }
     if (cw != d.output_width || ch != d.output_height) {
       d.output_width = cw;

@@ -9,6 +9,7 @@
 
 #include "platform/fake/fake_notice.h"
 #include "platform/host_path.h"
+#include "script/data/le_bytes.h"
 #include "script/data/named_file.h"
 #include "script/data/pack_directory.h"
 #include "script/data/pack_keys.h"

@@ -24,7 +24,7 @@ TEST(CgAssignOpsTest, PlainOperatorsWrapAndNeverTrap) {
       {kXor, 9, 4, 9},            {200, 9, 4, 9},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ApplyAssignOp(c.op, c.old_value, c.operand), c.expected)
+    EXPECT_EQ(ApplySettingAssignOp(c.op, c.old_value, c.operand), c.expected)
         << int{c.op} << " " << c.old_value << " " << c.operand;
   }
 }

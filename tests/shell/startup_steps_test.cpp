@@ -79,14 +79,14 @@ TEST_F(StartupStepsTest, TheDrawSizeHalvesTheDesktopWhenTheWindowDoesNotFit) {
 TEST_F(StartupStepsTest, TheScreenBufferRefusesWidthsAbove8192) {
   DisplayGeometry.draw_width = 8192;
   DisplayGeometry.draw_height = 2;
-  AllocScreenBuffer();
+  AllocScreenBufferForDrawSize();
   ASSERT_NE(ScreenBuffer.pixels, nullptr);
   EXPECT_EQ(ScreenBuffer.size, 4u * 8192 * 2 + 4 * 8192 + 4);
   EXPECT_TRUE(TheFakeNotices.Take().empty());
   EXPECT_EQ(StopFlag.load(), 0);
 
   DisplayGeometry.draw_width = 8193;
-  AllocScreenBuffer();
+  AllocScreenBufferForDrawSize();
   EXPECT_EQ(ScreenBuffer.pixels, nullptr);
   const std::vector<RecordedNotice> seen = TheFakeNotices.Take();
   ASSERT_EQ(seen.size(), 2u);

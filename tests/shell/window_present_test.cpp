@@ -61,7 +61,7 @@ class WindowPresentTest : public ::testing::Test {
     DisplayGeometry.desktop_height = 1080;
     DisplayGeometry.output_width = DisplayGeometry.draw_width = 64;
     DisplayGeometry.output_height = DisplayGeometry.draw_height = 48;
-    AllocScreenBuffer();
+    AllocScreenBufferForDrawSize();
   }
   void TearDown() override {
     ResetWindowRecords();
@@ -204,7 +204,7 @@ TEST_F(WindowPresentTest, OtherDrawSizesAreScaled) {
     CpuBilinear = bilinear;
     DisplayGeometry.draw_width = 32;
     DisplayGeometry.draw_height = 24;
-    AllocScreenBuffer();
+    AllocScreenBufferForDrawSize();
     PresentFill(0, 0, 0, 64, 48, 0);
     MarkChanged();
     PresentWindow(main_);

@@ -5,8 +5,10 @@
 
 #include "script/commands/array_command_internal.h"
 #include "script/errors/error_report.h"
+#include "script/expr/number_text.h"
 #include "script/object_tree.h"
 #include "script/vars/variables.h"
+#include "script/vm/command_slots.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ int64_t SjisCharCount(const char* text) {
 }
 
 int32_t CmdArrayEdit() {
-  if (DecodeCommandArgs(kArrayEditSlot) != 0) return -1;
+  if (DecodeCommandArgs(kSlotArrayEdit) != 0) return -1;
   if (ArgGiven(kConvertNumber)) return ConvertNumber();
   if (ArgGiven(kExtract)) return ArrayEditExtract();
   if (ArgGiven(kDeleteChars)) return ArrayEditDeleteChars();

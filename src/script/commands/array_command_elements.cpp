@@ -5,7 +5,7 @@
 
 #include "platform/text_sjis.h"
 #include "script/commands/array_command_internal.h"
-#include "script/vars/assign.h"
+#include "script/vars/assign_op.h"
 #include "script/errors/error_report.h"
 #include "script/vars/variables.h"
 
@@ -20,24 +20,6 @@ enum ElementKeyword : uint32_t { kA = 0, kResize = 13, kInsert = 14, kDelete = 1
 int Notice(const char* utf8) {
   ErrorBox("", Utf8ToCp932(utf8).c_str());
   return -1;
-}
-
-// A numeric setting written with an assignment operator: =, +=, -=, *= and /= (a divisor of 0
-// leaves the value); the other operators leave it. Signed 64-bit, wrapping.
-int64_t ApplyOperator(uint8_t op, int64_t current, int64_t v) {
-  const uint64_t c = static_cast<uint64_t>(current);
-  const uint64_t u = static_cast<uint64_t>(v);
-  switch (op) {
-    case kAssignSet: return v;
-    case kAssignAdd: return static_cast<int64_t>(c + u);
-    case kAssignSub: return static_cast<int64_t>(c - u);
-    case kAssignMul: return static_cast<int64_t>(c * u);
-    case kAssignDiv:
-      if (v == 0) return current;
-      if (v == -1) return static_cast<int64_t>(0 - c);
-      return current / v;
-    default: return current;
-  }
 }
 
 // Makes element i blank (0, 0.0 or an empty text).
@@ -94,7 +76,7 @@ int Resize(VarRecord* rec, uint32_t var_id) {
     return Notice("配列サイズを変更しようとしましたが、この変数は１次元配列ではありません。");
   }
   const int64_t current = rec->dims[0];
-  const int64_t size = ApplyOperator(ArgAssignOp[ArgPosById[kResize]], current, ArgInt(kResize));
+  const int64_t size = ApplySettingAssignOp(ArgAssignOp[ArgPosById[kResize]], current, ArgInt(kResize));
   if (size < 1) return Notice("変更後の配列サイズが不正です。");
   // Refused before the storage is touched: the array keeps its elements.
   if (size > kVarMaxElements) return RaiseScriptErrorF(kErrTooManyElements, 1, kVarMaxElements);

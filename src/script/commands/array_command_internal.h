@@ -4,8 +4,6 @@
 
 #include "script/vm/command_args.h"
 
-constexpr uint8_t kArrayEditSlot = 84;
-
 // A variable reference of the command (an absent keyword stands for variable 0, element 0).
 inline ArgVarRefRecord ArrayEditRef(uint32_t keyword) {
   return ArgGiven(keyword) ? ArgRef(keyword) : ArgVarRefRecord{0, 0, 0};

@@ -4,10 +4,9 @@
 
 #include "script/vm/command_args.h"
 #include "script/vars/variables.h"
+#include "script/vm/command_slots.h"
 
 namespace {
-
-constexpr uint8_t kSlot = 47;
 
 // A percentage that doubles for every 100 units by which b5 + b27 exceeds s.
 double DepthScale(const double b[kDepthFloatInputs], double s) {
@@ -55,7 +54,7 @@ void ComputeDepthProjection(const int64_t a[kDepthIntInputs], const double b[kDe
 }
 
 int32_t CmdDepthProjection() {
-  if (DecodeCommandArgs(kSlot) != 0) return -1;
+  if (DecodeCommandArgs(kSlotDepthProjection) != 0) return -1;
   if (!ArgGiven(0) || !ArgGiven(1)) return 0;
   const uint32_t int_var = ArgRef(0).var_id;
   const uint32_t float_var = ArgRef(1).var_id;

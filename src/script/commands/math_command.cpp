@@ -8,10 +8,9 @@
 #include "script/expr/expr_eval.h"
 #include "script/commands/random.h"
 #include "script/vars/variables.h"
+#include "script/vm/command_slots.h"
 
 namespace {
-
-constexpr uint8_t kSlot = 46;
 
 enum MathKeyword : uint32_t {
   kDest = 0,
@@ -72,7 +71,7 @@ int64_t RandomInRange(int64_t a, int64_t b, uint32_t r) {
 }
 
 int32_t CmdMath() {
-  if (DecodeCommandArgs(kSlot) != 0) return -1;
+  if (DecodeCommandArgs(kSlotMath) != 0) return -1;
   uint32_t function = 0;
   for (uint32_t k : kFunctionOrder) {
     if (ArgGiven(k)) {

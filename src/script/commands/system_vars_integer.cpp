@@ -9,13 +9,18 @@
 #include "script/vm/script_thread.h"
 #include "script/commands/system_vars.h"
 #include "script/commands/run_facts.h"
+#include "script/commands/system_vars_parts.h"
 #include "script/commands/system_vars_sources.h"
+
+int64_t JoystickDirectionKey(int64_t j, int64_t d) {
+  return static_cast<int64_t>(static_cast<uint64_t>(kJoystickFirstKey + d) +
+                              static_cast<uint64_t>(j) * kJoystickKeyStride);
+}
+int64_t JoystickButtonKey(int64_t e) { return JoystickDirectionKey(e / 32, 4 + e % 32); }
 
 namespace {
 
 constexpr int64_t kAcceptedDataVersion = 462;
-constexpr uint32_t kJoystickFirstKey = 0x180;  // four directions, then 32 buttons from 0x184
-constexpr uint32_t kJoystickStride = 36;
 
 int64_t DateField(const HostDateTime& t, int64_t field) {
   switch (field) {
@@ -57,10 +62,6 @@ int64_t MemoryField(uint32_t id) {
 
 // Parameter slot e of the current call level or thread: 0 outside 0..10.
 bool ParamSlot(int64_t e) { return e >= 0 && e < kParamSlots; }
-int CallLevel(const ScriptThreadContext* ctx) {
-  const int c = ctx->call_depth;
-  return c < 0 ? 0 : c >= kThreadStackDepth ? kThreadStackDepth - 1 : c;
-}
 
 int64_t ThreadInteger(uint32_t id, int64_t e) {
   const ScriptThreadContext* ctx = CurrentThreadContext;
@@ -79,17 +80,6 @@ int32_t Cursor(int window, bool y) { return SystemVarSources.window_cursor(windo
 
 int64_t KeyCounter(int64_t key) { return SystemVarSources.key_counter(key); }
 int64_t KeyPresses(int64_t key) { return SystemVarSources.key_presses(key); }
-
-// Pseudo key of joystick direction `d` (0..3) of joystick j, and of button b.
-int64_t JoystickDirectionKey(int64_t j, uint32_t d) {
-  return static_cast<int64_t>(kJoystickFirstKey + static_cast<uint64_t>(j) * kJoystickStride + d);
-}
-int64_t JoystickButtonKey(int64_t e) {
-  const int64_t j = e / 32;
-  const int64_t b = e % 32;
-  return static_cast<int64_t>(kJoystickFirstKey + 4 + static_cast<uint64_t>(j) * kJoystickStride +
-                              static_cast<uint64_t>(b));
-}
 
 int64_t InputInteger(uint32_t id, int64_t e) {
   if (id == 0x6D) return e > 0 ? KeyCounter(e) : 0;

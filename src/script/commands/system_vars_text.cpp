@@ -8,7 +8,9 @@
 #include "script/vm/script_thread.h"
 #include "script/commands/system_vars.h"
 #include "script/commands/run_facts.h"
+#include "script/commands/system_vars_parts.h"
 #include "script/commands/system_vars_sources.h"
+#include "script/vars/variables.h"
 
 namespace {
 
@@ -18,19 +20,9 @@ constexpr int32_t kErrIndex = 107010;
 // Copies at most 4095 bytes, never ending inside a two-byte character.
 void CopyText(char* buffer, const char* text) {
   if (text == nullptr) return;
-  size_t n = 0;
-  while (text[n] != '\0') {
-    const size_t step = LeadByteTable[static_cast<uint8_t>(text[n])] && text[n + 1] != '\0' ? 2 : 1;
-    if (n + step > kTextSize - 1) break;
-    n += step;
-  }
+  const uint32_t n = SjisFitLength(text, static_cast<uint32_t>(std::strlen(text)), kTextSize - 1);
   std::memcpy(buffer, text, n);
   buffer[n] = '\0';
-}
-
-int CallLevel(const ScriptThreadContext* ctx) {
-  const int c = ctx->call_depth;
-  return c < 0 ? 0 : c >= kThreadStackDepth ? kThreadStackDepth - 1 : c;
 }
 
 const char* ThreadText(uint32_t id, int64_t e) {

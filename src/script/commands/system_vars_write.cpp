@@ -7,28 +7,17 @@
 #include "script/object_tree.h"
 #include "script/commands/system_vars.h"
 #include "script/commands/system_vars_iface.h"
+#include "script/commands/system_vars_parts.h"
 #include "script/commands/system_vars_sources.h"
+#include "script/vars/variables.h"
 
 namespace {
-
-constexpr int64_t kJoystickFirstKey = 0x180;
-constexpr int64_t kJoystickStride = 36;
-
-int64_t JoystickDirectionKey(int64_t j, int64_t d) {
-  return static_cast<int64_t>(static_cast<uint64_t>(kJoystickFirstKey + d) + static_cast<uint64_t>(j) * kJoystickStride);
-}
-int64_t JoystickButtonKey(int64_t e) { return JoystickDirectionKey(e / 32, 4 + e % 32); }
 
 void SetPresses(int64_t key, int64_t value) { SystemVarSources.set_key_presses(key, value); }
 
 // A current-folder string: at most 255 bytes, never ending inside a two-byte character.
 void SetCurrentDir(char* dir, const char* text, uint32_t length) {
-  uint32_t n = 0;
-  while (n < length) {
-    const uint32_t step = LeadByteTable[static_cast<uint8_t>(text[n])] && n + 1 < length ? 2 : 1;
-    if (n + step > kTreePathSize - 1) break;
-    n += step;
-  }
+  const uint32_t n = SjisFitLength(text, length, kTreePathSize - 1);
   std::memmove(dir, text, n);
   dir[n] = '\0';
 }
@@ -75,15 +64,8 @@ int WriteSystemString(uint32_t id, int64_t, const char* text, uint32_t length) {
     case 0x57:
     case 0x58: {
       const MessageTextBuffer which = id == 0x57 ? kMessageText : kMessageCode;
-      uint32_t n = length < kMessageBufferSize - 1 ? length : kMessageBufferSize - 1;
       // Never cut inside a two-byte character.
-      uint32_t fit = 0;
-      while (fit < n) {
-        const uint32_t step = LeadByteTable[static_cast<uint8_t>(text[fit])] && fit + 1 < length ? 2 : 1;
-        if (fit + step > n) break;
-        fit += step;
-      }
-      SystemVarSources.set_message_buffer(which, text, fit);
+      SystemVarSources.set_message_buffer(which, text, SjisFitLength(text, length, kMessageBufferSize - 1));
       return 0;
     }
     case 0x5D: SetCurrentDir(CgCurrentDir, text, length); return 0;

@@ -4,6 +4,7 @@
 
 #include "script/commands/array_command.h"
 #include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr uint8_t kSlot = 85;
 constexpr int32_t kErrEmptyText = 101450;
 constexpr int32_t kErrNotString = 108220;
 
@@ -76,7 +76,7 @@ bool Answer(int64_t* out) {
     }
     const char* text = GetStringElement(x.var_id, x.element);
     if (text == nullptr || text[0] == '\0') {
-      RaiseScriptErrorF(kErrEmptyText, 1, CommandName(kSlot), KeywordName(kSlot, kFirstCharSize));
+      RaiseScriptErrorF(kErrEmptyText, 1, CommandName(kSlotVarInfo), KeywordName(kSlotVarInfo, kFirstCharSize));
       *out = -1;
       return false;
     }
@@ -114,7 +114,7 @@ bool Answer(int64_t* out) {
 }  // namespace
 
 int32_t CmdVarInfo() {
-  if (DecodeCommandArgs(kSlot) != 0) return -1;
+  if (DecodeCommandArgs(kSlotVarInfo) != 0) return -1;
   int64_t value = 0;
   if (!Answer(&value)) return value < 0 ? -1 : 0;
   const ArgVarRefRecord dest = RefOf(kDest);

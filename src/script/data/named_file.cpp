@@ -11,6 +11,7 @@
 #include "platform/host_path.h"
 #include "script/data/compiler_file_table.h"
 #include "script/data/file_probes.h"
+#include "script/data/le_bytes.h"
 #include "script/data/pack_directory.h"
 #include "script/data/pack_repair.h"
 #include "script/data/runtime_file_lists.h"

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "script/data/crc32.h"
+#include "script/data/le_bytes.h"
 #include "script/data/pack_keys.h"
 #include "script/data/sjis_case.h"
 #include "script/errors/error_report.h"

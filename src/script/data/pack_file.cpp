@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "script/data/le_bytes.h"
+
 AppendedPackInfo AppendedPack;
 
 int OpenPackFile(PackFile* file, const std::string& host_path) {

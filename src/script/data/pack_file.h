@@ -31,8 +31,6 @@ void CloseFile(PackFile* file);
 inline uint64_t FileLength(const PackFile* file) { return file->length; }
 // Positions at `offset` from the pack's first byte. 0, or -1.
 int SeekPack(PackFile* file, uint64_t offset);
-// Positions at the pack's first byte. 0, or -1.
-inline int SeekToAppendedPack(PackFile* file) { return SeekPack(file, 0); }
 // Exactly `n` bytes, or -1 (a short read is a failure).
 int ReadBytes(PackFile* file, void* out, size_t n);
 // Four bytes as a little-endian number. 0, or -1.
@@ -42,6 +40,3 @@ int ReadFileByte(PackFile* file);
 // The current position counted from the pack's first byte.
 uint64_t TellFileOffset(PackFile* file);
 
-inline uint32_t LoadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}

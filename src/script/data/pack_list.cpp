@@ -6,6 +6,7 @@
 
 #include "platform/host_path.h"
 #include "platform/text_sjis.h"
+#include "script/data/le_bytes.h"
 #include "script/data/pack_directory.h"
 #include "script/data/sjis_case.h"
 #include "script/errors/error_report.h"

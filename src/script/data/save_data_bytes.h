@@ -4,19 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-inline void PutU32At(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-inline uint32_t GetU32At(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-inline uint64_t GetU64At(const uint8_t* p) {
-  return static_cast<uint64_t>(GetU32At(p)) | static_cast<uint64_t>(GetU32At(p + 4)) << 32;
-}
+#include "script/data/le_bytes.h"
 
 // A heap buffer of a size known in advance, filled front to back. Writes past the end are dropped
 // and make Complete() false.
@@ -47,7 +35,7 @@ class ByteWriter {
   }
   void PutU32(uint32_t v) {
     uint8_t b[4];
-    PutU32At(b, v);
+    StoreU32(b, v);
     PutBytes(b, 4);
   }
   void PutU64(uint64_t v) {

@@ -3,14 +3,13 @@
 #include <string>
 
 #include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/data/save_data.h"
 #include "script/errors/error_report.h"
 
 namespace {
 
-constexpr uint8_t kSaveSlot = 69;
-constexpr uint8_t kFreeSlot = 70;
 constexpr int32_t kErrOutOfRange = 101000;
 constexpr int32_t kErrAlreadyStaged = 102170;
 
@@ -19,8 +18,8 @@ enum SaveKeyword : uint32_t { kFileName = 0, kEntry = 1, kVariable = 2, kCgPath 
 }  // namespace
 
 int32_t CmdSaveDataSave() {
-  if (DecodeCommandArgs(kSaveSlot) != 0) return -1;
-  const char* command = CommandName(kSaveSlot);
+  if (DecodeCommandArgs(kSlotSaveDataSave) != 0) return -1;
+  const char* command = CommandName(kSlotSaveDataSave);
   const CgRecord* cg = nullptr;
   if (ArgGiven(kCgPath)) {
     ObjectTreeNode* node = FindSaveCgNode(ArgStr(kCgPath), command);
@@ -35,10 +34,10 @@ int32_t CmdSaveDataSave() {
   if (ArgGiven(kEntry)) {
     const int64_t k = ArgInt(kEntry);
     if (k < 1 || k > static_cast<int64_t>(kSaveSlots)) {
-      return RaiseScriptErrorF(kErrOutOfRange, 1, command, KeywordName(kSaveSlot, kEntry), k, 1, kSaveSlots);
+      return RaiseScriptErrorF(kErrOutOfRange, 1, command, KeywordName(kSlotSaveDataSave, kEntry), k, 1, kSaveSlots);
     }
     if (SerialBufferTable[k - 1].size > 0) {
-      return RaiseScriptErrorF(kErrAlreadyStaged, 1, command, KeywordName(kSaveSlot, kEntry), k);
+      return RaiseScriptErrorF(kErrAlreadyStaged, 1, command, KeywordName(kSlotSaveDataSave, kEntry), k);
     }
     const ArgVarRefRecord ref = ArgGiven(kVariable) ? ArgRef(kVariable) : ArgVarRefRecord{0, 0, 0};
     const uint8_t kind = cg != nullptr ? kSaveEntryCg : kSaveEntryVariable;
@@ -52,7 +51,7 @@ int32_t CmdSaveDataSave() {
 }
 
 int32_t CmdSaveBuffersFree() {
-  if (DecodeCommandArgs(kFreeSlot) != 0) return -1;
+  if (DecodeCommandArgs(kSlotSaveBuffersFree) != 0) return -1;
   FreeSerialBuffers(-1);
   return 0;
 }

@@ -170,8 +170,8 @@ int CompressSaveEntry(uint32_t k, uint8_t kind, uint32_t var_id, int64_t element
   staged[1] = 1;
   staged[2] = 0;
   staged[3] = 0;
-  PutU32At(staged + 4, static_cast<uint32_t>(compressed));
-  PutU32At(staged + 8, static_cast<uint32_t>(payload_size));
+  StoreU32(staged + 4, static_cast<uint32_t>(compressed));
+  StoreU32(staged + 8, static_cast<uint32_t>(payload_size));
   const uint32_t size = kSaveStagedHeaderSize + static_cast<uint32_t>(compressed);
   if (auto* shrunk = static_cast<uint8_t*>(std::realloc(staged, size))) staged = shrunk;
   SerialBufferTable[k - 1] = SerialBuffer{staged, size};

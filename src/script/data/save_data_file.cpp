@@ -62,7 +62,7 @@ int ReadOldFile(int fd, OldFile* old, int* error) {
     got += static_cast<uint32_t>(n);
   }
   if (old->size < 4 || std::memcmp(old->data, kSaveMagic, 4) != 0) return RaiseScriptError(kErrNotSaveFile, 1);
-  if (old->size < 8 || GetU32At(old->data + 4) != kSaveVersion) return RaiseScriptError(kErrVersion, 1);
+  if (old->size < 8 || LoadU32(old->data + 4) != kSaveVersion) return RaiseScriptError(kErrVersion, 1);
   if (old->size < kSaveHeaderSize) return RaiseScriptError(kErrNotSaveFile, 1);
   return 0;
 }
@@ -82,7 +82,7 @@ struct OutFile {
   }
   void PutU32(uint32_t v) {
     uint8_t b[4];
-    PutU32At(b, v);
+    StoreU32(b, v);
     Put(b, 4);
   }
   void PutAt(uint64_t at, const void* bytes, size_t n) {
@@ -111,7 +111,7 @@ uint32_t StagedCount() {
 
 void PutTable(OutFile* out, const uint32_t* offsets) {
   uint8_t table[4 * kSaveSlots];
-  for (uint32_t i = 0; i < kSaveSlots; ++i) PutU32At(table + 4 * i, offsets[i]);
+  for (uint32_t i = 0; i < kSaveSlots; ++i) StoreU32(table + 4 * i, offsets[i]);
   out->PutAt(16, table, sizeof table);
 }
 
@@ -119,9 +119,9 @@ void WriteNewFile(OutFile* out) {
   uint32_t offsets[kSaveSlots] = {};
   uint8_t header[16];
   std::memcpy(header, kSaveMagic, 4);
-  PutU32At(header + 4, kSaveVersion);
-  PutU32At(header + 8, StagedCount());
-  PutU32At(header + 12, kSaveSlots);
+  StoreU32(header + 4, kSaveVersion);
+  StoreU32(header + 8, StagedCount());
+  StoreU32(header + 12, kSaveSlots);
   out->Put(header, sizeof header);
   const uint8_t zeros[4 * kSaveSlots] = {};
   out->Put(zeros, sizeof zeros);
@@ -134,13 +134,13 @@ void WriteNewFile(OutFile* out) {
 // None of the staged entries is in the file: the old bytes, then the staged records at the end.
 void WriteAppended(OutFile* out, const OldFile& old) {
   uint32_t offsets[kSaveSlots];
-  for (uint32_t i = 0; i < kSaveSlots; ++i) offsets[i] = GetU32At(old.data + 16 + 4 * i);
+  for (uint32_t i = 0; i < kSaveSlots; ++i) offsets[i] = LoadU32(old.data + 16 + 4 * i);
   out->Put(old.data, old.size);
   for (uint32_t k = 1; k <= kSaveSlots; ++k) {
     if (Staged(k)) PutStaged(out, k, offsets);
   }
   uint8_t count[4];
-  PutU32At(count, GetU32At(old.data + 8) + StagedCount());
+  StoreU32(count, LoadU32(old.data + 8) + StagedCount());
   out->PutAt(8, count, 4);
   PutTable(out, offsets);
 }
@@ -151,8 +151,8 @@ bool OldRecordsWhole(const OldFile& old) {
   uint64_t pos = kSaveHeaderSize;
   while (pos < old.size) {
     if (old.size - pos < kSaveRecordHeaderSize) return false;
-    const uint32_t k = GetU32At(old.data + pos);
-    const uint64_t c = GetU32At(old.data + pos + 8);
+    const uint32_t k = LoadU32(old.data + pos);
+    const uint64_t c = LoadU32(old.data + pos + 8);
     if (k < 1 || k > kSaveSlots || c > old.size - pos - kSaveRecordHeaderSize) return false;
     pos += kSaveRecordHeaderSize + c;
   }
@@ -169,8 +169,8 @@ void WriteRewritten(OutFile* out, const OldFile& old) {
   out->Put(zeros, sizeof zeros);
   uint64_t pos = kSaveHeaderSize;
   while (pos < old.size) {
-    const uint32_t k = GetU32At(old.data + pos);
-    const uint32_t length = kSaveRecordHeaderSize + GetU32At(old.data + pos + 8);
+    const uint32_t k = LoadU32(old.data + pos);
+    const uint32_t length = kSaveRecordHeaderSize + LoadU32(old.data + pos + 8);
     if (Staged(k) && !replaced[k - 1]) {
       PutStaged(out, k, offsets);
       replaced[k - 1] = true;
@@ -189,7 +189,7 @@ void WriteRewritten(OutFile* out, const OldFile& old) {
   }
   if (appended > 0) {
     uint8_t count[4];
-    PutU32At(count, GetU32At(old.data + 8) + appended);
+    StoreU32(count, LoadU32(old.data + 8) + appended);
     out->PutAt(8, count, 4);
   }
   PutTable(out, offsets);
@@ -236,7 +236,7 @@ int WriteStagedEntries(const char* engine_path, const char* command, const char*
   bool rewrite = false;
   if (exists) {
     for (uint32_t k = 1; k <= kSaveSlots; ++k) {
-      if (Staged(k) && GetU32At(old.data + 16 + 4 * (k - 1)) != 0) rewrite = true;
+      if (Staged(k) && LoadU32(old.data + 16 + 4 * (k - 1)) != 0) rewrite = true;
     }
     if (rewrite && !OldRecordsWhole(old)) return RaiseScriptError(kErrNotSaveFile, 1);
   }

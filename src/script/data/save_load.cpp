@@ -10,6 +10,7 @@
 
 #include "platform/host_path.h"
 #include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/data/save_data.h"
 #include "script/data/save_load.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr uint8_t kSlot = 40;
 constexpr int32_t kErrOutOfRange = 101000;
 constexpr int32_t kErrCannotOpen = 102100;
 
@@ -38,8 +38,8 @@ bool ReadFile(void* ctx, uint64_t offset, void* out, uint32_t n) {
 }  // namespace
 
 int32_t CmdSaveDataLoad() {
-  if (DecodeCommandArgs(kSlot) != 0) return -1;
-  const char* command = CommandName(kSlot);
+  if (DecodeCommandArgs(kSlotSaveDataLoad) != 0) return -1;
+  const char* command = CommandName(kSlotSaveDataLoad);
   ObjectTreeNode* cg_node = nullptr;
   if (ArgGiven(kCgPath)) {
     cg_node = FindSaveCgNode(ArgStr(kCgPath), command);
@@ -50,7 +50,7 @@ int32_t CmdSaveDataLoad() {
   if (PrepareSaveFileName(name, command) != 0) return -1;
   const int64_t k = ArgGiven(kEntry) ? ArgInt(kEntry) : 0;
   if (k < 1 || k > static_cast<int64_t>(kSaveSlots)) {
-    return RaiseScriptErrorF(kErrOutOfRange, 1, command, KeywordName(kSlot, kEntry), k, 1, kSaveSlots);
+    return RaiseScriptErrorF(kErrOutOfRange, 1, command, KeywordName(kSlotSaveDataLoad, kEntry), k, 1, kSaveSlots);
   }
 
   const std::string path = std::string(SaveFolderName) + name;
@@ -62,10 +62,10 @@ int32_t CmdSaveDataLoad() {
     close(fd);
     fd = -1;
   }
-  if (fd < 0) return RaiseScriptErrorF(kErrCannotOpen, 1, command, KeywordName(kSlot, kFileName), name);
+  if (fd < 0) return RaiseScriptErrorF(kErrCannotOpen, 1, command, KeywordName(kSlotSaveDataLoad, kFileName), name);
   const SaveInput in{static_cast<uint64_t>(st.st_size), ReadFile, &fd};
   SaveEntryData entry{};
-  const int read = ReadSaveEntry(in, static_cast<uint32_t>(k), command, KeywordName(kSlot, kEntry), &entry);
+  const int read = ReadSaveEntry(in, static_cast<uint32_t>(k), command, KeywordName(kSlotSaveDataLoad, kEntry), &entry);
   close(fd);
   if (read == 1) return 0;  // an empty entry is reported and the script goes on
   if (read != 0) return -1;

@@ -49,11 +49,11 @@ int ReadSaveEntry(const SaveInput& in, uint32_t k, const char* command, const ch
   *out = SaveEntryData{0, nullptr, 0};
   uint8_t head[8];
   if (!ReadChecked(in, 0, head, 4) || std::memcmp(head, kSaveMagic, 4) != 0) return RaiseScriptError(kErrNotSaveFile, 1);
-  if (!ReadChecked(in, 4, head + 4, 4) || GetU32At(head + 4) != kSaveVersion) return RaiseScriptError(kErrVersion, 1);
+  if (!ReadChecked(in, 4, head + 4, 4) || LoadU32(head + 4) != kSaveVersion) return RaiseScriptError(kErrVersion, 1);
   if (k < 1 || k > kSaveSlots) return SaveEntryDamaged();
   uint8_t word[4];
   if (!ReadChecked(in, 16 + 4ull * (k - 1), word, 4)) return SaveEntryDamaged();
-  const uint32_t offset = GetU32At(word);
+  const uint32_t offset = LoadU32(word);
   if (offset == 0) {
     RaiseScriptErrorF(kErrEmptyEntry, 1, command, entry_keyword);
     return 1;
@@ -63,8 +63,8 @@ int ReadSaveEntry(const SaveInput& in, uint32_t k, const char* command, const ch
   // The record must be of a known kind, with sizes inside the file and the format's limits. The entry
   // number it stores is not compared with the slot: the table's offset alone names the record.
   const uint8_t kind = record[4];
-  const uint32_t compressed = GetU32At(record + 8);
-  const uint32_t size = GetU32At(record + 12);
+  const uint32_t compressed = LoadU32(record + 8);
+  const uint32_t size = LoadU32(record + 12);
   if (kind > kSaveEntryCg || compressed == 0 || size == 0 || size > kSaveMaxPayload) {
     return SaveEntryDamaged();
   }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/data/save_data.h"
 #include "script/data/save_data_bytes.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t kLoadSlot = 40;
 constexpr int32_t kErrOtherType = 102120;
 constexpr int32_t kErrCgIntoVariable = 108050;
 constexpr int32_t kErrValuesTooLarge = 108070;
@@ -26,9 +26,9 @@ constexpr int32_t kErrOutOfRange = 900000;
 // The declaration command that names a variable type in 102120.
 uint8_t DeclarationSlotOf(int8_t type) {
   switch (type) {
-    case kVarTypeInt: return 36;
-    case kVarTypeFloat: return 20;
-    default: return 75;
+    case kVarTypeInt: return kSlotVarDeclareInt;
+    case kVarTypeFloat: return kSlotVarDeclareFloat;
+    default: return kSlotVarDeclareString;
   }
 }
 
@@ -37,7 +37,7 @@ bool TextsWhole(const uint8_t* p, uint32_t bytes, int64_t n) {
   uint64_t pos = 0;
   for (int64_t i = 0; i < n; ++i) {
     if (bytes - pos < 4) return false;
-    const uint32_t len = GetU32At(p + pos);
+    const uint32_t len = LoadU32(p + pos);
     pos += 4;
     if (len > kVarMaxStringCapacity - 1 || len > bytes - pos) return false;
     pos += len;
@@ -52,14 +52,14 @@ int RestoreVariableEntry(const SaveEntryData& entry, uint32_t var_id, int64_t el
   const uint8_t* p = entry.payload;
   const uint32_t size = entry.size;
   if (size < 8) return SaveEntryDamaged();
-  const int32_t type = static_cast<int32_t>(GetU32At(p));
-  const int32_t dim_count = static_cast<int32_t>(GetU32At(p + 4));
+  const int32_t type = static_cast<int32_t>(LoadU32(p));
+  const int32_t dim_count = static_cast<int32_t>(LoadU32(p + 4));
   VarRecord* rec = GetVarRecord(var_id);
   const int8_t var_type = rec != nullptr ? rec->type : static_cast<int8_t>(kVarTypeNone);
   if (type != var_type) {
     if (type < kVarTypeInt || type > kVarTypeString) return RaiseScriptError(kErrOutOfRange, 1);
     if (var_type == kVarTypeNone) return -1;
-    return RaiseScriptErrorF(kErrOtherType, 1, CommandName(kLoadSlot), CommandName(DeclarationSlotOf(var_type)));
+    return RaiseScriptErrorF(kErrOtherType, 1, CommandName(kSlotSaveDataLoad), CommandName(DeclarationSlotOf(var_type)));
   }
   if (dim_count < 0 || dim_count > kVarMaxDims) return RaiseScriptError(kErrOutOfRange, 1);
   const uint32_t sizes_end = 8 + 4 * static_cast<uint32_t>(dim_count);
@@ -67,14 +67,14 @@ int RestoreVariableEntry(const SaveEntryData& entry, uint32_t var_id, int64_t el
   int32_t value_bytes = 0;
   if (type != kVarTypeNone) {
     if (size - sizes_end < 4) return SaveEntryDamaged();
-    value_bytes = static_cast<int32_t>(GetU32At(p + sizes_end));
+    value_bytes = static_cast<int32_t>(LoadU32(p + sizes_end));
     if (value_bytes > static_cast<int32_t>(kSaveMaxValueBytes)) return RaiseScriptError(kErrValuesTooLarge, 1);
     if (value_bytes < 0) return SaveEntryDamaged();
   }
   if (whole) {
     if (dim_count != rec->dim_count) return RaiseScriptError(kErrDimCount, 1);
     for (int32_t d = 0; d < dim_count; ++d) {
-      if (GetU32At(p + 8 + 4 * d) != rec->dims[d]) return RaiseScriptError(kErrDimSize, 1);
+      if (LoadU32(p + 8 + 4 * d) != rec->dims[d]) return RaiseScriptError(kErrDimSize, 1);
     }
   } else if (dim_count != 0) {
     return RaiseScriptError(kErrDimCount, 1);
@@ -103,7 +103,7 @@ int RestoreVariableEntry(const SaveEntryData& entry, uint32_t var_id, int64_t el
   }
   uint64_t pos = 0;
   for (int64_t i = 0; i < count; ++i) {
-    const uint32_t len = GetU32At(values + pos);
+    const uint32_t len = LoadU32(values + pos);
     if (StoreStringValue(var_id, first + i, reinterpret_cast<const char*>(values + pos + 4), len) != 0) return -1;
     pos += 4 + len;
   }
@@ -114,8 +114,8 @@ int RestoreCgEntry(const SaveEntryData& entry, ObjectTreeNode* node) {
   if (entry.kind == kSaveEntryVariable) return RaiseScriptError(kErrVariableIntoCg, 1);
   const uint8_t* p = entry.payload;
   if (entry.size < 8) return SaveEntryDamaged();
-  if (GetU32At(p) != kSaveCgImageSize) return RaiseScriptError(kErrCgImageSize, 1);
-  const uint32_t pixel_bytes = GetU32At(p + 4);
+  if (LoadU32(p) != kSaveCgImageSize) return RaiseScriptError(kErrCgImageSize, 1);
+  const uint32_t pixel_bytes = LoadU32(p + 4);
   if (entry.size - 8 < kSaveCgImageSize || entry.size - 8 - kSaveCgImageSize != pixel_bytes) return SaveEntryDamaged();
   const int result = SaveCgServiceInUse.restore(node, p + 8, p + 8 + kSaveCgImageSize, pixel_bytes);
   if (result == 1) return SaveEntryDamaged();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/text_sjis.h"
+#include "script/data/le_bytes.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
 
@@ -106,11 +107,6 @@ const ConvertedTexts& Converted() {
   return texts;
 }
 
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 }  // namespace
 
 const char* GetErrorText(int32_t code) {
@@ -130,14 +126,14 @@ int InstallErrorTextImage(uint8_t* data, uint32_t size) {
     std::free(data);
     return -1;
   }
-  uint32_t declared = ReadU32(data + 8);
+  uint32_t declared = LoadU32(data + 8);
   ErrorTextRecord rows[kErrorTextSlots];
   uint32_t count = 0;
   size_t pos = 16;
   for (uint32_t i = 0; i < declared; ++i) {
     // A file that ends before the records it announces keeps the records that are whole.
     if (size - pos < 5) break;
-    int32_t code = static_cast<int32_t>(ReadU32(data + pos));
+    int32_t code = static_cast<int32_t>(LoadU32(data + pos));
     const uint8_t* text = data + pos + 4;
     const void* nul = std::memchr(text, 0, size - pos - 4);
     if (!nul) break;

@@ -27,7 +27,8 @@ enum ExprMode : uint8_t {
 struct ExprLastRefRecord {
   uint32_t var_id;
   int64_t element;  // flat element index (0 for a plain variable)
-  uint8_t is_ref;   // 1 when the expression held a variable-reference instruction (0x76)
+  uint8_t is_ref;   // 1 when the expression held a variable-reference instruction (0x76): the whole
+                    // variable is meant, not one element
 };
 extern ExprLastRefRecord ExprLastRef;
 

@@ -19,7 +19,7 @@ constexpr uint32_t kNoVariable = UINT32_MAX;
 constexpr uint32_t kWorkSize = 4096;
 
 // The two work buffers: user strings (and the old text of +=), and system strings (and the value
-// appended by +=). Allocated on first use, kept for the run.
+// appended by +=). Allocated on first use, kept for the run (until ResetAssign).
 char* WorkBuffers[2];
 
 char* WorkBuffer(int n) {
@@ -139,7 +139,7 @@ bool AssignIntScalar(ScriptThreadContext* ctx) {
   v.i = EvalCompiledInt(value, ctx->data + r[1].offset, r[1].length);
   const uint8_t op = r[0].assign_op;
   // Element 0 directly when it exists and the operator is the standard one, else through the table.
-  if (rec->ints == nullptr || rec->element_count <= 0 || !ApplyIntAssignOp(op, rec->ints, v.i)) {
+  if (rec->ints == nullptr || rec->element_count <= 0 || !ApplyStandardIntAssignOp(op, rec->ints, v.i)) {
     if (op < kAssignOpCount) VarAssignOpTable[op](id, 0, v);
   }
   return true;
@@ -158,7 +158,8 @@ int CmdAssign() {
   if (CurrentArgExpr(2, &value.code, &value.length, &value.type, &unused) != 0) return -1;
 
   // The target is taken from the last reference before the value is evaluated, which may name
-  // other variables. An expression that names none leaves the marker and stores nothing.
+  // other variables. An expression that names none leaves the marker, which names no variable:
+  // error 108010.
   ExprLastRef.var_id = kNoVariable;
   ExprLastRef.element = 0;
   EvalArgInt(0, target_code);
@@ -171,4 +172,11 @@ int CmdAssign() {
   const int result = id >= kFirstUserVarId ? AssignUser(rec, id, element, op, value)
                                            : AssignSystem(rec, id, element, value);
   return result != 0 ? -1 : 0;
+}
+
+void ResetAssign() {
+  for (char*& buffer : WorkBuffers) {
+    std::free(buffer);
+    buffer = nullptr;
+  }
 }

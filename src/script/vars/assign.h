@@ -3,19 +3,7 @@
 #include <array>
 #include <cstdint>
 
-// Assignment-operator byte of an argument record.
-enum AssignOp : uint8_t {
-  kAssignSet = 0,
-  kAssignAdd = 1,
-  kAssignSub = 2,
-  kAssignMul = 3,
-  kAssignDiv = 4,
-  kAssignMod = 5,
-  kAssignAnd = 6,
-  kAssignOr = 7,
-  kAssignXor = 8,
-};
-constexpr int kAssignOpCount = 9;
+#include "script/vars/assign_op.h"
 
 // Element operators: 0..8 on integer elements (the value is an int64_t), 9..17 the same operators on
 // double elements. An element outside the variable is left alone.
@@ -30,8 +18,10 @@ extern std::array<VarAssignOp, kVarAssignOpCount> VarAssignOpTable;
 void InitVarAssignOpTable();
 // Integer operator `op` (0..8) applied to element x in place exactly as its table entry would; false
 // (nothing done) when the table holds another handler for it.
-bool ApplyIntAssignOp(uint8_t op, int64_t* x, int64_t v);
+bool ApplyStandardIntAssignOp(uint8_t op, int64_t* x, int64_t v);
 
 // Record 1: the target and, in its operator byte, the operator; record 2: the value. 0, or -1 after
 // an error.
 int CmdAssign();
+// Frees the command's two work buffers (tests).
+void ResetAssign();

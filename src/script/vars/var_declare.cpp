@@ -6,15 +6,13 @@
 #include "script/expr/expr_eval.h"
 #include "script/vars/var_declare.h"
 #include "script/vars/variables.h"
+#include "script/vm/command_slots.h"
 
 namespace {
 
-constexpr uint8_t kSlotDeclareFloat = 20;
-constexpr uint8_t kSlotDeclareInt = 36;
-constexpr uint8_t kSlotDeclareString = 75;
 constexpr uint32_t kNoVariable = UINT32_MAX;
 
-// Work buffer for the initial text of string declarations, kept for the run.
+// Work buffer for the initial text of string declarations, kept for the run (until ResetVarDeclare).
 char* DeclareTextBuffer;
 
 struct Declared {
@@ -54,21 +52,21 @@ int BeginDeclaration(uint8_t slot, Declared* d) {
 
 int CmdVarDeclareInt() {
   Declared d;
-  if (BeginDeclaration(kSlotDeclareInt, &d) != 0) return -1;
+  if (BeginDeclaration(kSlotVarDeclareInt, &d) != 0) return -1;
   const int64_t value = EvalIntByType(d.value_type, d.value_code, d.value_length);
   return AllocIntArray(d.var_id, value) != 0 ? -1 : 0;
 }
 
 int CmdVarDeclareFloat() {
   Declared d;
-  if (BeginDeclaration(kSlotDeclareFloat, &d) != 0) return -1;
+  if (BeginDeclaration(kSlotVarDeclareFloat, &d) != 0) return -1;
   const double value = EvalFloatByType(d.value_type, d.value_code, d.value_length);
   return AllocFloatArray(d.var_id, value) != 0 ? -1 : 0;
 }
 
 int CmdVarDeclareString() {
   Declared d;
-  if (BeginDeclaration(kSlotDeclareString, &d) != 0) return -1;
+  if (BeginDeclaration(kSlotVarDeclareString, &d) != 0) return -1;
   if (DeclareTextBuffer == nullptr) {
     DeclareTextBuffer = static_cast<char*>(std::malloc(kExprStringSize));
     if (DeclareTextBuffer == nullptr) return RaiseScriptError(100010, 1);
@@ -76,4 +74,9 @@ int CmdVarDeclareString() {
   // Integer arithmetic whatever the record's type.
   const uint32_t length = EvalExprString(DeclareTextBuffer, d.value_code, d.value_length);
   return AllocStringArray(d.var_id, DeclareTextBuffer, length) != 0 ? -1 : 0;
+}
+
+void ResetVarDeclare() {
+  std::free(DeclareTextBuffer);
+  DeclareTextBuffer = nullptr;
 }

@@ -5,3 +5,6 @@
 int CmdVarDeclareInt();
 int CmdVarDeclareFloat();
 int CmdVarDeclareString();
+
+// Frees the work buffer of string declarations (tests).
+void ResetVarDeclare();

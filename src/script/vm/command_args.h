@@ -18,7 +18,7 @@ constexpr int kArgStringSize = 4096;
 struct ArgVarRefRecord {
   uint32_t var_id;
   int64_t element;
-  uint8_t is_ref;  // 1 when a plain variable reference (not an array element) was made
+  uint8_t is_ref;  // as ExprLastRef.is_ref: 1 when the argument named the whole variable (0x76)
 };
 
 extern uint8_t CurrentArgCount;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "script/data/le_bytes.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
 
@@ -60,7 +61,7 @@ int InstallCommandTableImage(uint8_t* data, uint32_t size, const char* name) {
   uint32_t count = 0;
   bool ok = size >= 16;
   if (ok) {
-    std::memcpy(&count, data + 8, 4);
+    count = LoadU32(data + 8);
     // Every record takes at least two bytes, so a count beyond that is a damaged file.
     ok = count <= (size - 16) / 2;
   }
@@ -147,11 +148,6 @@ const char* KeywordName(uint32_t command, uint32_t keyword) {
 uint8_t KeywordKind(uint32_t command, uint32_t keyword) {
   if (command >= CommandNameTable.count || keyword >= CommandNameTable.keyword_counts[command]) return 0xFF;
   return CommandNameTable.kinds[command][keyword];
-}
-
-uint8_t KeywordCheckCode(uint32_t command, uint32_t keyword) {
-  if (command >= CommandNameTable.count || keyword >= CommandNameTable.keyword_counts[command]) return 0;
-  return CommandNameTable.check_codes[command][keyword];
 }
 
 void ResetCheckSwitches() { std::memset(CheckSwitchTable, 1, sizeof CheckSwitchTable); }

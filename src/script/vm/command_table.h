@@ -47,10 +47,8 @@ int InstallCommandTableImage(uint8_t* data, uint32_t size, const char* name);
 // Safe name look-ups for messages: "" for numbers outside the table.
 const char* CommandName(uint32_t command);
 const char* KeywordName(uint32_t command, uint32_t keyword);
-// Kind and check code of a keyword; a keyword the table does not list has kind 0xFF (not decoded)
-// and check code 0.
+// Kind of a keyword; a keyword the table does not list has kind 0xFF (not decoded).
 uint8_t KeywordKind(uint32_t command, uint32_t keyword);
-uint8_t KeywordCheckCode(uint32_t command, uint32_t keyword);
 
 // Sets every slot to DefaultCommandHandler, then the runtime's slots to their handlers, then the
 // slots other subsystems registered.

@@ -1,6 +1,7 @@
 // The handlers that only decode their arguments, or do nothing at all, and the default handler of
 // unassigned slots.
 #include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/errors/error_report.h"
 
@@ -9,7 +10,7 @@ int32_t DefaultCommandHandler() { return RaiseError(900050, 1); }
 int32_t CommandNoEffect() { return 0; }
 
 int32_t CmdSetCheckSwitches() {
-  if (DecodeCommandArgs(13) != 0) return -1;
+  if (DecodeCommandArgs(kSlotSetCheckSwitches) != 0) return -1;
   // Keywords 0 and 1 are not switches.
   for (uint32_t k = 2; k < kKeywordIds; ++k) {
     if (ArgPosById[k] != 0) CheckSwitchTable[k - 1] = static_cast<uint8_t>(ArgIntValue[ArgPosById[k]]);
@@ -18,11 +19,11 @@ int32_t CmdSetCheckSwitches() {
 }
 
 // The only effect of these commands is the evaluation and range check of their arguments.
-int32_t CmdArgsOnly0() { return DecodeCommandArgs(0) != 0 ? -1 : 0; }
-int32_t CmdArgsOnly14() { return DecodeCommandArgs(14) != 0 ? -1 : 0; }
-int32_t CmdArgsOnly52() { return DecodeCommandArgs(52) != 0 ? -1 : 0; }
-int32_t CmdArgsOnly53() { return DecodeCommandArgs(53) != 0 ? -1 : 0; }
-int32_t CmdArgsOnly54() { return DecodeCommandArgs(54) != 0 ? -1 : 0; }
-int32_t CmdArgsOnly59() { return DecodeCommandArgs(59) != 0 ? -1 : 0; }
-int32_t CmdArgsOnly71() { return DecodeCommandArgs(71) != 0 ? -1 : 0; }
-int32_t CmdArgsOnly83() { return DecodeCommandArgs(83) != 0 ? -1 : 0; }
+int32_t CmdArgsOnly0() { return DecodeCommandArgs(kSlotArgsOnly0) != 0 ? -1 : 0; }
+int32_t CmdArgsOnly14() { return DecodeCommandArgs(kSlotArgsOnly14) != 0 ? -1 : 0; }
+int32_t CmdArgsOnly52() { return DecodeCommandArgs(kSlotArgsOnly52) != 0 ? -1 : 0; }
+int32_t CmdArgsOnly53() { return DecodeCommandArgs(kSlotArgsOnly53) != 0 ? -1 : 0; }
+int32_t CmdArgsOnly54() { return DecodeCommandArgs(kSlotArgsOnly54) != 0 ? -1 : 0; }
+int32_t CmdArgsOnly59() { return DecodeCommandArgs(kSlotArgsOnly59) != 0 ? -1 : 0; }
+int32_t CmdArgsOnly71() { return DecodeCommandArgs(kSlotArgsOnly71) != 0 ? -1 : 0; }
+int32_t CmdArgsOnly83() { return DecodeCommandArgs(kSlotArgsOnly83) != 0 ? -1 : 0; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/event_pump.h"
+#include "script/data/le_bytes.h"
 #include "script/vm/compiled_files.h"
 #include "script/data/named_file.h"
 #include "script/vm/debug_mode.h"
@@ -17,12 +18,6 @@ constexpr char kConfigFile[] = "chbin\\kxcfg.kxb";
 constexpr uint32_t kTitleOffset = 66;
 constexpr uint32_t kMaxTitle = 128;
 
-int32_t ReadI32(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // The smallest texture side of 256..4096 that holds `side` (4096 for anything larger).
 int32_t TextureSide(int32_t side) {
   int32_t t = 256;
@@ -34,8 +29,8 @@ int32_t TextureSide(int32_t side) {
 
 int InstallEngineConfigImage(const uint8_t* data, uint32_t size, const char* name) {
   if (size < kTitleOffset) return RaiseErrorF(104010, 1, name);
-  int32_t width = ReadI32(data + 16);
-  int32_t height = ReadI32(data + 20);
+  int32_t width = LoadI32(data + 16);
+  int32_t height = LoadI32(data + 20);
   if (width == 0 && height == 0) {
     DesktopSize(&width, &height);
   } else if (width < 128 || width > 8192 || height < 16 || height > 8192) {
@@ -47,8 +42,7 @@ int InstallEngineConfigImage(const uint8_t* data, uint32_t size, const char* nam
   std::memcpy(EngineConfig.image_ext_order, data + 28, 8);
   std::memcpy(EngineConfig.sound_ext_order, data + 36, 4);
 
-  uint16_t title_length;
-  std::memcpy(&title_length, data + 64, 2);
+  const uint16_t title_length = LoadU16(data + 64);
   if (title_length > kMaxTitle) return RaiseError(901000, 1);
   if (size - kTitleOffset < title_length) return RaiseErrorF(104010, 1, name);
   if (title_length == 0) {
@@ -58,7 +52,7 @@ int InstallEngineConfigImage(const uint8_t* data, uint32_t size, const char* nam
     EngineConfig.game_title[title_length] = '\0';
   }
 
-  const int32_t frame_thread = ReadI32(data + 40);
+  const int32_t frame_thread = LoadI32(data + 40);
   if (frame_thread != 0 && frame_thread != 1) return RaiseError(901020, 1);
   EngineConfig.frame_thread_mode = static_cast<uint8_t>(frame_thread);
   DebugMode = data[44];

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "script/data/le_bytes.h"
 #include "script/vm/compiled_files.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
@@ -16,12 +17,6 @@ namespace {
 constexpr char kVariableCountFile[] = "chbin\\kxt.kxb";
 constexpr char kScriptListFile[] = "chbin\\kxt_list.kxb";
 constexpr uint32_t kVariableFileVersion = 462;
-
-uint32_t ReadU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 void FreeNameTable() {
   if (ScriptNameTable) {
@@ -41,14 +36,14 @@ bool ReadWhole(const char* name, FileSource* source) {
 
 int InstallVariableTableImage(const uint8_t* data, uint32_t size, const char* name) {
   if (size < 16) return RaiseErrorF(104010, 1, name);
-  if (ReadU32(data + 4) != kVariableFileVersion) return RaiseError(105000, 1);
-  const uint64_t count = static_cast<uint64_t>(ReadU32(data + 8)) + 1;
+  if (LoadU32(data + 4) != kVariableFileVersion) return RaiseError(105000, 1);
+  const uint64_t count = static_cast<uint64_t>(LoadU32(data + 8)) + 1;
   if (count > kVarMaxCount) return RaiseErrorF(104010, 1, name);
   ResetVariables();
   const int made = CreateVarRecordTable(static_cast<uint32_t>(count));
   if (made == -2) return RaiseErrorF(104010, 1, name);
   if (made != 0) return -1;
-  VariableFileValue = ReadU32(data + 12);
+  VariableFileValue = LoadU32(data + 12);
   return 0;
 }
 
@@ -62,7 +57,7 @@ int LoadVariableTable() {
 
 int InstallScriptNameListImage(const uint8_t* data, uint32_t size, const char* name) {
   if (size < 12) return RaiseErrorF(104010, 1, name);
-  const uint32_t count = ReadU32(data + 8);
+  const uint32_t count = LoadU32(data + 8);
   // A record takes at least 24 bytes.
   if (count > (size - 12) / 24) return RaiseErrorF(104010, 1, name);
   FreeNameTable();
@@ -73,8 +68,8 @@ int InstallScriptNameListImage(const uint8_t* data, uint32_t size, const char* n
   uint32_t pos = 12;
   for (uint32_t i = 0; i < count; ++i) {
     if (size - pos < 8) return RaiseErrorF(104010, 1, name);
-    const uint32_t number = ReadU32(data + pos);
-    const uint32_t length = ReadU32(data + pos + 4);
+    const uint32_t number = LoadU32(data + pos);
+    const uint32_t length = LoadU32(data + pos + 4);
     pos += 8;
     if (length > size - pos || size - pos - length < 16) return RaiseErrorF(104010, 1, name);
     if (number >= count) return RaiseError(901030, 1);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "script/data/le_bytes.h"
 #include "script/vm/compiled_files.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
@@ -17,12 +18,8 @@ namespace {
 constexpr char kDeclarationFile[] = "chbin\\kxv.kxb";
 constexpr uint32_t kRecordsStart = 10;
 
-template <class T>
-T Read(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+// Work buffer for the initial texts of string declarations, kept for the run (until ResetVariableFile).
+char* DeclarationText = nullptr;
 
 }  // namespace
 
@@ -54,31 +51,31 @@ int InitScriptVariables(int32_t scope) {
   if (!VariableInitFile) return 0;
   const uint8_t* data = VariableInitFile;
   const uint32_t size = VariableInitFileSize;
-  static char* text = nullptr;
-  if (!text) {
-    text = static_cast<char*>(std::malloc(kExprStringSize));
-    if (!text) return RaiseError(100010, 1);
+  if (!DeclarationText) {
+    DeclarationText = static_cast<char*>(std::malloc(kExprStringSize));
+    if (!DeclarationText) return RaiseError(100010, 1);
   }
-  const uint16_t count = Read<uint16_t>(data + 8);
+  char* const text = DeclarationText;
+  const uint16_t count = LoadU16(data + 8);
   uint32_t pos = kRecordsStart;
   for (uint32_t i = 0; i < count; ++i) {
     if (size - pos < 7) return RaiseErrorF(104010, 1, kDeclarationFile);
     const int8_t record_scope = static_cast<int8_t>(data[pos]);
-    const uint16_t script = Read<uint16_t>(data + pos + 1);
-    const uint16_t var = Read<uint16_t>(data + pos + 3);
+    const uint16_t script = LoadU16(data + pos + 1);
+    const uint16_t var = LoadU16(data + pos + 3);
     const uint8_t type = data[pos + 5];
     const uint8_t dims = data[pos + 6];
     pos += 7;
     if (dims > kVarMaxDims || size - pos < 4u * dims) return RaiseErrorF(104010, 1, kDeclarationFile);
     uint32_t sizes[kVarMaxDims] = {};
-    for (uint32_t d = 0; d < dims; ++d) sizes[d] = Read<uint32_t>(data + pos + 4 * d);
+    for (uint32_t d = 0; d < dims; ++d) sizes[d] = LoadU32(data + pos + 4 * d);
     pos += 4u * dims;
     uint32_t value_size = 0;
     if (type == 1 || type == 2) {
       value_size = 8;
     } else if (type == 3) {
       if (size - pos < 2) return RaiseErrorF(104010, 1, kDeclarationFile);
-      value_size = 2u + Read<uint16_t>(data + pos);
+      value_size = 2u + LoadU16(data + pos);
     }
     if (size - pos < value_size) return RaiseErrorF(104010, 1, kDeclarationFile);
     if (var >= VarRecordCount) return RaiseError(900070, 1);
@@ -89,9 +86,9 @@ int InitScriptVariables(int32_t scope) {
       }
       int made = 0;
       if (type == 1) {
-        made = AllocIntArray(var, Read<int64_t>(data + pos));
+        made = AllocIntArray(var, LoadI64(data + pos));
       } else if (type == 2) {
-        made = AllocFloatArray(var, Read<double>(data + pos));
+        made = AllocFloatArray(var, LoadF64(data + pos));
       } else if (type == 3) {
         text[0] = '\0';
         const uint32_t length = EvalExprString(text, data + pos + 2, value_size - 2);
@@ -108,4 +105,6 @@ void ResetVariableFile() {
   std::free(VariableInitFile);
   VariableInitFile = nullptr;
   VariableInitFileSize = 0;
+  std::free(DeclarationText);
+  DeclarationText = nullptr;
 }

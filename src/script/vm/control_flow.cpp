@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/errors/error_report.h"
 #include "script/expr/expr_eval.h"
@@ -16,18 +17,11 @@
 
 uint8_t RelaunchFlag = 0;
 
-namespace {
-
-constexpr uint8_t kCmdEnd = 12;
-constexpr uint8_t kCmdCall = 29;
-constexpr uint8_t kCmdBlockBegin = 30;
-constexpr uint8_t kCmdLabelExists = 38;
-constexpr uint8_t kCmdLoopBegin = 41;
-constexpr uint8_t kCmdReturn = 62;
-
-int32_t StackFull(uint8_t command) {
-  return RaiseScriptErrorF(101600, 1, CommandName(command), CommandName(command), 64);
+int32_t RaiseStackFull(uint8_t command) {
+  return RaiseScriptErrorF(101600, 1, CommandName(command), CommandName(command), kThreadStackDepth);
 }
+
+namespace {
 
 // Moves the thread to `instruction` of `script`, entering the script when it is another one.
 int32_t GoTo(ScriptThreadContext* ctx, uint16_t script, uint32_t instruction) {
@@ -114,18 +108,18 @@ int32_t CmdJump() {
     b += ctx->call_block_depth[ctx->call_depth - 1];
     lp += ctx->call_loop_depth[ctx->call_depth - 1];
   }
-  if (b >= kThreadStackDepth) return StackFull(kCmdBlockBegin);
-  if (lp >= kThreadStackDepth) return StackFull(kCmdLoopBegin);
+  if (b >= kThreadStackDepth) return RaiseStackFull(kSlotBlockBegin);
+  if (lp >= kThreadStackDepth) return RaiseStackFull(kSlotLoopBegin);
   ctx->block_depth = static_cast<int8_t>(b);
   ctx->loop_depth = static_cast<int8_t>(lp);
   return GoTo(ctx, l->script, l->instruction);
 }
 
 int32_t CmdCall() {
-  if (DecodeCallArgs(kCmdCall) != 0) return -1;
+  if (DecodeCallArgs(kSlotCall) != 0) return -1;
   ScriptThreadContext* ctx = CurrentThreadContext;
   const int c = ctx->call_depth;
-  if (c + 1 >= kThreadStackDepth) return StackFull(kCmdCall);
+  if (c + 1 >= kThreadStackDepth) return RaiseStackFull(kSlotCall);
   const int level = c + 1;
   if (StoreValues(ctx, ctx->call_int_params[level], ctx->call_real_params[level], ctx->call_string_params[level], 0,
                   10, 20) != 0) {
@@ -155,7 +149,7 @@ int32_t CmdCall() {
 }
 
 int32_t CmdReturn() {
-  if (DecodeCommandArgs(kCmdReturn) != 0) return -1;
+  if (DecodeCommandArgs(kSlotReturn) != 0) return -1;
   ScriptThreadContext* ctx = CurrentThreadContext;
   const int c = ctx->call_depth;
   if (c > 0) {
@@ -168,7 +162,7 @@ int32_t CmdReturn() {
     return GoTo(ctx, ctx->return_script[level], ctx->return_index[level]);
   }
   if (ctx->main_thread) {
-    return RaiseScriptErrorF(101300, 1, CommandName(kCmdReturn), CommandName(kCmdReturn), CommandName(kCmdCall));
+    return RaiseScriptErrorF(101300, 1, CommandName(kSlotReturn), CommandName(kSlotReturn), CommandName(kSlotCall));
   }
   // A return at the top of another thread ends that thread.
   RetireThreadNode(CurrentThreadNode);
@@ -176,7 +170,7 @@ int32_t CmdReturn() {
 }
 
 int32_t CmdLabelExists() {
-  if (DecodeCommandArgs(kCmdLabelExists) != 0) return -1;
+  if (DecodeCommandArgs(kSlotLabelExists) != 0) return -1;
   if (!ArgGiven(2) || !ArgGiven(1)) return 0;
   const char* name = ArgStr(0);
   const int64_t found = FindLabel(name, static_cast<uint32_t>(std::strlen(name))) >= 0 ? 1 : 0;
@@ -195,7 +189,7 @@ int32_t CmdLabelExists() {
 }
 
 int32_t CmdEnd() {
-  if (DecodeCommandArgs(kCmdEnd) != 0) return -1;
+  if (DecodeCommandArgs(kSlotEnd) != 0) return -1;
   if (ArgGiven(0)) RelaunchFlag = static_cast<uint8_t>(ArgInt(0));
   StopFlag.store(1);
   return 0;

@@ -9,6 +9,9 @@ extern uint8_t RelaunchFlag;
 // empty string in an existing buffer. 0, or -1 when no memory (100010).
 int CopyStringParam(char** slot, const char* text);
 
+// Error 101600 for `command`, whose block, loop or call stack is full.
+int32_t RaiseStackFull(uint8_t command);
+
 int32_t CmdJump();           // slot 28
 int32_t CmdCall();           // slot 29
 int32_t CmdReturn();         // slot 62

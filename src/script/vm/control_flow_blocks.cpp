@@ -2,6 +2,7 @@
 // the records' length fields; these handlers move the program counter and keep the block and loop
 // stacks of the current thread.
 #include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/vm/control_flow.h"
 #include "script/errors/error_report.h"
@@ -10,22 +11,8 @@
 
 namespace {
 
-constexpr uint8_t kCmdBlockElseIf = 11;
-constexpr uint8_t kCmdBlockBegin = 30;
-constexpr uint8_t kCmdBlockElse = 31;
-constexpr uint8_t kCmdBlockLeave = 32;
-constexpr uint8_t kCmdBlockRestart = 33;
-constexpr uint8_t kCmdBlockEnd = 34;
-constexpr uint8_t kCmdLoopBegin = 41;
-constexpr uint8_t kCmdLoopBreak = 42;
-constexpr uint8_t kCmdLoopContinue = 43;
-
 int32_t NotOpen(uint8_t command, uint8_t opener) {
   return RaiseScriptErrorF(101300, 1, CommandName(command), CommandName(command), CommandName(opener));
-}
-
-int32_t StackFull(uint8_t command) {
-  return RaiseScriptErrorF(101600, 1, CommandName(command), CommandName(command), 64);
 }
 
 // The condition of record 0, by its expression type. -1 when the record lies outside the data.
@@ -48,7 +35,7 @@ int32_t CmdBlockBegin() {
   const ArgRecord* r = CurrentArgRecords();
   const int b = ctx->block_depth;
   // Tested before the push so that the stack is never written past its end.
-  if (b + 1 >= kThreadStackDepth) return StackFull(kCmdBlockBegin);
+  if (b + 1 >= kThreadStackDepth) return RaiseStackFull(kSlotBlockBegin);
   ctx->block_start[b] = CurrentInstructionIndex;
   ctx->block_loop_depth[b] = static_cast<uint8_t>(ctx->loop_depth);
   ctx->block_end[b] = r[2].length;
@@ -61,7 +48,7 @@ int32_t CmdBlockBegin() {
 
 int32_t CmdBlockElseIf() {
   ScriptThreadContext* ctx = CurrentThreadContext;
-  if (ctx->block_depth <= 0) return NotOpen(kCmdBlockElseIf, kCmdBlockBegin);
+  if (ctx->block_depth <= 0) return NotOpen(kSlotBlockElseIf, kSlotBlockBegin);
   const uint8_t count = CurrentArgRecordCount();
   if (count == 0) return 0;
   int64_t value;
@@ -75,14 +62,14 @@ int32_t CmdBlockElseIf() {
 
 int32_t CmdBlockElse() {
   ScriptThreadContext* ctx = CurrentThreadContext;
-  if (ctx->block_depth <= 0) return NotOpen(kCmdBlockElse, kCmdBlockBegin);
+  if (ctx->block_depth <= 0) return NotOpen(kSlotBlockElse, kSlotBlockBegin);
   ctx->pc = ctx->block_end[ctx->block_depth - 1];
   return 0;
 }
 
 int32_t CmdBlockEnd() {
   ScriptThreadContext* ctx = CurrentThreadContext;
-  if (ctx->block_depth <= 0) return NotOpen(kCmdBlockEnd, kCmdBlockBegin);
+  if (ctx->block_depth <= 0) return NotOpen(kSlotBlockEnd, kSlotBlockBegin);
   ctx->block_depth = static_cast<int8_t>(ctx->block_depth - 1);
   ctx->block_end[ctx->block_depth] = 0;
   return 0;
@@ -95,7 +82,7 @@ int32_t LeaveOrRestart(uint8_t command, bool restart) {
   ScriptThreadContext* ctx = CurrentThreadContext;
   const int32_t n = LevelCount();
   if (n < 1) return 0;
-  if (n > ctx->block_depth) return NotOpen(command, kCmdBlockBegin);
+  if (n > ctx->block_depth) return NotOpen(command, kSlotBlockBegin);
   const int k = ctx->block_depth - n;
   ctx->loop_depth = static_cast<int8_t>(ctx->block_loop_depth[k]);
   if (restart) {
@@ -115,7 +102,7 @@ int32_t BreakOrContinue(uint8_t command, bool brk) {
   ScriptThreadContext* ctx = CurrentThreadContext;
   const int32_t n = LevelCount();
   if (n < 1) return 0;
-  if (n > ctx->loop_depth) return NotOpen(command, kCmdLoopBegin);
+  if (n > ctx->loop_depth) return NotOpen(command, kSlotLoopBegin);
   const int k = ctx->loop_depth - n;
   ctx->loop_depth = static_cast<int8_t>(k + 1);
   ctx->pc = ctx->loop_end[k];
@@ -130,15 +117,15 @@ int32_t BreakOrContinue(uint8_t command, bool brk) {
 
 }  // namespace
 
-int32_t CmdBlockLeave() { return LeaveOrRestart(kCmdBlockLeave, false); }
-int32_t CmdBlockRestart() { return LeaveOrRestart(kCmdBlockRestart, true); }
+int32_t CmdBlockLeave() { return LeaveOrRestart(kSlotBlockLeave, false); }
+int32_t CmdBlockRestart() { return LeaveOrRestart(kSlotBlockRestart, true); }
 
 int32_t CmdLoopBegin() {
-  if (DecodeCommandArgs(kCmdLoopBegin) != 0) return -1;
+  if (DecodeCommandArgs(kSlotLoopBegin) != 0) return -1;
   ScriptThreadContext* ctx = CurrentThreadContext;
   if (CurrentArgRecordCount() < 2) return RaiseScriptError(900000, 1);
   const int l = ctx->loop_depth;
-  if (l + 1 >= kThreadStackDepth) return StackFull(kCmdLoopBegin);
+  if (l + 1 >= kThreadStackDepth) return RaiseStackFull(kSlotLoopBegin);
   int64_t limit;
   if (Condition(&limit) != 0) return -1;
   ctx->loop_body_start[l] = CurrentInstructionIndex + 1;
@@ -173,5 +160,5 @@ int32_t CmdLoopEnd() {
   return 0;
 }
 
-int32_t CmdLoopBreak() { return BreakOrContinue(kCmdLoopBreak, true); }
-int32_t CmdLoopContinue() { return BreakOrContinue(kCmdLoopContinue, false); }
+int32_t CmdLoopBreak() { return BreakOrContinue(kSlotLoopBreak, true); }
+int32_t CmdLoopContinue() { return BreakOrContinue(kSlotLoopContinue, false); }

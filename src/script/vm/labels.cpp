@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "script/data/le_bytes.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
 #include "script/vm/script_loader.h"
@@ -17,13 +18,6 @@ namespace {
 constexpr char kLabelFile[] = "chbin\\kxl.kxb";
 constexpr uint32_t kRecordsStart = 1036;
 constexpr uint32_t kRecordFixed = 13;  // length byte, hash, instruction, script, two depths
-
-template <class T>
-T Read(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 void FreeLabels(LabelTableRecord* table) {
   for (uint32_t i = 0; i < table->count; ++i) {
@@ -38,7 +32,7 @@ void FreeLabels(LabelTableRecord* table) {
 
 int InstallLabelImage(const uint8_t* data, uint32_t size, const char* name) {
   if (size < kRecordsStart) return RaiseErrorF(104010, 1, name);
-  const uint32_t count = Read<uint32_t>(data + 8);
+  const uint32_t count = LoadU32(data + 8);
   // Resolved jumps carry the index below the mark, and every record takes 13 bytes at least.
   if (count >= kResolvedLabelMark || count > (size - kRecordsStart) / kRecordFixed) {
     return RaiseErrorF(104010, 1, name);
@@ -65,9 +59,9 @@ int InstallLabelImage(const uint8_t* data, uint32_t size, const char* name) {
     }
     std::memcpy(r->name, data + pos + 1, n);
     const uint8_t* fixed = data + pos + 1 + n;
-    r->hash = Read<uint32_t>(fixed);
-    r->instruction = Read<uint32_t>(fixed + 4);
-    r->script = Read<uint16_t>(fixed + 8);
+    r->hash = LoadU32(fixed);
+    r->instruction = LoadU32(fixed + 4);
+    r->script = LoadU16(fixed + 8);
     r->block_depth = static_cast<int8_t>(fixed[10]);
     r->loop_depth = static_cast<int8_t>(fixed[11]);
     pos += kRecordFixed + n;

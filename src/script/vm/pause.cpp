@@ -5,6 +5,7 @@
 #include "platform/event_pump.h"
 #include "platform/termination_signal.h"
 #include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/script_thread.h"
 #include "script/vm/stop_flag.h"
 
@@ -67,7 +68,7 @@ void EndPause() {
 }
 
 int32_t CmdTimerControl() {
-  if (DecodeCommandArgs(76) != 0) return -1;
+  if (DecodeCommandArgs(kSlotTimerControl) != 0) return -1;
   if (ArgGiven(0)) ScreenSaverSuppress = static_cast<uint8_t>(ArgInt(0));
   if (ArgGiven(1) && MainWindowActive()) RunWhileInactive = static_cast<uint8_t>(ArgInt(1));
   for (uint32_t k = 2; k <= 5; ++k) {
@@ -87,7 +88,7 @@ int32_t CmdTimerControl() {
 }
 
 int32_t CmdWait() {
-  if (DecodeCommandArgs(87) != 0) return -1;
+  if (DecodeCommandArgs(kSlotWait) != 0) return -1;
   ScriptThreadContext* ctx = CurrentThreadContext;
   if (ArgGiven(0) && ArgInt(0) != 0) {
     ctx->wait_frames = static_cast<uint32_t>(ArgInt(0));

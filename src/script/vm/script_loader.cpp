@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "script/data/le_bytes.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/compiled_files.h"
 #include "script/data/named_file.h"
 #include "script/data/pack_keys.h"
@@ -21,14 +23,6 @@ namespace {
 
 constexpr uint32_t kHeaderSize = 32;
 constexpr uint32_t kMaxArgsPerInstruction = 99;
-constexpr uint8_t kCmdJump = 28;
-constexpr uint8_t kCmdCall = 29;
-
-uint32_t ReadU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 void Descramble(uint8_t* section, uint32_t size) {
   for (uint32_t i = 0; i < size; ++i) section[i] ^= ScriptSectionKey[i & 3];
@@ -70,11 +64,11 @@ int32_t ConstantLabel(const ScriptFileRecord* record, const ArgRecord& r) {
 // Builds the record over a whole file image (taken over). null when the image is malformed.
 ScriptFileRecord* BuildRecord(uint8_t* data, uint32_t size) {
   if (size < kHeaderSize) return nullptr;
-  const uint32_t n = ReadU32(data + 8);
-  const uint32_t isz = ReadU32(data + 12);
-  const uint32_t asz = ReadU32(data + 16);
-  const uint32_t dsz = ReadU32(data + 20);
-  const uint32_t lsz = ReadU32(data + 24);
+  const uint32_t n = LoadU32(data + 8);
+  const uint32_t isz = LoadU32(data + 12);
+  const uint32_t asz = LoadU32(data + 16);
+  const uint32_t dsz = LoadU32(data + 20);
+  const uint32_t lsz = LoadU32(data + 24);
   if (static_cast<uint64_t>(n) * 4 != isz || lsz != isz) return nullptr;
   if (static_cast<uint64_t>(kHeaderSize) + isz + asz + dsz + lsz > size) return nullptr;
   uint8_t* instructions = data + kHeaderSize;
@@ -147,7 +141,7 @@ bool PrepareInstructions(ScriptFileRecord* record) {
     record->handler_pair[1][i] = CommandHandlerTable[command];
     ArgRecord* r = record->arg_records[i];
     const uint8_t count = record->arg_counts[i];
-    if (command == kCmdJump && count > 0) {
+    if (command == kSlotJump && count > 0) {
       // A length already carrying the mark is an index the compiler resolved.
       if (r[0].length >= kResolvedLabelMark) continue;
       if (!ExprInData(record, r[0])) {
@@ -156,7 +150,7 @@ bool PrepareInstructions(ScriptFileRecord* record) {
       }
       const int32_t label = ConstantLabel(record, r[0]);
       if (label >= 0) r[0].length = kResolvedLabelMark + static_cast<uint32_t>(label);
-    } else if (command == kCmdCall) {
+    } else if (command == kSlotCall) {
       for (uint32_t k = 0; k < count; ++k) {
         if (r[k].keyword != 0) continue;
         r[k].expr_type = 0;
@@ -234,11 +228,6 @@ int LoadScriptFile(uint16_t script) {
     return 0;
   }
   return LoadScriptImage(script, source.data, source.size);
-}
-
-uint32_t ScriptLineOf(const ScriptFileRecord* record, uint32_t instruction) {
-  if (!record || instruction >= record->instruction_count) return 0;
-  return ReadU32(record->lines + 4 * static_cast<size_t>(instruction));
 }
 
 void ResetScriptLoader() {

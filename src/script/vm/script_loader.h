@@ -82,8 +82,6 @@ int LoadScriptImage(uint16_t script, uint8_t* data, uint32_t size);
 // Allocates the zeroed LoadedScriptTable of ScriptFileCount entries. 0, or -1 (100010).
 int AllocScriptFileTable();
 
-// Source line of an instruction of a script record; 0 outside.
-uint32_t ScriptLineOf(const ScriptFileRecord* record, uint32_t instruction);
 // The file name of script `script` from ScriptNameTable; "" when unknown.
 const char* ScriptNameOf(uint32_t script);
 

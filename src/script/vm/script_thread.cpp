@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "script/data/le_bytes.h"
 #include "script/errors/error_report.h"
 
 namespace {
@@ -117,9 +118,7 @@ int EnterScript(ScriptThreadContext* context, uint16_t script) {
 
 uint32_t ContextLineOf(const ScriptThreadContext* context, uint32_t instruction) {
   if (!context || !context->lines || instruction >= context->instruction_count) return 0;
-  uint32_t line;
-  std::memcpy(&line, context->lines + 4 * static_cast<size_t>(instruction), 4);
-  return line;
+  return LoadU32(context->lines + 4 * static_cast<size_t>(instruction));
 }
 
 bool CurrentScriptLocation(ScriptLocation* out) {

@@ -108,8 +108,6 @@ int32_t RunScriptPasses();
 // The current instruction's argument records and their count.
 inline ArgRecord* CurrentArgRecords() { return CurrentThreadContext->arg_records[CurrentInstructionIndex]; }
 inline uint8_t CurrentArgRecordCount() { return CurrentThreadContext->arg_counts[CurrentInstructionIndex]; }
-// Code address and length of an argument record's expression in the running script.
-inline const uint8_t* ArgExprCode(const ArgRecord* record) { return CurrentThreadContext->data + record->offset; }
 // Source line of an instruction of the running script of `context` (0 outside).
 uint32_t ContextLineOf(const ScriptThreadContext* context, uint32_t instruction);
 

@@ -17,6 +17,8 @@
 #include "script/data/save_data.h"
 #include "script/commands/random.h"
 #include "script/commands/system_vars_iface.h"
+#include "script/vars/assign.h"
+#include "script/vars/var_declare.h"
 #include "script/vars/variables.h"
 
 namespace {
@@ -65,6 +67,8 @@ void ResetScriptRuntime() {
   ResetLabelTable();
   ResetExprState();
   ResetVariables();
+  ResetAssign();
+  ResetVarDeclare();
   ResetSystemVarAccess();
   ResetSaveData();
   ResetRandomState();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/vm/control_flow.h"
 #include "script/errors/error_report.h"
@@ -17,10 +18,6 @@
 #include "script/vars/variables.h"
 
 namespace {
-
-constexpr uint8_t kCmdThreadStart = 77;
-constexpr uint8_t kCmdThreadEnd = 78;
-constexpr uint8_t kCmdThreadGetInfo = 79;
 
 // The order key by the keyword's assignment operator, from `base`; only its low 32 bits count.
 int64_t ApplyOrderOp(uint8_t op, int64_t base, int64_t v) {
@@ -79,7 +76,7 @@ int FindThreadNode(const char* resolved_path, ObjectTreeNode** node) {
 }
 
 int32_t CmdThreadStart() {
-  if (DecodeCommandArgs(kCmdThreadStart) != 0) return -1;
+  if (DecodeCommandArgs(kSlotThreadStart) != 0) return -1;
   ObjectTreeNode* node = nullptr;
   char path[kTreePathSize] = "";
   const bool current = !ArgGiven(0) || ArgStr(0)[0] == '\0';
@@ -88,7 +85,7 @@ int32_t CmdThreadStart() {
   } else {
     const int8_t kind = ResolveThreadPath(path);
     if (kind < 0) return -1;
-    if (kind == 1) return RaiseScriptErrorF(101293, 1, CommandName(kCmdThreadStart), path);
+    if (kind == 1) return RaiseScriptErrorF(101293, 1, CommandName(kSlotThreadStart), path);
     if (FindThreadNode(path, &node) != 0) return -1;
   }
   auto* ctx = node ? static_cast<ScriptThreadContext*>(node->payload) : nullptr;
@@ -100,7 +97,7 @@ int32_t CmdThreadStart() {
     key = ApplyOrderOp(key_op, KeyBase(node), ArgInt(3));
     if (node) SetNodeOrder(node, key);
   }
-  if (!node && !ArgGiven(34)) return RaiseScriptErrorF(101400, 1, CommandName(kCmdThreadStart), path);
+  if (!node && !ArgGiven(34)) return RaiseScriptErrorF(101400, 1, CommandName(kSlotThreadStart), path);
 
   if (ArgGiven(34)) {
     const char* label_name = ArgStr(34);
@@ -143,20 +140,20 @@ int32_t CmdThreadStart() {
 }
 
 int32_t CmdThreadEnd() {
-  if (DecodeCommandArgs(kCmdThreadEnd) != 0) return -1;
+  if (DecodeCommandArgs(kSlotThreadEnd) != 0) return -1;
   if (!ArgGiven(0)) {
-    if (CurrentThreadContext->main_thread) return RaiseScriptErrorF(101420, 1, CommandName(kCmdThreadEnd));
+    if (CurrentThreadContext->main_thread) return RaiseScriptErrorF(101420, 1, CommandName(kSlotThreadEnd));
     RetireThreadNode(CurrentThreadNode);
     return -1;
   }
   char path[kTreePathSize];
   if (ResolveThreadPath(path) < 0) return -1;
-  if (std::strcmp(path, "SYSTEM") == 0) return RaiseScriptErrorF(101420, 1, CommandName(kCmdThreadEnd));
+  if (std::strcmp(path, "SYSTEM") == 0) return RaiseScriptErrorF(101420, 1, CommandName(kSlotThreadEnd));
   ObjectTreeNode* node = nullptr;
   if (FindThreadNode(path, &node) != 0) return -1;
-  if (!node) return RaiseScriptErrorF(101400, 1, CommandName(kCmdThreadEnd));
+  if (!node) return RaiseScriptErrorF(101400, 1, CommandName(kSlotThreadEnd));
   const auto* ctx = static_cast<const ScriptThreadContext*>(node->payload);
-  if (ctx && ctx->main_thread) return RaiseScriptErrorF(101420, 1, CommandName(kCmdThreadEnd));
+  if (ctx && ctx->main_thread) return RaiseScriptErrorF(101420, 1, CommandName(kSlotThreadEnd));
   RetireThreadNode(node);
   // The turn ends only when the thread ended itself.
   return node == CurrentThreadNode ? -1 : 0;
@@ -181,7 +178,7 @@ int64_t LineBeforePc(const ScriptThreadContext* ctx) {
 }  // namespace
 
 int32_t CmdThreadGetInfo() {
-  if (DecodeCommandArgs(kCmdThreadGetInfo) != 0) return -1;
+  if (DecodeCommandArgs(kSlotThreadGetInfo) != 0) return -1;
   if (!ArgGiven(1)) return 0;  // no variable to answer into
   const ArgVarRefRecord ref = ArgRef(1);
   ObjectTreeNode* node = CurrentThreadNode;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"
@@ -11,8 +12,6 @@
 #include "script/vm/script_thread.h"
 
 namespace {
-
-constexpr uint8_t kCmdThreadStart = 77;
 
 struct Writer {
   char* out;
@@ -175,7 +174,7 @@ int32_t DecodeThreadState(const char* text, uint32_t length, ScriptThreadContext
     ++script;
   }
   if (script >= ScriptFileCount || script > 0xFFFF) {
-    RaiseErrorF(102130, 1, CommandName(kCmdThreadStart), name);
+    RaiseErrorF(102130, 1, CommandName(kSlotThreadStart), name);
     return 0;
   }
   c.script = static_cast<uint16_t>(script);

@@ -1,9 +1,8 @@
-// Number and text conversions of the array-edit command, without the locale.
+#include "script/expr/number_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
-
-#include "script/commands/array_command.h"
 
 namespace {
 
