@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "ratio_reporter.h"
 #include "graphics/blend_tables.h"
 #include "graphics/compose_folder.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/pixel_workers.h"
+#include "ratio_reporter.h"
 #include "support/writer/cg_tree_fixture.h"
 
 namespace {
@@ -40,8 +40,8 @@ struct Pixman {
   PixmanImage* (*create_bits)(uint32_t format, int w, int h, uint32_t* bits, int stride);
   PixmanImage* (*create_solid_fill)(const PixmanColor* color);
   int (*unref)(PixmanImage* image);
-  void (*composite32)(int op, PixmanImage* src, PixmanImage* mask, PixmanImage* dst, int32_t sx, int32_t sy,
-                      int32_t mx, int32_t my, int32_t dx, int32_t dy, int32_t w, int32_t h);
+  void (*composite32)(int op, PixmanImage* src, PixmanImage* mask, PixmanImage* dst, int32_t sx, int32_t sy, int32_t mx,
+                      int32_t my, int32_t dx, int32_t dy, int32_t w, int32_t h);
   bool Load() {
     void* lib = dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return false;
@@ -68,14 +68,10 @@ struct Layer {
 };
 
 const Layer kLayers[] = {
-    {"bg", 0, 0, kW, kH, 256, 0, false},
-    {"s1", -60, 100, 256, 256, 256, 1, false},
-    {"s2", 1150, 480, 300, 260, 256, 1, false},
-    {"s3", 500, -80, 280, 200, 256, 1, false},
-    {"s4", 200, 400, 240, 300, 128, 1, false},
-    {"s5", 900, 150, 256, 256, 128, 1, false},
-    {"s6", 1100, -40, 260, 220, 128, 1, false},
-    {"ruled", 320, 180, 640, 360, 256, 0, true},
+    {"bg", 0, 0, kW, kH, 256, 0, false},         {"s1", -60, 100, 256, 256, 256, 1, false},
+    {"s2", 1150, 480, 300, 260, 256, 1, false},  {"s3", 500, -80, 280, 200, 256, 1, false},
+    {"s4", 200, 400, 240, 300, 128, 1, false},   {"s5", 900, 150, 256, 256, 128, 1, false},
+    {"s6", 1100, -40, 260, 220, 128, 1, false},  {"ruled", 320, 180, 640, 360, 256, 0, true},
     {"message", 0, 520, kW, 200, 179, 0, false},
 };
 
@@ -290,7 +286,6 @@ BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_EngineDirtyRects)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PixmanDirtyRects)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,8 +309,10 @@ int main(int argc, char** argv) {
                       "BM_PixmanFrame/real_time");
   reporter.PrintRatio("engine, no workers / memcpy of the frame", "BM_EngineFrame/0/real_time",
                       "BM_MemcpyFrame/real_time");
-  reporter.PrintRatio("engine 1 worker / memcpy of the frame", "BM_EngineFrame/1/real_time", "BM_MemcpyFrame/real_time");
-  reporter.PrintRatio("engine 2 workers / memcpy of the frame", "BM_EngineFrame/2/real_time", "BM_MemcpyFrame/real_time");
+  reporter.PrintRatio("engine 1 worker / memcpy of the frame", "BM_EngineFrame/1/real_time",
+                      "BM_MemcpyFrame/real_time");
+  reporter.PrintRatio("engine 2 workers / memcpy of the frame", "BM_EngineFrame/2/real_time",
+                      "BM_MemcpyFrame/real_time");
   reporter.PrintRatio("engine, no workers / pixman, 1-64 px rects", "BM_EngineDirtyRects/0/real_time",
                       "BM_PixmanDirtyRects/real_time");
   reporter.PrintRatio("engine 1 worker / pixman, 1-64 px rects", "BM_EngineDirtyRects/1/real_time",

@@ -58,7 +58,9 @@ int32_t SpriteY(const Sprite& s, int64_t f) { return s.y + static_cast<int32_t>(
 uint32_t BackgroundAt(int32_t x, int32_t y) {
   return 0xFF000000u | uint32_t((x ^ y) & 255) << 16 | uint32_t((x * 7) & 255) << 8 | uint32_t((y * 3) & 255);
 }
-uint32_t MessageAt(int32_t x, int32_t y) { return 0xFF000000u | uint32_t(20 + y / 4) << 16 | uint32_t(x / 8) << 8 | 90; }
+uint32_t MessageAt(int32_t x, int32_t y) {
+  return 0xFF000000u | uint32_t(20 + y / 4) << 16 | uint32_t(x / 8) << 8 | 90;
+}
 // A soft disc: opaque inside, fading to transparent at its edge.
 uint32_t SpriteAt(int32_t x, int32_t y) {
   const double d = std::hypot(x + 0.5 - kSprite / 2.0, y + 0.5 - kSprite / 2.0) / (kSprite / 2.0);
@@ -303,9 +305,10 @@ int main(int argc, char** argv) {
   if (!platform || std::strcmp(platform, "offscreen") == 0) {
     const std::string config = root + "/screen.json";
     if (FILE* f = std::fopen(config.c_str(), "w")) {
-      std::fputs("{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1080, "
-                 "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n",
-                 f);
+      std::fputs(
+          "{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1080, "
+          "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n",
+          f);
       std::fclose(f);
     }
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
@@ -316,9 +319,10 @@ int main(int argc, char** argv) {
     if (!WriteScene(folder, moving, frames, workers)) return Run{};
     return RunEngine(folder, from_s, to_s);
   };
-  std::printf("kestrix %s, games of %lld frames at 60 per second, measured from %.0f s to %.0f s;\n"
-              "QT_QPA_PLATFORM=%s\n",
-              KX_KESTRIX_BIN, static_cast<long long>(frames), from_s, to_s, getenv("QT_QPA_PLATFORM"));
+  std::printf(
+      "kestrix %s, games of %lld frames at 60 per second, measured from %.0f s to %.0f s;\n"
+      "QT_QPA_PLATFORM=%s\n",
+      KX_KESTRIX_BIN, static_cast<long long>(frames), from_s, to_s, getenv("QT_QPA_PLATFORM"));
   const double pixman_ms = PixmanFrameMs(frames);
   std::printf("pixman, one thread, the same dirty rectangles: %.3f ms CPU per frame\n\n", pixman_ms);
   std::printf("%-8s %-7s %8s %10s %12s %16s %9s\n", "workers", "game", "frames", "CPU ms", "CPU ms/frame",
@@ -337,8 +341,9 @@ int main(int argc, char** argv) {
     std::printf("%-8d %-7s %8.0f %10.1f %12.3f %16.3f %9.3f\n", workers, "moving", moving.frames, moving.cpu_ms,
                 moving_per_frame, changed, changed / pixman_ms);
   }
-  std::printf("\nchanged frame: CPU per frame of the moving game minus that of the still game (its frames'\n"
-              "script, composition and presentation); x pixman: that against pixman's composition alone.\n");
+  std::printf(
+      "\nchanged frame: CPU per frame of the moving game minus that of the still game (its frames'\n"
+      "script, composition and presentation); x pixman: that against pixman's composition alone.\n");
   if (!keep) std::filesystem::remove_all(root);
   return 0;
 }

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "ratio_reporter.h"
 #include "image/cg_record.h"
 #include "image/jpeg_decoder.h"
 #include "image/png_decoder.h"
+#include "ratio_reporter.h"
 #include "support/writer/image_jpeg_builder.h"
 #include "support/writer/image_png_builder.h"
 
@@ -142,7 +142,6 @@ BENCHMARK(EnginePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibpngSimplified)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibjpegBgra)->Unit(benchmark::kMillisecond);
-
 
 }  // namespace
 

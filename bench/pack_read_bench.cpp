@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ratio_reporter.h"
 #include "platform/host_path.h"
+#include "ratio_reporter.h"
 #include "script/data/named_file.h"
 #include "script/data/pack_directory.h"
 #include "script/data/pack_keys.h"
@@ -72,7 +72,6 @@ void BM_ZlibUncompress(benchmark::State& state) {
 
 BENCHMARK(BM_ReadNamedFile)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-
 
 }  // namespace
 

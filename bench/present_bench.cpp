@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "graphics/cpu_scalers.h"
-#include "ratio_reporter.h"
 #include "graphics/pixel_workers.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ struct Frames {
     for (int32_t y = 0; y < kSrcH; ++y) {
       for (int32_t x = 0; x < kSrcW; ++x) {
         const uint32_t n = rng() & 0x0F;
-        src[size_t(y) * kSrcW + x] = 0xFF000000u | (((x / 5 + n) & 0xFF) << 16) | (((y / 3) & 0xFF) << 8) | ((x + y) & 0xFF);
+        src[size_t(y) * kSrcW + x] =
+            0xFF000000u | (((x / 5 + n) & 0xFF) << 16) | (((y / 3) & 0xFF) << 8) | ((x + y) & 0xFF);
       }
     }
   }
@@ -72,7 +73,8 @@ void PixmanScale(benchmark::State& state, pixman_filter_t filter) {
   pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSrcW, kSrcH, frames.src.data(), kSrcW * 4);
   pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kDstW, kDstH, frames.dst.data(), kDstW * 4);
   pixman_transform_t t;
-  pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kSrcW) / kDstW), pixman_double_to_fixed(double(kSrcH) / kDstH));
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kSrcW) / kDstW),
+                              pixman_double_to_fixed(double(kSrcH) / kDstH));
   pixman_image_set_transform(src, &t);
   pixman_image_set_filter(src, filter, nullptr, 0);
   pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
@@ -100,9 +102,12 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nratios, 1280x720 to 1920x1080 (below 1: the engine is faster)\n");
-  reporter.PrintRatio("nearest, no workers / pixman nearest", "BM_EngineNearest/0/real_time", "BM_PixmanNearest/real_time");
-  reporter.PrintRatio("nearest, 1 worker / pixman nearest", "BM_EngineNearest/1/real_time", "BM_PixmanNearest/real_time");
-  reporter.PrintRatio("nearest, 2 workers / pixman nearest", "BM_EngineNearest/2/real_time", "BM_PixmanNearest/real_time");
+  reporter.PrintRatio("nearest, no workers / pixman nearest", "BM_EngineNearest/0/real_time",
+                      "BM_PixmanNearest/real_time");
+  reporter.PrintRatio("nearest, 1 worker / pixman nearest", "BM_EngineNearest/1/real_time",
+                      "BM_PixmanNearest/real_time");
+  reporter.PrintRatio("nearest, 2 workers / pixman nearest", "BM_EngineNearest/2/real_time",
+                      "BM_PixmanNearest/real_time");
   reporter.PrintRatio("bilinear jobs, no workers / pixman bilinear", "BM_EngineBilinearJobs/0/real_time",
                       "BM_PixmanBilinear/real_time");
   reporter.PrintRatio("bilinear jobs, 1 worker / pixman bilinear", "BM_EngineBilinearJobs/1/real_time",

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ratio_reporter.h"
 #include "image/cg_record.h"
+#include "ratio_reporter.h"
 #include "script/data/save_data.h"
 #include "script/vars/variables.h"
 #include "support/writer/cg_tree_fixture.h"
@@ -89,7 +89,6 @@ BENCHMARK(StageCg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareCompressCg)->Unit(benchmark::kMillisecond);
 BENCHMARK(StageArray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareCompressArray)->Unit(benchmark::kMillisecond);
-
 
 }  // namespace
 

@@ -17,17 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "ratio_reporter.h"
 #include "platform/fake/fake_notice.h"
+#include "ratio_reporter.h"
+#include "script/data/pack_keys.h"
+#include "script/object_tree.h"
+#include "script/vars/variables.h"
 #include "script/vm/command_table.h"
 #include "script/vm/compiled_files.h"
-#include "script/data/pack_keys.h"
 #include "script/vm/labels.h"
-#include "script/object_tree.h"
 #include "script/vm/script_loader.h"
 #include "script/vm/script_thread.h"
 #include "script/vm/stop_flag.h"
-#include "script/vars/variables.h"
 #include "support/writer/command_schema.h"
 #include "support/writer/command_table_writer.h"
 #include "support/writer/compiled_files_writer.h"
@@ -89,8 +89,8 @@ void BuildVm() {
       InstallScriptNameListImage(names.data(), static_cast<uint32_t>(names.size()), "list") != 0 ||
       InstallVariableFileImage(declarations.data(), static_cast<uint32_t>(declarations.size()), "kxv") != 0 ||
       InitScriptVariables(-1) != 0 ||
-      InstallLabelImage(labels.data(), static_cast<uint32_t>(labels.size()), "kxl") != 0 ||
-      CreateThreadTree() != 0 || LoadScriptImage(0, script_copy, static_cast<uint32_t>(script.size())) != 1) {
+      InstallLabelImage(labels.data(), static_cast<uint32_t>(labels.size()), "kxl") != 0 || CreateThreadTree() != 0 ||
+      LoadScriptImage(0, script_copy, static_cast<uint32_t>(script.size())) != 1) {
     std::fprintf(stderr, "vm set-up failed\n");
     std::exit(1);
   }
@@ -190,7 +190,6 @@ BENCHMARK(BM_VmLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_VmCallLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LuaCallLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
 
 }  // namespace
 

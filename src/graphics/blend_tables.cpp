@@ -54,24 +54,34 @@ uint8_t BlendModeFormula(int mode, int l, int b) {
     case kBlendDifference: r = std::abs(l - b); break;
     case kBlendExclusion: r = l + b - 2 * (l * b / 255); break;
     case kBlendOverlay:
-      if (b < 128) r = 2 * l * b / 255;
-      else if (b == 128) r = l;
-      else r = 2 * b - 257 + 2 * l * (256 - b) / 255;
+      if (b < 128)
+        r = 2 * l * b / 255;
+      else if (b == 128)
+        r = l;
+      else
+        r = 2 * b - 257 + 2 * l * (256 - b) / 255;
       break;
     case kBlendColorDodge: r = std::min(255, 256 * b / (256 - l)); break;
     case kBlendColorBurn: r = std::max(0, 255 - 256 * (255 - b) / (l + 1)); break;
     case kBlendLinearBurn: r = std::max(0, l + b - 255); break;
     case kBlendHardLight:
-      if (l < 128) r = 2 * l * b / 255;
-      else if (l == 128) r = b;
-      else r = 2 * l - 257 + 2 * b * (256 - l) / 255;
+      if (l < 128)
+        r = 2 * l * b / 255;
+      else if (l == 128)
+        r = b;
+      else
+        r = 2 * l - 257 + 2 * b * (256 - l) / 255;
       break;
     case kBlendSoftLight: r = SoftLight(l, b); break;
     case kBlendVividLight:
-      if (l == 0) r = 0;
-      else if (l < 128) r = std::max(0, FloorDiv(255 * (2 * l + b - 255), 2 * l));
-      else if (l < 255) r = std::min(255, 255 * b / (510 - 2 * l));
-      else r = 255;
+      if (l == 0)
+        r = 0;
+      else if (l < 128)
+        r = std::max(0, FloorDiv(255 * (2 * l + b - 255), 2 * l));
+      else if (l < 255)
+        r = std::min(255, 255 * b / (510 - 2 * l));
+      else
+        r = 255;
       break;
     case kBlendLinearLight: r = std::clamp(b + 2 * l - 256, 0, 255); break;
     case kBlendPinLight: r = l < 128 ? std::min(b, 2 * l) : std::max(b, 2 * l - 255); break;
@@ -124,7 +134,6 @@ void FillBlendTables() {
   }
   blend_tables_filled.store(true, std::memory_order_release);
 }
-
 
 void EnsurePixelTables() {
   if (KernelSetLevel == 0) SelectPixelKernels(1, 1);

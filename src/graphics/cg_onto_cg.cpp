@@ -27,8 +27,7 @@ void ForEachBlitRow(const CgRecord* target, const CgRecord* source, Row row) {
 
 // The records of a draw of `source` onto `target` at (x, y). Any target record is marked as holding
 // alpha; false when there is nothing to draw (a record or its pixels missing, nothing inside).
-bool BeginDraw(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int32_t y, const CgRecord** s,
-               CgRecord** t) {
+bool BeginDraw(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int32_t y, const CgRecord** s, CgRecord** t) {
   *s = CgRecordOf(source);
   *t = CgRecordOf(target);
   if (!*s || !*t) return false;
@@ -54,21 +53,26 @@ void ClipOffsetBlit(const CgRecord* target, const CgRecord* source, int code, in
     src_x = -int64_t{x};
   }
   if (code & kOverlapRight) width = int64_t{target->width} - x;
-  if ((code & kOverlapLeft) && (code & kOverlapRight)) width = target->width;
-  else if (code & kOverlapLeft) width = int64_t{x} + source->width;
+  if ((code & kOverlapLeft) && (code & kOverlapRight))
+    width = target->width;
+  else if (code & kOverlapLeft)
+    width = int64_t{x} + source->width;
   int64_t dst_y = y, src_y = 0, height = source->height;
   if (code & kOverlapTop) {
     dst_y = 0;
     src_y = -int64_t{y};
   }
   if (code & kOverlapBottom) height = int64_t{target->height} - y;
-  if ((code & kOverlapTop) && (code & kOverlapBottom)) height = target->height;
-  else if (code & kOverlapTop) height = int64_t{y} + source->height;
+  if ((code & kOverlapTop) && (code & kOverlapBottom))
+    height = target->height;
+  else if (code & kOverlapTop)
+    height = int64_t{y} + source->height;
   // Sizes are at most 8192 and offsets 32-bit; a source wholly outside gives a width or height of
   // 0 or less, which the callers take as "nothing to draw".
   BlitRect = {static_cast<int32_t>(std::clamp<int64_t>(src_x, INT32_MIN, INT32_MAX)),
               static_cast<int32_t>(std::clamp<int64_t>(src_y, INT32_MIN, INT32_MAX)),
-              static_cast<int32_t>(dst_x), static_cast<int32_t>(dst_y),
+              static_cast<int32_t>(dst_x),
+              static_cast<int32_t>(dst_y),
               static_cast<int32_t>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX)),
               static_cast<int32_t>(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX))};
 }

@@ -29,8 +29,7 @@ bool Covers(const CgRecord* c, const CgRect64& d) {
 }
 
 bool Outside(const CgRecord* c, const CgRect64& d) {
-  return c->x > d.right || c->y > d.bottom || CgFarEdge(c->x, c->width) < d.left ||
-         CgFarEdge(c->y, c->height) < d.top;
+  return c->x > d.right || c->y > d.bottom || CgFarEdge(c->x, c->width) < d.left || CgFarEdge(c->y, c->height) < d.top;
 }
 
 // The clipped blit must lie inside both pictures; anything else is not drawn.

@@ -27,8 +27,7 @@ void RunLayerRows(const ComposePlan& plan, const ComposeLayer& layer, int64_t y0
   rows.first_row = static_cast<int32_t>(first);
   rows.end_row = static_cast<int32_t>(end);
   if (layer.weights >= 0) {
-    std::memcpy(MaskWeightTable, plan.mask_weights[static_cast<size_t>(layer.weights)].data(),
-                sizeof(MaskWeightTable));
+    std::memcpy(MaskWeightTable, plan.mask_weights[static_cast<size_t>(layer.weights)].data(), sizeof(MaskWeightTable));
   }
   switch (rows.job_code) {
     case 101: RunComposeJob101(&rows); break;

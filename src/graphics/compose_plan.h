@@ -8,19 +8,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/cg_record.h"
 #include "graphics/pixel_workers.h"
+#include "image/cg_record.h"
 
 struct ComposeLayer {
-  PixelWorkerJob job{};     // 101 to 104; its rows are counted from the top of the blit
-  int32_t height = 0;       // rows of the blit
-  int32_t weights = -1;     // for 102 and 104: the index of its table in ComposePlan::mask_weights
+  PixelWorkerJob job{};  // 101 to 104; its rows are counted from the top of the blit
+  int32_t height = 0;    // rows of the blit
+  int32_t weights = -1;  // for 102 and 104: the index of its table in ComposePlan::mask_weights
 };
 
 struct ComposePlan {
   CgRecord* dest = nullptr;
-  CgRect64 area{};        // the clamped dirty rectangle; every blit lies inside it
-  bool clear = false;     // the area is cleared to transparent black before the first layer
+  CgRect64 area{};     // the clamped dirty rectangle; every blit lies inside it
+  bool clear = false;  // the area is cleared to transparent black before the first layer
   std::vector<ComposeLayer> layers;
   std::vector<std::array<int32_t, 256>> mask_weights;
 };

@@ -37,8 +37,8 @@ void ForgetShown(int32_t window) { ShownOf(window) = ShownPicture{}; }
 void PresentOneToOne(int32_t window, const void* identity, const CgRecord* r, int32_t x, int32_t y) {
   const ShownPicture now{identity, r->pixels, x, y, r->width, r->height};
   ShownPicture& shown = ShownOf(window);
-  const bool same = identity != nullptr && shown.window == now.window && shown.pixels == now.pixels &&
-                    shown.x == x && shown.y == y && shown.width == now.width && shown.height == now.height;
+  const bool same = identity != nullptr && shown.window == now.window && shown.pixels == now.pixels && shown.x == x &&
+                    shown.y == y && shown.width == now.width && shown.height == now.height;
   int32_t left = 0, top = 0, right = r->width - 1, bottom = r->height - 1;
   if (same) {
     left = static_cast<int32_t>(std::clamp<int64_t>(r->update.left, 0, right));
@@ -74,8 +74,8 @@ void PresentScaled(int32_t window, const CgRecord* r, bool bilinear, int32_t dw,
   } else {
     ScaleNearestMT(ScreenBuffer.pixels, r->pixels, 0, 0, r->width - 1, r->height - 1, r->width, r->height, dw, dh);
   }
-  PresentPicture(window, LetterboxOffset.x.load(), LetterboxOffset.y.load(), dw, dh, ScreenBuffer.pixels, dw, dh,
-                 0, 0, dw, dh);
+  PresentPicture(window, LetterboxOffset.x.load(), LetterboxOffset.y.load(), dw, dh, ScreenBuffer.pixels, dw, dh, 0, 0,
+                 dw, dh);
 }
 
 }  // namespace
@@ -95,8 +95,7 @@ void PresentWindowImage(int32_t window, const void* identity, CgRecord* r, bool 
     return;
   }
   if (window == 0) {
-    UpdateLetterboxOffset(fullscreen || maximised, DisplayGeometry.output_width, DisplayGeometry.output_height, dw,
-                          dh);
+    UpdateLetterboxOffset(fullscreen || maximised, DisplayGeometry.output_width, DisplayGeometry.output_height, dw, dh);
   }
   const int32_t x = static_cast<int32_t>(r->x), y = static_cast<int32_t>(r->y);
   if (window != 0) {

@@ -74,7 +74,7 @@ struct BilinearAxis {
   int64_t span;         // end - start, 1/100 pixel
   int64_t divisor;      // size100 - 100, or 100 when that is 0
   int64_t before, after;
-  int32_t count;        // destination pixels
+  int32_t count;  // destination pixels
 };
 
 BilinearAxis MakeAxis(int32_t start100, int32_t end100, int32_t size100) {
@@ -117,8 +117,8 @@ void FillBilinearColumns(const BilinearAxis& ax, int32_t dw) {
   }
 }
 
-[[maybe_unused]] inline uint32_t BlendChannelPlain(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t wx, uint32_t wy,
-                                  int shift) {
+[[maybe_unused]] inline uint32_t BlendChannelPlain(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t wx,
+                                                   uint32_t wy, int shift) {
   const uint32_t a = (p00 >> shift) & 0xFF, b = (p01 >> shift) & 0xFF;
   const uint32_t c = (p10 >> shift) & 0xFF, d = (p11 >> shift) & 0xFF;
   const uint32_t h0 = (a * (256 - wx) + b * wx) >> 8;
@@ -126,8 +126,8 @@ void FillBilinearColumns(const BilinearAxis& ax, int32_t dw) {
   return ((h0 * (256 - wy) + h1 * wy) >> 8) << shift;
 }
 
-[[maybe_unused]] inline uint32_t BlendChannelJob(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t wx, uint32_t wy,
-                                int shift) {
+[[maybe_unused]] inline uint32_t BlendChannelJob(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t wx,
+                                                 uint32_t wy, int shift) {
   const uint32_t a = (p00 >> shift) & 0xFF, b = (p01 >> shift) & 0xFF;
   const uint32_t c = (p10 >> shift) & 0xFF, d = (p11 >> shift) & 0xFF;
   const uint32_t v = (((a * (256 - wx) + b * wx) * (256 - wy)) >> 16) + (((c * (256 - wx) + d * wx) * wy) >> 16);
@@ -251,8 +251,8 @@ void RunNearestScaleJob(PixelWorkerJob* job) {
   }
 }
 
-void ScaleBilinear(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t, int32_t r, int32_t b, int32_t sw,
-                   int32_t sh, int32_t dw100, int32_t dh100) {
+void ScaleBilinear(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t, int32_t r, int32_t b, int32_t sw, int32_t sh,
+                   int32_t dw100, int32_t dh100) {
   if (!dst || !src) return;
   const BilinearAxis ax = MakeAxis(l, r, dw100);
   const BilinearAxis ay = MakeAxis(t, b, dh100);
@@ -283,7 +283,8 @@ void ScaleBilinear(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t, int32
     const __m128i wy0 = _mm_sub_epi16(_mm_set1_epi16(256), wy1);
     BilinearRowSse2(drow, row0, row1, cols, weights, cr.first, cr.end, [&](const BilinearPair& p) {
       return _mm_srli_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(p.h0, 8), wy0), _mm_mullo_epi16(_mm_srli_epi16(p.h1, 8), wy1)), 8);
+          _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(p.h0, 8), wy0), _mm_mullo_epi16(_mm_srli_epi16(p.h1, 8), wy1)),
+          8);
     });
 #else
     for (int32_t x = cr.first; x < cr.end; ++x) {
@@ -291,10 +292,10 @@ void ScaleBilinear(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t, int32
       const int64_t sx = static_cast<int64_t>(cols[x]) * 4;
       const uint32_t p00 = LoadPixel(row0 + sx), p01 = LoadPixel(row0 + sx + 4);
       const uint32_t p10 = LoadPixel(row1 + sx), p11 = LoadPixel(row1 + sx + 4);
-      StorePixel(drow + static_cast<size_t>(x) * 4,
-                 BlendChannelPlain(p00, p01, p10, p11, wx, wy, 0) | BlendChannelPlain(p00, p01, p10, p11, wx, wy, 8) |
-                     BlendChannelPlain(p00, p01, p10, p11, wx, wy, 16) |
-                     BlendChannelPlain(p00, p01, p10, p11, wx, wy, 24));
+      StorePixel(drow + static_cast<size_t>(x) * 4, BlendChannelPlain(p00, p01, p10, p11, wx, wy, 0) |
+                                                        BlendChannelPlain(p00, p01, p10, p11, wx, wy, 8) |
+                                                        BlendChannelPlain(p00, p01, p10, p11, wx, wy, 16) |
+                                                        BlendChannelPlain(p00, p01, p10, p11, wx, wy, 24));
     }
 #endif
   }
@@ -313,9 +314,8 @@ void ScaleBilinearSimdMT(uint8_t* dst, const uint8_t* src, int32_t l, int32_t t,
   FillBilinearColumns(ax, dw);
   const int32_t* cols = ScaleMaps.columns.data();
   const Range cr = InsideRange(dw, 0, sw, [&](int32_t i) { return int64_t{cols[i]}; });
-  const Range rr = InsideRange(dh, ay.start_pixel, sh, [&](int32_t i) {
-    return AxisPosition(ay, i, FractionCurveRows) >> 8;
-  });
+  const Range rr =
+      InsideRange(dh, ay.start_pixel, sh, [&](int32_t i) { return AxisPosition(ay, i, FractionCurveRows) >> 8; });
   if (cr.first >= cr.end || rr.first >= rr.end) {
     ZeroRows(dst, dw, 0, dh);
     return;

@@ -36,9 +36,8 @@ void ScaleNearestMT(uint8_t* dst, const uint8_t* src, int32_t left, int32_t top,
 // The source rectangle and the destination size in hundredths of a pixel.
 void ScaleBilinear(uint8_t* dst, const uint8_t* src, int32_t left, int32_t top, int32_t right, int32_t bottom,
                    int32_t src_width, int32_t src_height, int32_t dst_width100, int32_t dst_height100);
-void ScaleBilinearSimdMT(uint8_t* dst, const uint8_t* src, int32_t left, int32_t top, int32_t right,
-                         int32_t bottom, int32_t src_width, int32_t src_height, int32_t dst_width100,
-                         int32_t dst_height100);
+void ScaleBilinearSimdMT(uint8_t* dst, const uint8_t* src, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                         int32_t src_width, int32_t src_height, int32_t dst_width100, int32_t dst_height100);
 
 // The row jobs of the workers.
 void RunNearestScaleJob(PixelWorkerJob* job);   // 11

@@ -10,38 +10,38 @@ using KernelFillValueFn = void (*)(uint8_t* dst, int32_t nbytes, int32_t value);
 using KernelFillPixelFn = void (*)(uint8_t* dst, int32_t nbytes, uint32_t pixel);
 using KernelRowFn = void (*)(uint8_t* dst, const uint8_t* src, int32_t nbytes);
 using KernelRowParamFn = void (*)(uint8_t* dst, const uint8_t* src, int32_t param, int32_t nbytes);
-using KernelRowMaskFn = void (*)(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t level,
-                                 int32_t softness, int32_t nbytes);
+using KernelRowMaskFn = void (*)(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t level, int32_t softness,
+                                 int32_t nbytes);
 using KernelLerp3Fn = void (*)(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t t, int32_t nbytes);
 using KernelBoxFn = void (*)(uint8_t* dst, const uint8_t* src, int32_t src_row_pixels, int32_t count);
 using KernelRowParam2Fn = void (*)(uint8_t* dst, const uint8_t* src, int32_t k, int32_t opacity, int32_t nbytes);
 
 // The 24 slots, in slot order.
 struct PixelKernelTable {
-  KernelFillFn zero_fill;                         //  0 every byte := 0
-  KernelFillValueFn fill_bytes;                   //  1 every byte := value & 0xFF
-  KernelFillPixelFn fill_pixels;                  //  2 each whole 32-bit word := pixel
-  KernelRowFn copy;                               //  3
-  KernelRowParamFn lerp_const;                    //  4 param a, 0..255
-  KernelRowFn alpha_lerp;                         //  5 weight sA + 1
-  KernelRowParamFn alpha_lerp_opacity;            //  6 param opacity
-  KernelRowMaskFn mask_lerp;                      //  7 MaskWeightTable (SIMD: level/softness ramp)
-  KernelLerp3Fn lerp3;                            //  8 t 1..256
-  KernelRowFn add_saturate;                       //  9
-  KernelRowParamFn add_scaled;                    // 10 param k
-  KernelRowFn subtract;                           // 11 max(0, s - d)
-  KernelRowFn multiply;                           // 12
-  KernelRowFn screen;                             // 13
-  KernelRowParamFn screen_opacity;                // 14 param opacity
-  KernelRowFn max;                                // 15
-  KernelRowFn min;                                // 16
-  KernelRowFn linear_burn;                        // 17
-  KernelRowFn linear_light;                       // 18
-  KernelBoxFn box_average_2x2;                    // 19 count output pixels
-  KernelRowFn over;                               // 20 onto a destination with alpha
-  KernelRowParamFn over_opacity;                  // 21 param opacity
-  KernelRowParamFn over_dest_scale;               // 22 param k (destination alpha scale)
-  KernelRowParam2Fn over_dest_scale_opacity;      // 23
+  KernelFillFn zero_fill;                     //  0 every byte := 0
+  KernelFillValueFn fill_bytes;               //  1 every byte := value & 0xFF
+  KernelFillPixelFn fill_pixels;              //  2 each whole 32-bit word := pixel
+  KernelRowFn copy;                           //  3
+  KernelRowParamFn lerp_const;                //  4 param a, 0..255
+  KernelRowFn alpha_lerp;                     //  5 weight sA + 1
+  KernelRowParamFn alpha_lerp_opacity;        //  6 param opacity
+  KernelRowMaskFn mask_lerp;                  //  7 MaskWeightTable (SIMD: level/softness ramp)
+  KernelLerp3Fn lerp3;                        //  8 t 1..256
+  KernelRowFn add_saturate;                   //  9
+  KernelRowParamFn add_scaled;                // 10 param k
+  KernelRowFn subtract;                       // 11 max(0, s - d)
+  KernelRowFn multiply;                       // 12
+  KernelRowFn screen;                         // 13
+  KernelRowParamFn screen_opacity;            // 14 param opacity
+  KernelRowFn max;                            // 15
+  KernelRowFn min;                            // 16
+  KernelRowFn linear_burn;                    // 17
+  KernelRowFn linear_light;                   // 18
+  KernelBoxFn box_average_2x2;                // 19 count output pixels
+  KernelRowFn over;                           // 20 onto a destination with alpha
+  KernelRowParamFn over_opacity;              // 21 param opacity
+  KernelRowParamFn over_dest_scale;           // 22 param k (destination alpha scale)
+  KernelRowParam2Fn over_dest_scale_opacity;  // 23
 };
 
 // The table every caller uses; empty until SelectPixelKernels runs, then never changed.

@@ -101,10 +101,10 @@ void PlainBoxAverage2x2(uint8_t* dst, const uint8_t* src, int32_t src_row_pixels
 }  // namespace
 
 const PixelKernelTable PlainPixelKernels = {
-    KernelZeroFill,      KernelFillBytes,     PlainFillPixels,    KernelCopy,
-    PlainLerpConst,      PlainAlphaLerp,      PlainAlphaLerpOpacity, PlainMaskLerp,
-    PlainLerp3,          KernelAddSaturate,   KernelAddScaled,    KernelSubtract,
-    PlainMultiply,       PlainScreen,         KernelScreenOpacity, PlainMax,
-    PlainMin,            KernelLinearBurn,    KernelLinearLight,  PlainBoxAverage2x2,
-    KernelOver,          KernelOverOpacity,   KernelOverDestScale, KernelOverDestScaleOpacity,
+    KernelZeroFill, KernelFillBytes,   PlainFillPixels,       KernelCopy,
+    PlainLerpConst, PlainAlphaLerp,    PlainAlphaLerpOpacity, PlainMaskLerp,
+    PlainLerp3,     KernelAddSaturate, KernelAddScaled,       KernelSubtract,
+    PlainMultiply,  PlainScreen,       KernelScreenOpacity,   PlainMax,
+    PlainMin,       KernelLinearBurn,  KernelLinearLight,     PlainBoxAverage2x2,
+    KernelOver,     KernelOverOpacity, KernelOverDestScale,   KernelOverDestScaleOpacity,
 };

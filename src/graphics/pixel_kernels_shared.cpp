@@ -51,9 +51,7 @@ void KernelLinearBurn(uint8_t* dst, const uint8_t* src, int32_t nbytes) {
 }
 
 void KernelLinearLight(uint8_t* dst, const uint8_t* src, int32_t nbytes) {
-  for (int32_t i = 0; i < nbytes; ++i) {
-    dst[i] = static_cast<uint8_t>(std::clamp(dst[i] + 2 * src[i] - 256, 0, 255));
-  }
+  for (int32_t i = 0; i < nbytes; ++i) { dst[i] = static_cast<uint8_t>(std::clamp(dst[i] + 2 * src[i] - 256, 0, 255)); }
 }
 
 namespace {

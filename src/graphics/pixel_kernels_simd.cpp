@@ -25,9 +25,7 @@ inline __m128i Lo16(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()
 inline __m128i Hi16(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
 
 // Each pixel's alpha word copied into its four words.
-inline __m128i BroadcastAlpha(__m128i words) {
-  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0xFF), 0xFF);
-}
+inline __m128i BroadcastAlpha(__m128i words) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0xFF), 0xFF); }
 
 // Runs `op` (16-bit words of two pixels of dst and src -> result words) over the whole 8-byte groups
 // of [begin, end) and returns where the groups end.
@@ -223,9 +221,12 @@ void SimdMaskLerp(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t
     const __m128i hidden_on = _mm_set1_epi8(use_hidden ? -1 : 0), shown_on = _mm_set1_epi8(use_shown ? -1 : 0);
     const __m128i zero = _mm_setzero_si128();
     if (SimdWideVectors) {
-      const WideMaskRamp ramp{static_cast<int16_t>(h), static_cast<int16_t>(std::clamp<int64_t>(c, -32768, 255)),
-                              static_cast<uint8_t>(use_hidden ? hidden : 0), static_cast<uint8_t>(use_shown ? shown : 0),
-                              use_hidden, use_shown};
+      const WideMaskRamp ramp{static_cast<int16_t>(h),
+                              static_cast<int16_t>(std::clamp<int64_t>(c, -32768, 255)),
+                              static_cast<uint8_t>(use_hidden ? hidden : 0),
+                              static_cast<uint8_t>(use_shown ? shown : 0),
+                              use_hidden,
+                              use_shown};
       i = WideMaskLerp(dst, src, mask, ramp, 0, grouped);
     }
     for (; i + 16 <= grouped; i += 16) {
@@ -344,12 +345,12 @@ void SimdBoxAverage2x2(uint8_t* dst, const uint8_t* src, int32_t src_row_pixels,
 }  // namespace
 
 const PixelKernelTable SimdPixelKernels = {
-    KernelZeroFill,     KernelFillBytes,     SimdFillPixels,       KernelCopy,
-    SimdLerpConst,      SimdAlphaLerp,       SimdAlphaLerpOpacity, SimdMaskLerp,
-    SimdLerp3,          KernelAddSaturate,   KernelAddScaled,      KernelSubtract,
-    SimdMultiply,       SimdScreen,          KernelScreenOpacity,  SimdMax,
-    SimdMin,            KernelLinearBurn,    KernelLinearLight,    SimdBoxAverage2x2,
-    KernelOver,         KernelOverOpacity,   KernelOverDestScale,  KernelOverDestScaleOpacity,
+    KernelZeroFill, KernelFillBytes,   SimdFillPixels,       KernelCopy,
+    SimdLerpConst,  SimdAlphaLerp,     SimdAlphaLerpOpacity, SimdMaskLerp,
+    SimdLerp3,      KernelAddSaturate, KernelAddScaled,      KernelSubtract,
+    SimdMultiply,   SimdScreen,        KernelScreenOpacity,  SimdMax,
+    SimdMin,        KernelLinearBurn,  KernelLinearLight,    SimdBoxAverage2x2,
+    KernelOver,     KernelOverOpacity, KernelOverDestScale,  KernelOverDestScaleOpacity,
 };
 
 #else

@@ -81,8 +81,7 @@ KX_WIDE int32_t WideAlphaLerp(uint8_t* dst, const uint8_t* src, int32_t begin, i
   return i;
 }
 
-KX_WIDE int32_t WideAlphaLerpOpacity(uint8_t* dst, const uint8_t* src, int32_t opacity, int32_t begin,
-                                     int32_t end) {
+KX_WIDE int32_t WideAlphaLerpOpacity(uint8_t* dst, const uint8_t* src, int32_t opacity, int32_t begin, int32_t end) {
   const __m256i op = _mm256_set1_epi16(static_cast<int16_t>(opacity));
   const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1), one = _mm256_set1_epi8(1);
   const __m256i opaque_w = _mm256_set1_epi16(static_cast<int16_t>((255 * opacity) >> 8));

@@ -31,8 +31,8 @@ struct PixelWorkerJob {
   int32_t dest_x, dest_y;
   CgRecord* dest_record;
   const CgRecord* source_record;
-  const CgRecord* mask_record;    // 102, 104
-  const uint8_t* mask_pixels;     // 102, 104
+  const CgRecord* mask_record;  // 102, 104
+  const uint8_t* mask_pixels;   // 102, 104
 };
 
 constexpr int8_t kMaxPixelWorkers = 2;

@@ -2,8 +2,8 @@
 
 #include "graphics/dirty_areas.h"
 #include "image/cg_record.h"
-#include "script/vm/command_args.h"
 #include "script/object_tree.h"
+#include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 
 int32_t CmdCgDelete() {

@@ -1,10 +1,10 @@
 #include "image/cg_info_command.h"
 
+#include "script/errors/error_report.h"
+#include "script/vars/variables.h"
 #include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
-#include "script/errors/error_report.h"
-#include "script/vars/variables.h"
 
 namespace {
 
@@ -33,10 +33,9 @@ enum Keyword : uint8_t {
 };
 
 // The queries in the order they are asked for; the first one given answers.
-constexpr uint8_t kQueryOrder[] = {kExists,      kVisible,    kOpacity,       kMaskLevel,    kMaskPath,
-                                   kMaskSoftness, kX,         kY,             kOrder,        kBlendMode,
-                                   kWidth,       kHeight,     kWindowColour,  kWindowAlpha,  kWindowPixel,
-                                   kPointColour, kOpaqueEdge};
+constexpr uint8_t kQueryOrder[] = {
+    kExists,    kVisible, kOpacity, kMaskLevel,    kMaskPath,    kMaskSoftness, kX,           kY,         kOrder,
+    kBlendMode, kWidth,   kHeight,  kWindowColour, kWindowAlpha, kWindowPixel,  kPointColour, kOpaqueEdge};
 
 int64_t IntOr0(uint32_t keyword) { return ArgGiven(keyword) ? ArgInt(keyword) : 0; }
 
@@ -55,39 +54,17 @@ void StoreEmpty(const ArgVarRefRecord& ref) {
 // The answer of `query` for an existing CG. -1 when the query itself fails (reported).
 int Answer(const ObjectTreeNode* node, const CgRecord* r, uint8_t query, int64_t* out) {
   switch (query) {
-    case kExists:
-      *out = 1;
-      return 0;
-    case kVisible:
-      *out = r->visible;
-      return 0;
-    case kOpacity:
-      *out = r->opacity;
-      return 0;
-    case kMaskLevel:
-      *out = r->mask_level;
-      return 0;
-    case kMaskSoftness:
-      *out = r->mask_softness;
-      return 0;
-    case kX:
-      *out = r->x;
-      return 0;
-    case kY:
-      *out = r->y;
-      return 0;
-    case kOrder:
-      *out = node->order_key;
-      return 0;
-    case kBlendMode:
-      *out = r->blend_mode;
-      return 0;
-    case kWidth:
-      *out = r->width;
-      return 0;
-    case kHeight:
-      *out = r->height;
-      return 0;
+    case kExists: *out = 1; return 0;
+    case kVisible: *out = r->visible; return 0;
+    case kOpacity: *out = r->opacity; return 0;
+    case kMaskLevel: *out = r->mask_level; return 0;
+    case kMaskSoftness: *out = r->mask_softness; return 0;
+    case kX: *out = r->x; return 0;
+    case kY: *out = r->y; return 0;
+    case kOrder: *out = node->order_key; return 0;
+    case kBlendMode: *out = r->blend_mode; return 0;
+    case kWidth: *out = r->width; return 0;
+    case kHeight: *out = r->height; return 0;
     case kWindowColour:
     case kWindowAlpha:
     case kWindowPixel:
@@ -96,17 +73,12 @@ int Answer(const ObjectTreeNode* node, const CgRecord* r, uint8_t query, int64_t
       return 0;
     case kPointColour:
       if (!ArgGiven(kPointX) || !ArgGiven(kPointY)) {
-        return RaiseScriptErrorF(101295, 1, CommandName(kSlotCgGetInfo),
-                                 KeywordName(kSlotCgGetInfo, kPointColour));
+        return RaiseScriptErrorF(101295, 1, CommandName(kSlotCgGetInfo), KeywordName(kSlotCgGetInfo, kPointColour));
       }
       *out = CgPointColour(r, ArgInt(kPointX), ArgInt(kPointY));
       return 0;
-    case kOpaqueEdge:
-      *out = CgOpaqueEdge(r, IntOr0(kPointX));
-      return 0;
-    default:
-      *out = 0;
-      return 0;
+    case kOpaqueEdge: *out = CgOpaqueEdge(r, IntOr0(kPointX)); return 0;
+    default: *out = 0; return 0;
   }
 }
 

@@ -43,12 +43,9 @@ int64_t CgWindowPixelQuery(const ObjectTreeNode* node, int64_t window, bool has_
   }
   const uint32_t p = PixelAt(r, x - place_x, y - place_y);
   switch (part) {
-    case 14:
-      return p & 0xFFFFFF;
-    case 15:
-      return p >> 24;
-    default:
-      return static_cast<int32_t>(p);
+    case 14: return p & 0xFFFFFF;
+    case 15: return p >> 24;
+    default: return static_cast<int32_t>(p);
   }
 }
 
@@ -73,13 +70,9 @@ int64_t CgOpaqueEdge(const CgRecord* record, int64_t edge) {
     }
   }
   switch (edge) {
-    case 1:
-      return top;
-    case 2:
-      return bottom;
-    case 3:
-      return left;
-    default:
-      return right;
+    case 1: return top;
+    case 2: return bottom;
+    case 3: return left;
+    default: return right;
   }
 }

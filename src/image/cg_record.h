@@ -57,8 +57,8 @@ struct CgRecord {
   int32_t sprite_setting23;  // 0..256, default 128
   int32_t sprite_setting24;  // colour 0..0x1000000, default 0x808080
   uint8_t sprite_setting25;
-  char sprite_text[kCgTextSize];  // keyword 26
-  int16_t sprite_setting27;       // 0..256
+  char sprite_text[kCgTextSize];      // keyword 26
+  int16_t sprite_setting27;           // 0..256
   void* tile_textures[kCgTileSlots];  // presentation's texture handles; released through the hook below
 };
 
@@ -118,4 +118,3 @@ int ReadCgRecordImageSize(const uint8_t* image, size_t size, int32_t* width, int
 
 // Clears the hooks (tests).
 void ResetCgRecordHooks();
-

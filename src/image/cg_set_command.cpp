@@ -7,13 +7,13 @@
 #include "image/cg_folder.h"
 #include "image/cg_record.h"
 #include "image/cg_set_command_parts.h"
+#include "script/errors/error_report.h"
+#include "script/object_tree.h"
+#include "script/vars/variables.h"
 #include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
-#include "script/errors/error_report.h"
-#include "script/object_tree.h"
 #include "script/vm/stop_flag.h"
-#include "script/vars/variables.h"
 
 namespace {
 
@@ -126,9 +126,7 @@ int32_t CmdCgSet() {
       }
       node = FindTreeNode(&CgTreeRoot, path, 1);
     } else if (!ArgGiven(kImage) && !ArgGiven(kShare)) {
-      if (CheckSwitchTable[kMissingCgSwitch]) {
-        return RaiseScriptErrorF(101230, 1, CommandName(kSlotCgSet), path);
-      }
+      if (CheckSwitchTable[kMissingCgSwitch]) { return RaiseScriptErrorF(101230, 1, CommandName(kSlotCgSet), path); }
       return 0;
     } else {
       node = CreatePlainCg(path, order_key);
@@ -156,7 +154,7 @@ int32_t CmdCgSet() {
   if (ArgGiven(kVisible)) changed |= StoreCgField(&record->visible, ArgInt(kVisible));
   if (ArgGiven(kOpacity)) {
     changed |= StoreCgField(&record->opacity,
-                     ApplyAssignOpClamped(CgSetArgOp(kOpacity), record->opacity, ArgInt(kOpacity), 0, 256));
+                            ApplyAssignOpClamped(CgSetArgOp(kOpacity), record->opacity, ArgInt(kOpacity), 0, 256));
   }
   if (ArgGiven(kX)) changed |= MovePosition(node, &record->x, kX);
   if (ArgGiven(kY)) changed |= MovePosition(node, &record->y, kY);
@@ -167,8 +165,8 @@ int32_t CmdCgSet() {
   }
 
   if (ArgGiven(kMaskLevel)) {
-    changed |= StoreCgField(&record->mask_level,
-                     ApplyAssignOpClamped(CgSetArgOp(kMaskLevel), record->mask_level, ArgInt(kMaskLevel), 0, 256));
+    changed |= StoreCgField(&record->mask_level, ApplyAssignOpClamped(CgSetArgOp(kMaskLevel), record->mask_level,
+                                                                      ArgInt(kMaskLevel), 0, 256));
   }
   if (ArgGiven(kMaskSoftness)) changed |= StoreCgField(&record->mask_softness, ArgInt(kMaskSoftness));
   if (ArgGiven(kBlendMode)) changed |= StoreCgField(&record->blend_mode, ArgInt(kBlendMode));

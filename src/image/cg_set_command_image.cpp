@@ -12,10 +12,10 @@
 #include "image/image_pixel_buffer.h"
 #include "image/media_locator.h"
 #include "platform/text_sjis.h"
+#include "script/errors/error_report.h"
 #include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
-#include "script/errors/error_report.h"
 #include "script/vm/stop_flag.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "image/cg_assign_ops.h"
 #include "image/cg_set_command_parts.h"
-#include "script/vm/command_args.h"
 #include "script/expr/expr_eval.h"
+#include "script/vm/command_args.h"
 
 namespace {
 

@@ -9,13 +9,13 @@ struct GifFrameHeader {
   int32_t top;
   int32_t width;
   int32_t height;
-  int32_t disposal;           // bits 2..4 of the graphic control flags
-  int32_t transparent;        // bit 0 of the graphic control flags
-  int32_t delay;              // hundredths of a second
+  int32_t disposal;     // bits 2..4 of the graphic control flags
+  int32_t transparent;  // bit 0 of the graphic control flags
+  int32_t delay;        // hundredths of a second
   int32_t transparent_index;
-  int32_t loop_count;         // of the looping application extension; 1 when none was read
+  int32_t loop_count;  // of the looping application extension; 1 when none was read
   uint8_t reserved0[28];
-  uint8_t palette[256 * 3];   // red, green, blue as the palette stood for this image
+  uint8_t palette[256 * 3];  // red, green, blue as the palette stood for this image
   uint8_t reserved1[192];
 };
 static_assert(sizeof(GifFrameHeader) == 0x400, "frame header layout");

@@ -15,10 +15,10 @@ struct GifLzwState {
   int32_t min_code_size;
   int32_t clear_code;
   int32_t end_code;
-  int32_t next_free;    // runs two ahead: the entry made after a code goes to next_free - 2
+  int32_t next_free;  // runs two ahead: the entry made after a code goes to next_free - 2
   int32_t code_width;
-  int32_t width_limit;  // next_free passing this widens the code by one bit
-  int32_t last_code;    // kLzwNoCode after a clear
+  int32_t width_limit;    // next_free passing this widens the code by one bit
+  int32_t last_code;      // kLzwNoCode after a clear
   int32_t highest_entry;  // highest table entry made since the last clear
   uint32_t bits;
   int32_t bit_count;

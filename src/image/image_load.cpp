@@ -7,10 +7,10 @@
 #include "image/jpeg_decoder.h"
 #include "image/png_decoder.h"
 #include "image/psd_decoder.h"
-#include "script/vm/command_slots.h"
-#include "script/vm/command_table.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
+#include "script/vm/command_slots.h"
+#include "script/vm/command_table.h"
 #include "script/vm/shell_hooks.h"
 
 namespace {
@@ -47,10 +47,8 @@ int LoadCgImageFromSource(CgRecord* record, FileSource* source, const char* name
     case kTypeGif:
       if (LoadGif(source, record, name) != 0) return RaiseError(100215, 1);
       break;
-    case kTypePsd:
-      return LoadPsd(source, record, name);
-    default:
-      return RaiseErrorF(100030, 1, CommandName(kSlotCgSet), name);
+    case kTypePsd: return LoadPsd(source, record, name);
+    default: return RaiseErrorF(100030, 1, CommandName(kSlotCgSet), name);
   }
   FillTransparentPixels(record);
   ResetPacingAfterLoad();

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "image/cg_record.h"
 #include "image/image_pixel_buffer.h"
@@ -67,15 +67,10 @@ JpegOutcome RunJpegDecode(j_decompress_ptr cinfo, JpegErrorManager* err, jpeg_pr
   switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
     case JCS_YCbCr:
-    case JCS_RGB:
-      cinfo->out_color_space = JCS_EXT_BGRA;
-      break;
+    case JCS_RGB: cinfo->out_color_space = JCS_EXT_BGRA; break;
     case JCS_CMYK:
-    case JCS_YCCK:
-      cinfo->out_color_space = JCS_CMYK;
-      break;
-    default:
-      return kJpegLibraryError;
+    case JCS_YCCK: cinfo->out_color_space = JCS_CMYK; break;
+    default: return kJpegLibraryError;
   }
   jpeg_start_decompress(cinfo);
   const JDIMENSION width = cinfo->output_width;
@@ -108,9 +103,7 @@ int DecodeJpeg(const uint8_t* data, size_t size, CgRecord* record, const char* n
   jpeg_destroy_decompress(&cinfo);
   switch (outcome) {
     case kJpegDone: return 0;
-    case kJpegTooLarge:
-      RaiseScriptErrorF(100091, 1, name);
-      return -3;
+    case kJpegTooLarge: RaiseScriptErrorF(100091, 1, name); return -3;
     case kJpegNoMemory: return -3;
     case kJpegLibraryError: break;
   }

@@ -35,7 +35,8 @@ boolean JpegMemFillInputBuffer(j_decompress_ptr cinfo) {
 void JpegMemSkipInputData(j_decompress_ptr cinfo, long count) {
   if (count <= 0) return;
   jpeg_source_mgr* src = cinfo->src;
-  const size_t n = static_cast<size_t>(count) < src->bytes_in_buffer ? static_cast<size_t>(count) : src->bytes_in_buffer;
+  const size_t n =
+      static_cast<size_t>(count) < src->bytes_in_buffer ? static_cast<size_t>(count) : src->bytes_in_buffer;
   src->next_input_byte += n;
   src->bytes_in_buffer -= n;
 }

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "script/vm/compiled_files.h"
 #include "script/data/file_probes.h"
 #include "script/data/pack_file.h"
 #include "script/object_tree.h"
+#include "script/vm/compiled_files.h"
 
 const uint8_t* const ImageExtOrder = EngineConfig.image_ext_order;
 const uint8_t* const SoundExtOrder = EngineConfig.sound_ext_order;

@@ -35,7 +35,8 @@ int32_t DisplayMonitorNearest(int32_t x, int32_t y) {
     const DisplayRect& m = monitors[i];
     // Distance from the point to the rectangle on each axis (0 inside).
     const int64_t dx = x < m.x ? int64_t(m.x) - x : (x >= int64_t(m.x) + m.width ? int64_t(x) - m.x - m.width + 1 : 0);
-    const int64_t dy = y < m.y ? int64_t(m.y) - y : (y >= int64_t(m.y) + m.height ? int64_t(y) - m.y - m.height + 1 : 0);
+    const int64_t dy =
+        y < m.y ? int64_t(m.y) - y : (y >= int64_t(m.y) + m.height ? int64_t(y) - m.y - m.height + 1 : 0);
     const int64_t d = dx * dx + dy * dy;
     if (d < best_distance) {
       best_distance = d;

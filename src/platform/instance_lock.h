@@ -10,8 +10,8 @@
 constexpr int kComeForwardPeers = 8;
 
 struct InstanceLock {
-  int lock_fd = -1;      // the flock'ed lock file
-  int socket_fd = -1;    // listening socket; -1 when the holder does not listen
+  int lock_fd = -1;    // the flock'ed lock file
+  int socket_fd = -1;  // listening socket; -1 when the holder does not listen
   std::string socket_path;
   // Accepted peers whose request byte has not arrived yet, with the monotonic millisecond at
   // which each is given up.
@@ -20,9 +20,9 @@ struct InstanceLock {
 };
 
 enum InstanceLockResult : int8_t {
-  kLockHeld = 0,      // this process holds the lock now
-  kLockExists = 1,    // another process holds it
-  kLockFailed = -1,   // the lock could not be made
+  kLockHeld = 0,     // this process holds the lock now
+  kLockExists = 1,   // another process holds it
+  kLockFailed = -1,  // the lock could not be made
 };
 
 // Takes the lock `name`. With `listen` the holder accepts come-forward requests from later starts.

@@ -30,7 +30,8 @@ bool StderrAskYesNo(const char* caption, const char* text, bool default_yes) {
 
 void StderrErrorDialog(const ErrorDialogRequest* r) {
   if (r->script_file) {
-    std::fprintf(stderr, "%06d: %s(%d): %s\n", r->code, OneLine(r->script_file).c_str(), r->line, OneLine(r->text).c_str());
+    std::fprintf(stderr, "%06d: %s(%d): %s\n", r->code, OneLine(r->script_file).c_str(), r->line,
+                 OneLine(r->text).c_str());
   } else {
     std::fprintf(stderr, "%06d: %s\n", r->code, OneLine(r->text).c_str());
   }

@@ -9,10 +9,10 @@ enum class EditorButton : uint8_t { kEnabled, kDisabled, kAbsent };
 
 struct ErrorDialogRequest {
   int32_t code;
-  const char* title;         // dialog title
-  const char* message;       // the finished message (header and text)
-  const char* text;          // the text without the header
-  const char* script_file;   // null when the error had no script location
+  const char* title;        // dialog title
+  const char* message;      // the finished message (header and text)
+  const char* text;         // the text without the header
+  const char* script_file;  // null when the error had no script location
   int32_t line;
   EditorButton editor_button;
   // Called when the editor button is pressed; the dialog stays open.

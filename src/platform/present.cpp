@@ -40,8 +40,8 @@ void SetPresentBackend(const PresentBackend* backend) {
   g_backend.store(backend ? backend : &kNoWindows, std::memory_order_release);
 }
 
-int PresentPicture(int32_t index, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const void* pixels,
-                   int32_t src_width, int32_t src_height, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+int PresentPicture(int32_t index, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const void* pixels, int32_t src_width,
+                   int32_t src_height, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
   const PresentBackend* b = g_backend.load(std::memory_order_acquire);
   return b->picture(b->ctx, index, dx, dy, dw, dh, pixels, src_width, src_height, sx, sy, sw, sh);
 }

@@ -14,8 +14,8 @@
 // top-down, packed) into the client rectangle (dx, dy, dw, dh): 1:1 when the sizes match, otherwise
 // stretched by nearest pixels. Parts outside the client area or the picture are left out. 0, or -1 when
 // the window does not exist. Empty rectangles draw nothing.
-int PresentPicture(int32_t index, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const void* pixels,
-                   int32_t src_width, int32_t src_height, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+int PresentPicture(int32_t index, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const void* pixels, int32_t src_width,
+                   int32_t src_height, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
 // Fills a client rectangle with one B,G,R,X colour. 0, or -1 when the window does not exist.
 int PresentFill(int32_t index, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t bgrx);
 // Copies what the window shows (B,G,R,0xFF, rows top-down). false when the window does not exist.

@@ -33,11 +33,11 @@ enum : uint32_t {
 };
 
 struct HostWindowSpec {
-  const char* title;            // Shift-JIS; null or empty shows as " "
-  int32_t client_width;         // client area; at least 1 each
+  const char* title;     // Shift-JIS; null or empty shows as " "
+  int32_t client_width;  // client area; at least 1 each
   int32_t client_height;
-  int32_t x, y;                 // outer top left in screen coordinates
-  uint32_t style;               // kHostStyle* bits
+  int32_t x, y;    // outer top left in screen coordinates
+  uint32_t style;  // kHostStyle* bits
   // An item put first in the window's system menu, with a separator after it; choosing it gives the
   // system command with this id. 0: none.
   uint32_t system_menu_item_id;
@@ -65,8 +65,8 @@ void HostWindowActivate(int32_t index);
 bool HostWindowActive(int32_t index);
 
 struct HostWindowGeometry {
-  int32_t x, y, width, height;                       // outer rectangle, frame included
-  int32_t client_x, client_y;                        // client origin on the screen
+  int32_t x, y, width, height;  // outer rectangle, frame included
+  int32_t client_x, client_y;   // client origin on the screen
   int32_t client_width, client_height;
 };
 // false when there is no such window. Before the window was first shown the frame may read 0.

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct FrameClockRecord {
-  int32_t frames_per_second = 60;  // set by the frame-rate command
-  int32_t frame_skip = 1;          // low byte: late frames may skip the next frame's drawing
-  uint32_t accumulator = 0;        // 16.16 ms; the low 16 bits carry the fraction
+  int32_t frames_per_second = 60;       // set by the frame-rate command
+  int32_t frame_skip = 1;               // low byte: late frames may skip the next frame's drawing
+  uint32_t accumulator = 0;             // 16.16 ms; the low 16 bits carry the fraction
   std::atomic<uint32_t> base_time{0};   // start of the current frame period (ms clock)
   std::atomic<uint32_t> frame_time{0};  // this frame's time, read by the input step
 };

@@ -29,12 +29,9 @@ namespace {
 
 bool MovieOwnsScreen() {
   switch (MovieBackend) {
-    case 0:
-      return MovieScreen.mci_open.load(std::memory_order_relaxed) != 0;
-    case 1:
-      return MovieScreen.graph_playing.load(std::memory_order_relaxed) != 0;
-    default:
-      return true;
+    case 0: return MovieScreen.mci_open.load(std::memory_order_relaxed) != 0;
+    case 1: return MovieScreen.graph_playing.load(std::memory_order_relaxed) != 0;
+    default: return true;
   }
 }
 

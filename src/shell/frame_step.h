@@ -18,8 +18,8 @@ extern uint8_t MenuBarShown;
 
 // What the movie player tells the frame step: while a movie owns the screen nothing is drawn.
 struct MovieScreenRecord {
-  std::atomic<uint32_t> mci_open;        // back end 0: a movie is open
-  std::atomic<uint8_t> graph_playing;    // back end 1: a movie plays
+  std::atomic<uint32_t> mci_open;      // back end 0: a movie is open
+  std::atomic<uint8_t> graph_playing;  // back end 1: a movie plays
 };
 extern MovieScreenRecord MovieScreen;
 

@@ -21,8 +21,7 @@ void FrameLoopThread() {
 }  // namespace
 
 void RunFrameLoop() {
-  while (RunFrame() == 0) {
-  }
+  while (RunFrame() == 0) {}
   RequestQuit();
 }
 

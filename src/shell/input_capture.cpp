@@ -30,8 +30,8 @@ void StoreWindowCursor(WindowRecord* r, int32_t cx, int32_t cy) {
   }
   const int64_t x = p.x, y = p.y;
   const uint8_t picture = x < 0 || y < 0 || x >= lw || y >= lh;
-  const uint8_t window = x < -int64_t{margin.x} || y < -int64_t{margin.y} || x >= int64_t{lw} + margin.x ||
-                         y >= int64_t{lh} + margin.y;
+  const uint8_t window =
+      x < -int64_t{margin.x} || y < -int64_t{margin.y} || x >= int64_t{lw} + margin.x || y >= int64_t{lh} + margin.y;
   StoreOutside(r, p.x, p.y, picture, window);
 }
 

@@ -41,11 +41,11 @@ void UpdateCursorAutoHide(uint32_t now) {
         CursorRequest.store(2);
         CursorShown.store(0);
       }
-      const bool mouse_active = main->outside_window.load(std::memory_order_relaxed) != 0 || MenuBarShown != 0 ||
-                                (Held(kKeyMouseMoved) && main->show_on_move) ||
-                                ((Held(kKeyMouseLeft) || Held(kKeyMouseRight) || Held(kKeyMouseMiddle)) &&
-                                 main->show_on_buttons) ||
-                                ((Held(kKeyWheelAway) || Held(kKeyWheelToward)) && main->show_on_wheel);
+      const bool mouse_active =
+          main->outside_window.load(std::memory_order_relaxed) != 0 || MenuBarShown != 0 ||
+          (Held(kKeyMouseMoved) && main->show_on_move) ||
+          ((Held(kKeyMouseLeft) || Held(kKeyMouseRight) || Held(kKeyMouseMiddle)) && main->show_on_buttons) ||
+          ((Held(kKeyWheelAway) || Held(kKeyWheelToward)) && main->show_on_wheel);
       if (CursorAutoHide && mouse_active) {
         main->autohide_armed.store(0);
         RequestCursorShow();

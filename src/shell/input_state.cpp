@@ -57,7 +57,7 @@ namespace {
 uint8_t Down(int32_t key) { return KeyStateTable.down[key].load(std::memory_order_relaxed); }
 void SetDown(int32_t key, uint8_t value) { KeyStateTable.down[key].store(value, std::memory_order_relaxed); }
 
-constexpr int32_t kMouseKeys[] = {kKeyMouseLeft,  kKeyMouseRight,   kKeyMouseMiddle,
+constexpr int32_t kMouseKeys[] = {kKeyMouseLeft, kKeyMouseRight,  kKeyMouseMiddle,
                                   kKeyWheelAway, kKeyWheelToward, kKeyMouseMoved};
 
 void UpdateMouseKeys() {

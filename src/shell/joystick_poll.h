@@ -24,7 +24,9 @@ int InitJoysticks();
 // unless JoystickAvailable is set.
 void PollJoysticks();
 // The first key number of joystick `slot`.
-constexpr int32_t JoystickKey(int32_t slot, int32_t offset) { return kJoystickFirstKey + kJoystickKeyStride * slot + offset; }
+constexpr int32_t JoystickKey(int32_t slot, int32_t offset) {
+  return kJoystickFirstKey + kJoystickKeyStride * slot + offset;
+}
 
 // Forgets the readings and the count (tests).
 void ResetJoysticks();

@@ -24,21 +24,21 @@
 #include "platform/joystick.h"
 #include "platform/process.h"
 #include "platform/text_sjis.h"
-#include "script/vars/assign.h"
-#include "script/vm/command_args.h"
-#include "script/vm/command_table.h"
-#include "script/vm/compiled_files.h"
+#include "script/commands/random.h"
+#include "script/commands/system_vars.h"
 #include "script/data/fixed_values.h"
 #include "script/data/pack_directory.h"
 #include "script/data/pack_keys.h"
 #include "script/errors/error_report.h"
 #include "script/expr/expr_eval.h"
 #include "script/object_tree.h"
+#include "script/vars/assign.h"
+#include "script/vm/command_args.h"
+#include "script/vm/command_table.h"
+#include "script/vm/compiled_files.h"
 #include "script/vm/pause.h"
-#include "script/commands/random.h"
 #include "script/vm/script_thread.h"
 #include "script/vm/system_script.h"
-#include "script/commands/system_vars.h"
 #include "shell/appended_data.h"
 #include "shell/engine_paths.h"
 #include "shell/frame_pacing.h"
@@ -294,8 +294,8 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   FrameClock.frame_time.store(0);
   HostDateTime local = {};
   HostLocalTime(&local);
-  StartLocalTime = {local.year, local.month, local.day_of_week, local.day,
-                    local.hour, local.minute, local.second, local.millisecond};
+  StartLocalTime = {local.year, local.month,  local.day_of_week, local.day,
+                    local.hour, local.minute, local.second,      local.millisecond};
   if (GpuInUse) LogSystemInfo();
 
   if (StartSystemScript() != 0) {

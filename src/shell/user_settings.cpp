@@ -19,9 +19,7 @@ namespace {
 
 constexpr char kSettingsFile[] = "kxcfg.dat";
 
-uint32_t WordAt(const uint8_t* words, int i) {
-  return LoadU32(words + 4 * i);
-}
+uint32_t WordAt(const uint8_t* words, int i) { return LoadU32(words + 4 * i); }
 
 // Word 7's values in the order of the display's scaling modes.
 constexpr uint8_t kScalingModeOfWord[4] = {1, 2, 3, 0};

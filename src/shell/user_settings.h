@@ -19,12 +19,12 @@ extern uint8_t CaptionDoubleClickSwitch;  // word 9 (default 0)
 
 // Texture settings of the GPU path, fixed whenever the file was read.
 struct TextureSettingsRecord {
-  uint8_t applied;           // 1 once the file was read
-  int32_t format_code;       // 21: 32-bit A8R8G8B8
-  int32_t device_option;     // 0
-  int32_t filter_choice;     // 1: magnification and minification filter
-  int32_t mip_filter_choice; // 0
-  int32_t path_switches;     // 0
+  uint8_t applied;            // 1 once the file was read
+  int32_t format_code;        // 21: 32-bit A8R8G8B8
+  int32_t device_option;      // 0
+  int32_t filter_choice;      // 1: magnification and minification filter
+  int32_t mip_filter_choice;  // 0
+  int32_t path_switches;      // 0
 };
 extern TextureSettingsRecord TextureSettings;
 

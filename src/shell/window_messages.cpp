@@ -8,10 +8,10 @@
 #include "platform/gui_call_queue.h"
 #include "platform/notice.h"
 #include "platform/text_sjis.h"
-#include "script/vm/compiled_files.h"
-#include "script/object_tree.h"
-#include "script/vm/stop_flag.h"
 #include "script/commands/system_vars_sources.h"
+#include "script/object_tree.h"
+#include "script/vm/compiled_files.h"
+#include "script/vm/stop_flag.h"
 #include "shell/input_cursor.h"
 #include "shell/input_state.h"
 #include "shell/message_pump.h"
@@ -59,13 +59,9 @@ int ConfirmClose(WindowRecord* record) {
 int HandleClose(WindowRecord* record) {
   const uint8_t mode = record->close_mode.load();
   switch (mode) {
-    case kCloseReport:
-      WindowEventFlags.close_request.store(1);
-      return 0;
-    case kCloseConfirm:
-      return ConfirmClose(record);
-    case kCloseWindow:
-      return 1;
+    case kCloseReport: WindowEventFlags.close_request.store(1); return 0;
+    case kCloseConfirm: return ConfirmClose(record);
+    case kCloseWindow: return 1;
     default:  // 2, and any value above 3
       StopFlag.store(1);
       return 1;
@@ -130,9 +126,7 @@ int GameWindowMessage(const HostEvent* ev) {
       // System keys (Alt held, F10) are not key presses for the scripts.
       if (!ev->sys) WindowEventFlags.last_key.store(ev->code);
       return 0;
-    case HostEventKind::kMouseMove:
-      MouseMovedByte.store(0x80, std::memory_order_relaxed);
-      return 0;
+    case HostEventKind::kMouseMove: MouseMovedByte.store(0x80, std::memory_order_relaxed); return 0;
     case HostEventKind::kMouseDown:
       if (ev->code == 1 || ev->code == 2 || ev->code == 4) WindowEventFlags.mouse_button.store(ev->code);
       if (ev->code == 1) NotePictureDragClick(r);
@@ -140,9 +134,7 @@ int GameWindowMessage(const HostEvent* ev) {
     case HostEventKind::kWheel:
       WheelDelta.store(static_cast<int16_t>(std::clamp(ev->delta, -32768, 32767)), std::memory_order_relaxed);
       return 0;
-    case HostEventKind::kActivate:
-      OnActivate(r, ev->active);
-      return 0;
+    case HostEventKind::kActivate: OnActivate(r, ev->active); return 0;
     case HostEventKind::kSystemCommand:
       // The caption belongs to the window manager's frame: a double-click on it reaches us only as
       // the maximise it already caused. With the user setting on it asks for full screen instead,
@@ -152,23 +144,16 @@ int GameWindowMessage(const HostEvent* ev) {
         return 1;
       }
       return HandleSystemMenuCommand(r, ev->code) == 0 ? 1 : 0;
-    case HostEventKind::kClose:
-      OnCloseWindow(r);
-      return 0;
+    case HostEventKind::kClose: OnCloseWindow(r); return 0;
     case HostEventKind::kMove:
       if (r->index == 0) OnMainWindowMove(ev->x, ev->y);
       return 0;
     case HostEventKind::kResize:
       if (r->index == 0) OnMainWindowResize(r, ev->width, ev->height, HostWindowGetState(0));
       return 0;
-    case HostEventKind::kPaint:
-      RepaintWindow(r);
-      return 0;
-    case HostEventKind::kDropFiles:
-      OnDropFiles(ev->files, ev->file_count);
-      return 0;
-    default:
-      return 0;
+    case HostEventKind::kPaint: RepaintWindow(r); return 0;
+    case HostEventKind::kDropFiles: OnDropFiles(ev->files, ev->file_count); return 0;
+    default: return 0;
   }
 }
 
@@ -184,8 +169,7 @@ int HandleSystemMenuCommand(WindowRecord* r, uint32_t command) {
       if (!r->minimise_allowed) return 0;
       r->minimised.store(1);
       return 1;
-    case kSysCommandClose:
-      return HandleClose(r);
+    case kSysCommandClose: return HandleClose(r);
     case kSysCommandMaximize:
       WindowEventFlags.maximise_request.store(WindowNumber(r));
       if (!r->maximise_allowed) return 0;
@@ -196,8 +180,7 @@ int HandleSystemMenuCommand(WindowRecord* r, uint32_t command) {
       if (r->index == 0) NoteMainWindowRestore(r->minimised.load() != 0);
       r->minimised.store(0);
       return 1;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 

@@ -16,8 +16,8 @@ struct ObjectTreeNode;
 
 // What the scripts read through system variables (and clear by writing them).
 struct WindowEventFlagsRecord {
-  std::atomic<uint32_t> last_key{0};      // virtual key of the latest key press
-  std::atomic<uint32_t> mouse_button{0};  // 1 left, 2 right, 4 middle: the latest press
+  std::atomic<uint32_t> last_key{0};           // virtual key of the latest key press
+  std::atomic<uint32_t> mouse_button{0};       // 1 left, 2 right, 4 middle: the latest press
   std::atomic<uint8_t> maximise_request{0};    // window number + 1
   std::atomic<uint8_t> minimise_request{0};    // window number + 1
   std::atomic<uint8_t> close_request{0};       // 1: a close in close mode 0

@@ -30,7 +30,6 @@ const std::string& TooLargeText() {
   return text;
 }
 
-
 }  // namespace
 
 void ReallocScreenBuffer(int32_t w, int32_t h) {
@@ -162,9 +161,8 @@ bool ApplyMainWindowSize(WindowRecord* record, int32_t cw, int32_t ch, HostWindo
   }
   if (cw == d.output_width && ch == d.output_height) return false;
   // The user dragged the frame: the client keeps the picture's aspect ratio within the desktop.
-  const double a = record->logical_height != 0
-                       ? static_cast<double>(record->logical_width) / record->logical_height
-                       : 1.0;
+  const double a =
+      record->logical_height != 0 ? static_cast<double>(record->logical_width) / record->logical_height : 1.0;
   const int32_t dw = d.desktop_width.load(), dh = d.desktop_height.load();
   const int32_t lcw = dw > 0 ? std::min(cw, dw) : cw;
   const int32_t lch = dh > 0 ? std::min(ch, dh) : ch;
@@ -230,8 +228,8 @@ void OnMainWindowMove(int32_t x, int32_t y) {
       }
     }
   }
-  const bool changed = DisplayGeometry.desktop_width != monitors[m].width ||
-                       DisplayGeometry.desktop_height != monitors[m].height;
+  const bool changed =
+      DisplayGeometry.desktop_width != monitors[m].width || DisplayGeometry.desktop_height != monitors[m].height;
   DisplayGeometry.desktop_width = monitors[m].width;
   DisplayGeometry.desktop_height = monitors[m].height;
   WindowSizeState.current_monitor = m;

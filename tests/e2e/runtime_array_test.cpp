@@ -25,26 +25,22 @@ TEST_F(RuntimeArrayTest, ExtractAndDeleteCharacters) {
     int32_t error;
   };
   const std::vector<Case> cases = {
-      {J("あいう"), 2, 1, true, J("い"), 0},
-      {J("あいう"), 0, 1, true, J("あ"), 0},
-      {J("あいう"), 3, 1, true, J("う"), 0},
-      {J("あいう"), 4, 1, true, "", 120010},
-      {J("あいう"), 2, 3, true, "", 120020},
-      {J("あいう"), 2, 0, true, "", 0},
-      {"abc", 2, 1, false, "ac", 0},
-      {"abc", 1, 3, false, "", 0},
-      {"abc", 4, 1, false, "", 120110},
-      {"abc", 3, 2, false, "", 120120},
+      {J("あいう"), 2, 1, true, J("い"), 0}, {J("あいう"), 0, 1, true, J("あ"), 0},
+      {J("あいう"), 3, 1, true, J("う"), 0}, {J("あいう"), 4, 1, true, "", 120010},
+      {J("あいう"), 2, 3, true, "", 120020}, {J("あいう"), 2, 0, true, "", 0},
+      {"abc", 2, 1, false, "ac", 0},         {"abc", 1, 3, false, "", 0},
+      {"abc", 4, 1, false, "", 120110},      {"abc", 3, 2, false, "", 120120},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " " + std::to_string(c.start) + " " + std::to_string(c.count));
     TearDown();
     SetUp();
-    const int32_t error = Run({Decl(1000, kStr, {}, 0, c.text), Decl(1001, kStr, {}, 0, "unchanged")}, [&](ScriptWriter& s) {
-      s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(1000)), kxw::Arg(kw::kArrB, Ref(1001)),
-                              Flag(c.extract ? kw::kArrExtract : kw::kArrDeleteChars),
-                              kxw::IntArg(kw::kArrStart, c.start), kxw::IntArg(kw::kArrCount, c.count)});
-    });
+    const int32_t error =
+        Run({Decl(1000, kStr, {}, 0, c.text), Decl(1001, kStr, {}, 0, "unchanged")}, [&](ScriptWriter& s) {
+          s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(1000)), kxw::Arg(kw::kArrB, Ref(1001)),
+                                  Flag(c.extract ? kw::kArrExtract : kw::kArrDeleteChars),
+                                  kxw::IntArg(kw::kArrStart, c.start), kxw::IntArg(kw::kArrCount, c.count)});
+        });
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(Str(1001), c.error ? "unchanged" : c.want);
     EXPECT_EQ(Str(1000), c.text);
@@ -52,30 +48,32 @@ TEST_F(RuntimeArrayTest, ExtractAndDeleteCharacters) {
   // Without keyword 1 the result replaces A's own text.
   TearDown();
   SetUp();
-  EXPECT_EQ(Run({Decl(1000, kStr, {2}, 0, "hello")}, [&](ScriptWriter& s) {
-              s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, E(1000, {1})), Flag(kw::kArrExtract),
-                                      kxw::IntArg(kw::kArrStart, 2), kxw::IntArg(kw::kArrCount, 3)});
-            }),
+  EXPECT_EQ(Run({Decl(1000, kStr, {2}, 0, "hello")},
+                [&](ScriptWriter& s) {
+                  s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, E(1000, {1})), Flag(kw::kArrExtract),
+                                          kxw::IntArg(kw::kArrStart, 2), kxw::IntArg(kw::kArrCount, 3)});
+                }),
             0);
   EXPECT_EQ(Str(1000, 0), "hello");
   EXPECT_EQ(Str(1000, 1), "ell");
 }
 
 TEST_F(RuntimeArrayTest, NumberTextConversions) {
-  EXPECT_EQ(Run({Decl(1000, kInt, {}, -12), Decl(1001, kFloat, {}), Decl(1002, kStr, {3}), Decl(1003, kStr, {}, 0, "0x10"),
-                 Decl(1004, kStr, {}, 0, "1.5"), Decl(1005, kInt, {2}), Decl(1006, kFloat, {})},
-                [&](ScriptWriter& s) {
-                  s.Assign(Ref(1001), kxw::Bytecode().F64(0.5), 0, 2);
-                  auto conv = [&](const kxw::Bytecode& a, const kxw::Bytecode& b) {
-                    s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, a), kxw::Arg(kw::kArrB, b), Flag(kw::kArrNumber)});
-                  };
-                  conv(Ref(1000), E(1002, {0}));
-                  conv(Ref(1001), E(1002, {1}));
-                  conv(Ref(1003), E(1005, {0}));
-                  conv(Ref(1004), E(1005, {1}));
-                  conv(Ref(1004), Ref(1006));
-                }),
-            0);
+  EXPECT_EQ(
+      Run({Decl(1000, kInt, {}, -12), Decl(1001, kFloat, {}), Decl(1002, kStr, {3}), Decl(1003, kStr, {}, 0, "0x10"),
+           Decl(1004, kStr, {}, 0, "1.5"), Decl(1005, kInt, {2}), Decl(1006, kFloat, {})},
+          [&](ScriptWriter& s) {
+            s.Assign(Ref(1001), kxw::Bytecode().F64(0.5), 0, 2);
+            auto conv = [&](const kxw::Bytecode& a, const kxw::Bytecode& b) {
+              s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, a), kxw::Arg(kw::kArrB, b), Flag(kw::kArrNumber)});
+            };
+            conv(Ref(1000), E(1002, {0}));
+            conv(Ref(1001), E(1002, {1}));
+            conv(Ref(1003), E(1005, {0}));
+            conv(Ref(1004), E(1005, {1}));
+            conv(Ref(1004), Ref(1006));
+          }),
+      0);
   EXPECT_EQ(Str(1002, 0), "-12");
   EXPECT_EQ(Str(1002, 1), "0.500000");
   EXPECT_EQ(Int(1005, 0), 16);
@@ -89,25 +87,20 @@ TEST_F(RuntimeArrayTest, NumberTextConversions) {
     int32_t error;
   };
   const Bad bad[] = {
-      {kStr, "12a", kInt, 108210},
-      {kStr, J("１"), kInt, 108210},
-      {kInt, "", kFloat, 108200},
-      {kStr, "x", kStr, 108200},
-      {kStr, "0x", kInt, 0},  // fails without a message
+      {kStr, "12a", kInt, 108210}, {kStr, J("１"), kInt, 108210}, {kInt, "", kFloat, 108200},
+      {kStr, "x", kStr, 108200},   {kStr, "0x", kInt, 0},  // fails without a message
   };
   for (const Bad& b : bad) {
     TearDown();
     SetUp();
     EXPECT_EQ(Run({Decl(1000, b.type_a, {}, 3, b.text), Decl(1001, b.type_b, {}, 7, "keep")},
                   [&](ScriptWriter& s) {
-                    s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(1000)), kxw::Arg(kw::kArrB, Ref(1001)),
-                                            Flag(kw::kArrNumber)});
+                    s.Cmd(cmd::kArrayEdit,
+                          {kxw::Arg(kw::kArrA, Ref(1000)), kxw::Arg(kw::kArrB, Ref(1001)), Flag(kw::kArrNumber)});
                   }),
               b.error)
         << b.text;
-    if (b.type_b == kInt) {
-      EXPECT_EQ(Int(1001), 7) << b.text;
-    }
+    if (b.type_b == kInt) { EXPECT_EQ(Int(1001), 7) << b.text; }
   }
 }
 
@@ -120,20 +113,16 @@ TEST_F(RuntimeArrayTest, CaseAndWidth) {
     std::string want;
   };
   const Case cases[] = {
-      {kw::kArrUpper, J("AＢ1 あｚ")},
-      {kw::kArrUpperCp932, J("AＢ1 あＺ")},
-      {kw::kArrLower, J("aＢ1 あｚ")},
-      {kw::kArrLowerCp932, J("aｂ1 あｚ")},
-      {kw::kArrFullWidth, J("ａＢ１　あｚ")},
-      {kw::kArrHalfWidth, J("aB1 あz")},
+      {kw::kArrUpper, J("AＢ1 あｚ")},      {kw::kArrUpperCp932, J("AＢ1 あＺ")},   {kw::kArrLower, J("aＢ1 あｚ")},
+      {kw::kArrLowerCp932, J("aｂ1 あｚ")}, {kw::kArrFullWidth, J("ａＢ１　あｚ")}, {kw::kArrHalfWidth, J("aB1 あz")},
   };
   std::vector<kxw::VarDecl> decls = {Decl(1000, kStr, {}, 0, text), Decl(1001, kStr, {6})};
   EXPECT_EQ(Run(decls,
                 [&](ScriptWriter& s) {
                   for (size_t i = 0; i < 6; ++i) {
-                    s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(1000)),
-                                            kxw::Arg(kw::kArrB, E(1001, {static_cast<int64_t>(i)})),
-                                            Flag(cases[i].keyword)});
+                    s.Cmd(cmd::kArrayEdit,
+                          {kxw::Arg(kw::kArrA, Ref(1000)), kxw::Arg(kw::kArrB, E(1001, {static_cast<int64_t>(i)})),
+                           Flag(cases[i].keyword)});
                   }
                 }),
             0);
@@ -143,8 +132,8 @@ TEST_F(RuntimeArrayTest, CaseAndWidth) {
   SetUp();
   EXPECT_EQ(Run({Decl(1000, kStr, {}, 0, "a"), Decl(1001, kInt, {})},
                 [&](ScriptWriter& s) {
-                  s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(1000)), kxw::Arg(kw::kArrB, Ref(1001)),
-                                          Flag(kw::kArrUpper)});
+                  s.Cmd(cmd::kArrayEdit,
+                        {kxw::Arg(kw::kArrA, Ref(1000)), kxw::Arg(kw::kArrB, Ref(1001)), Flag(kw::kArrUpper)});
                 }),
             108220);
 }
@@ -157,7 +146,8 @@ TEST_F(RuntimeArrayTest, ResizeInsertAndDeleteElements) {
                     for (int i = 0; i < 3; ++i) s.Assign(E(v, {i}), N(i + 1));
                   }
                   for (uint16_t v : {1003, 1004}) {
-                    for (int i = 0; i < 3; ++i) s.Assign(E(v, {i}), T(std::string(1, static_cast<char>('a' + i))), 0, 3);
+                    for (int i = 0; i < 3; ++i)
+                      s.Assign(E(v, {i}), T(std::string(1, static_cast<char>('a' + i))), 0, 3);
                   }
                   s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(1000)), kxw::Arg(kw::kArrResize, N(2), 1, 1)});
                   s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(1001)), kxw::IntArg(kw::kArrInsert, 1)});
@@ -205,18 +195,19 @@ TEST_F(RuntimeArrayTest, ResizeOperatorsOnNumbersAndTexts) {
     SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " op " << int(c.op) << " value " << c.value);
     TearDown();
     SetUp();
-    EXPECT_EQ(Run({Decl(1000, c.type, {4})},
-                  [&](ScriptWriter& s) {
-                    for (int i = 0; i < 4; ++i) {
-                      if (c.type == kStr) {
-                        s.Assign(E(1000, {i}), T(std::string(1, static_cast<char>('a' + i))), 0, kStr);
-                      } else {
-                        s.Assign(E(1000, {i}), N(i + 1));
-                      }
-                    }
-                    s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(1000)), kxw::Arg(kw::kArrResize, N(c.value), 1, c.op)});
-                  }),
-              0);
+    EXPECT_EQ(
+        Run({Decl(1000, c.type, {4})},
+            [&](ScriptWriter& s) {
+              for (int i = 0; i < 4; ++i) {
+                if (c.type == kStr) {
+                  s.Assign(E(1000, {i}), T(std::string(1, static_cast<char>('a' + i))), 0, kStr);
+                } else {
+                  s.Assign(E(1000, {i}), N(i + 1));
+                }
+              }
+              s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(1000)), kxw::Arg(kw::kArrResize, N(c.value), 1, c.op)});
+            }),
+        0);
     EXPECT_TRUE(Notices().empty());
     ASSERT_EQ(GetVarRecord(1000)->element_count, c.size);
     EXPECT_EQ(GetVarRecord(1000)->dims[0], static_cast<uint32_t>(c.size));
@@ -251,7 +242,8 @@ TEST_F(RuntimeArrayTest, ElementEditsNeedOneDimension) {
   };
   const Case cases[] = {
       {kxw::Arg(kw::kArrResize, N(0), 1, 0), "変更後の配列サイズが不正です。"},
-      {kxw::Arg(kw::kArrResize, N(4), 1, 0), "配列サイズを変更しようとしましたが、この変数は１次元配列ではありません。"},
+      {kxw::Arg(kw::kArrResize, N(4), 1, 0),
+       "配列サイズを変更しようとしましたが、この変数は１次元配列ではありません。"},
       {kxw::IntArg(kw::kArrInsert, 0), "配列挿入処理をしようとしましたが、この変数は１次元配列ではありません。"},
       {kxw::IntArg(kw::kArrErase, 0), "配列削除処理をしようとしましたが、この変数は１次元配列ではありません。"},
   };
@@ -261,7 +253,9 @@ TEST_F(RuntimeArrayTest, ElementEditsNeedOneDimension) {
     // The first case resizes a one-dimensional array to 0; the others work on a 2x2 array.
     const uint16_t target = i == 0 ? 1000 : 1001;
     EXPECT_EQ(Run({Decl(1000, kInt, {3}, 4), Decl(1001, kInt, {2, 2}, 4)},
-                  [&](ScriptWriter& s) { s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(target)), cases[i].arg}); }),
+                  [&](ScriptWriter& s) {
+                    s.Cmd(cmd::kArrayEdit, {kxw::Arg(kw::kArrA, Ref(target)), cases[i].arg});
+                  }),
               0);
     EXPECT_EQ(Notices(), std::vector<std::string>{J(cases[i].notice)}) << i;
     EXPECT_EQ(GetVarRecord(1000)->element_count, 3);
@@ -299,9 +293,14 @@ TEST_F(RuntimeArrayTest, VariableInformation) {
       // The first result keyword given decides.
       {info(1001, {Flag(kw::kInfoDims), Flag(kw::kInfoType)}), 1},
   };
-  std::vector<kxw::VarDecl> decls = {Decl(1000, kInt, {}), Decl(1001, kInt, {3, 5}), Decl(1002, kInt, {3}),
-                                     Decl(1003, kStr, {}, 0, J("aあb")), Decl(1004, kStr, {}, 0, J("あ")),
-                                     Decl(1005, kFloat, {3}), Decl(1006, kStr, {3}, 0, "x"), Decl(1100, kInt, {}, -99)};
+  std::vector<kxw::VarDecl> decls = {Decl(1000, kInt, {}),
+                                     Decl(1001, kInt, {3, 5}),
+                                     Decl(1002, kInt, {3}),
+                                     Decl(1003, kStr, {}, 0, J("aあb")),
+                                     Decl(1004, kStr, {}, 0, J("あ")),
+                                     Decl(1005, kFloat, {3}),
+                                     Decl(1006, kStr, {3}, 0, "x"),
+                                     Decl(1100, kInt, {}, -99)};
   for (size_t i = 0; i < cases.size(); ++i) {
     TearDown();
     SetUp();

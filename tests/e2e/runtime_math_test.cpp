@@ -40,7 +40,8 @@ TEST_F(RuntimeMathTest, FunctionsByOperandType) {
       {kw::kMathLog, N(0), et::kInt, kInt, static_cast<double>(INT64_MIN)},  // -inf into an integer
   };
   std::vector<kxw::VarDecl> decls;
-  for (size_t i = 0; i < cases.size(); ++i) decls.push_back(Decl(static_cast<uint16_t>(1000 + i), cases[i].dest_type, {}));
+  for (size_t i = 0; i < cases.size(); ++i)
+    decls.push_back(Decl(static_cast<uint16_t>(1000 + i), cases[i].dest_type, {}));
   EXPECT_EQ(Run(decls,
                 [&](ScriptWriter& s) {
                   for (size_t i = 0; i < cases.size(); ++i) {
@@ -67,9 +68,9 @@ TEST_F(RuntimeMathTest, EveryFunctionKeywordAndTheOrderTheyAreTestedIn) {
   const double a = 0.5, b = 2.0;
   // The testing order with each keyword's result.
   const std::vector<std::pair<uint8_t, double>> order = {
-      {4, std::sin(a)},    {7, std::cos(a)},   {10, std::tan(a)},       {5, std::asin(a)},  {8, std::acos(a)},
-      {6, std::sinh(a)},   {9, std::cosh(a)},  {13, std::tanh(a)},      {11, std::atan(a)}, {12, std::atan2(a, b)},
-      {14, std::sqrt(a)},  {15, 0.5},          {16, std::exp(a)},       {17, std::log(a)},  {18, std::log10(a)},
+      {4, std::sin(a)},     {7, std::cos(a)},  {10, std::tan(a)},  {5, std::asin(a)},  {8, std::acos(a)},
+      {6, std::sinh(a)},    {9, std::cosh(a)}, {13, std::tanh(a)}, {11, std::atan(a)}, {12, std::atan2(a, b)},
+      {14, std::sqrt(a)},   {15, 0.5},         {16, std::exp(a)},  {17, std::log(a)},  {18, std::log10(a)},
       {19, std::pow(a, b)}, {20, -1},          {21, 0x352441C2}};
   std::vector<kxw::VarDecl> decls;
   for (size_t i = 0; i < 2 * order.size(); ++i) decls.push_back(Decl(static_cast<uint16_t>(1000 + i), kFloat, {}));
@@ -107,8 +108,8 @@ TEST_F(RuntimeMathTest, EveryFunctionKeywordAndTheOrderTheyAreTestedIn) {
 }
 
 TEST_F(RuntimeMathTest, TwoOperandsRandomAndCrc) {
-  std::vector<kxw::VarDecl> decls = {Decl(1000, kFloat, {}), Decl(1001, kFloat, {}), Decl(1002, kInt, {200}),
-                                     Decl(1003, kInt, {}), Decl(1004, kInt, {}, 77), Decl(1005, kInt, {})};
+  std::vector<kxw::VarDecl> decls = {Decl(1000, kFloat, {}), Decl(1001, kFloat, {}),   Decl(1002, kInt, {200}),
+                                     Decl(1003, kInt, {}),   Decl(1004, kInt, {}, 77), Decl(1005, kInt, {})};
   RandomSeed(20240310);
   EXPECT_EQ(Run(decls,
                 [&](ScriptWriter& s) {

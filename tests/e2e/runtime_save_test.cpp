@@ -34,10 +34,10 @@ class RuntimeSaveTest : public RuntimeGameTest {
 };
 
 TEST_F(RuntimeSaveTest, SaveAndLoadVariables) {
-  std::vector<kxw::VarDecl> decls = {
-      Decl(1000, kInt, {}, 5),         Decl(1001, kStr, {2, 3}, 0, "t"), Decl(1002, kFloat, {4}, 2),
-      Decl(1010, kInt, {}),            Decl(1011, kStr, {2, 3}),         Decl(1012, kFloat, {4}),
-      Decl(1013, kStr, {3}, 0, "old"), Decl(1014, kInt, {}, -1)};
+  std::vector<kxw::VarDecl> decls = {Decl(1000, kInt, {}, 5),         Decl(1001, kStr, {2, 3}, 0, "t"),
+                                     Decl(1002, kFloat, {4}, 2),      Decl(1010, kInt, {}),
+                                     Decl(1011, kStr, {2, 3}),        Decl(1012, kFloat, {4}),
+                                     Decl(1013, kStr, {3}, 0, "old"), Decl(1014, kInt, {}, -1)};
   EXPECT_EQ(Run(decls,
                 [&](ScriptWriter& s) {
                   s.Assign(E(1001, {1, 2}), T("last"), 0, kStr);
@@ -79,16 +79,36 @@ TEST_F(RuntimeSaveTest, ScriptErrors) {
          s.Cmd(cmd::kSaveDataSave, {Entry(5), Var(Ref(1000))});
        },
        102170},
-      {"entry number out of range", [](ScriptWriter& s) { s.Cmd(cmd::kSaveDataSave, {Entry(1025), Var(Ref(1000))}); },
+      {"entry number out of range",
+       [](ScriptWriter& s) {
+         s.Cmd(cmd::kSaveDataSave, {Entry(1025), Var(Ref(1000))});
+       },
        101000},
       {"name too long",
-       [](ScriptWriter& s) { s.Cmd(cmd::kSaveDataSave, {File("123456789012345678901234567890123"), Entry(1)}); },
+       [](ScriptWriter& s) {
+         s.Cmd(cmd::kSaveDataSave, {File("123456789012345678901234567890123"), Entry(1)});
+       },
        102160},
-      {"separator", [](ScriptWriter& s) { s.Cmd(cmd::kSaveDataSave, {File("Slot/1"), Entry(1)}); }, 102150},
-      {"missing file", [](ScriptWriter& s) { s.Cmd(cmd::kSaveDataLoad, {File("none"), Entry(1), Var(Ref(1000))}); },
+      {"separator",
+       [](ScriptWriter& s) {
+         s.Cmd(cmd::kSaveDataSave, {File("Slot/1"), Entry(1)});
+       },
+       102150},
+      {"missing file",
+       [](ScriptWriter& s) {
+         s.Cmd(cmd::kSaveDataLoad, {File("none"), Entry(1), Var(Ref(1000))});
+       },
        102100},
-      {"missing CG", [](ScriptWriter& s) { s.Cmd(cmd::kSaveDataSave, {Entry(1), Cg("nothing")}); }, 101250},
-      {"missing folder", [](ScriptWriter& s) { s.Cmd(cmd::kSaveDataSave, {Entry(1), Cg("W9/a/b")}); }, 100230},
+      {"missing CG",
+       [](ScriptWriter& s) {
+         s.Cmd(cmd::kSaveDataSave, {Entry(1), Cg("nothing")});
+       },
+       101250},
+      {"missing folder",
+       [](ScriptWriter& s) {
+         s.Cmd(cmd::kSaveDataSave, {Entry(1), Cg("W9/a/b")});
+       },
+       100230},
       {"wrong type",
        [](ScriptWriter& s) {
          s.Cmd(cmd::kSaveDataSave, {File("t"), Entry(1), Var(Ref(1000))});
@@ -143,8 +163,8 @@ TEST_F(RuntimeSaveTest, ErrorTextsNameTheirArguments) {
                     s.Cmd(cmd::kSaveDataLoad, {File("t"), Entry(1), Var(Ref(1001))});
                   }),
               102120);
-    EXPECT_EQ(TakeErrorText(), std::string("102120: ") + CommandName(cmd::kSaveDataLoad) + "|" +
-                                   CommandName(c.declaration));
+    EXPECT_EQ(TakeErrorText(),
+              std::string("102120: ") + CommandName(cmd::kSaveDataLoad) + "|" + CommandName(c.declaration));
   }
   TearDown();
   SetUp();

@@ -202,8 +202,8 @@ TEST_F(ShellRunTest, StartUpFailuresAndSwitchesEndWithoutAWindow) {
 
   // "/kxcfg" starts the settings tool of the game's folder with the same switch and ends.
   const std::string tool = unstarted + "/kxcfg-tool";
-  ASSERT_TRUE(kxw::WriteBytesFile(tool, std::vector<uint8_t>(
-      std::begin("#!/bin/sh\necho \"$1\" > started.txt\n"), std::end("#!/bin/sh\necho \"$1\" > started.txt\n") - 1)));
+  ASSERT_TRUE(kxw::WriteBytesFile(tool, std::vector<uint8_t>(std::begin("#!/bin/sh\necho \"$1\" > started.txt\n"),
+                                                             std::end("#!/bin/sh\necho \"$1\" > started.txt\n") - 1)));
   ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
   r = RunGame(unstarted, {"/KXCFG", "ignored"});
   EXPECT_EQ(r.status, 0);

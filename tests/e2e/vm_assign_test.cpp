@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "e2e/vm_game_fixture.h"
-#include "script/vars/assign.h"
 #include "script/commands/system_vars_iface.h"
+#include "script/vars/assign.h"
 
 namespace {
 
@@ -92,7 +92,8 @@ TEST_F(VmAssignTest, IntegerOperators) {
                   }
                 }),
             0);
-  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(Int(static_cast<uint32_t>(1000 + i)), cases[i].want) << "case " << i;
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(Int(static_cast<uint32_t>(1000 + i)), cases[i].want) << "case " << i;
 }
 
 TEST_F(VmAssignTest, DoubleOperators) {
@@ -126,7 +127,8 @@ TEST_F(VmAssignTest, DoubleOperators) {
                   }
                 }),
             0);
-  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(Float(static_cast<uint32_t>(1000 + i)), cases[i].want) << "case " << i;
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(Float(static_cast<uint32_t>(1000 + i)), cases[i].want) << "case " << i;
 }
 
 TEST_F(VmAssignTest, StringOperators) {
@@ -162,9 +164,10 @@ TEST_F(VmAssignTest, TheTargetIsTheLastReferenceBeforeTheValue) {
   kxw::VarDecl arr = IntVar(1002, 0, {3});
   EXPECT_EQ(Run({IntVar(1000, 1), IntVar(1001, 40), arr, IntVar(1003, 2)},
                 [](ScriptWriter& s) {
-                  s.Assign(Ref(1000), V(1001).Int(2).Add());                    // a = b + 2
-                  s.Assign(E(1002, {1}), V(1001));                               // arr[1] = b
-                  s.Assign(Bytecode().ArrayBegin(1002).Then(V(1003)).SubscriptEnd(), Bytecode().Elem(1002, {N(1)}).Int(1).Add());  // arr[c] = arr[1] + 1
+                  s.Assign(Ref(1000), V(1001).Int(2).Add());  // a = b + 2
+                  s.Assign(E(1002, {1}), V(1001));            // arr[1] = b
+                  s.Assign(Bytecode().ArrayBegin(1002).Then(V(1003)).SubscriptEnd(),
+                           Bytecode().Elem(1002, {N(1)}).Int(1).Add());            // arr[c] = arr[1] + 1
                   s.Assign(Ref(1001), Bytecode().Elem(1002, {N(2)}), kAssignAdd);  // b += arr[2]
                 }),
             0);
@@ -227,16 +230,29 @@ TEST_F(VmAssignTest, AssignmentErrors) {
     int32_t error;
   };
   const Case cases[] = {
-      {"string -=", {StrVar(1000, "ab")}, [](ScriptWriter& s) { s.Assign(Ref(1000), T("x"), kAssignSub, et::kString); }, 101140},
-      {"string *=", {StrVar(1000, "ab")}, [](ScriptWriter& s) { s.Assign(Ref(1000), T("x"), kAssignMul, et::kString); }, 101140},
+      {"string -=",
+       {StrVar(1000, "ab")},
+       [](ScriptWriter& s) { s.Assign(Ref(1000), T("x"), kAssignSub, et::kString); },
+       101140},
+      {"string *=",
+       {StrVar(1000, "ab")},
+       [](ScriptWriter& s) { s.Assign(Ref(1000), T("x"), kAssignMul, et::kString); },
+       101140},
       {"undeclared", {}, [](ScriptWriter& s) { s.Assign(Ref(1000), N(1)); }, 101140},
       {"no such variable", {}, [](ScriptWriter& s) { s.Assign(Ref(2001), N(1)); }, 108010},
       {"index outside", {IntVar(1000, 0, {2})}, [](ScriptWriter& s) { s.Assign(E(1000, {2}), N(1)); }, 107010},
       {"system int not writable", {IntVar(0x31)}, [](ScriptWriter& s) { s.Assign(Ref(0x31), N(1)); }, 101150},
-      {"system string not writable", {StrVar(0x5A)}, [](ScriptWriter& s) { s.Assign(Ref(0x5A), T("x"), 0, et::kString); }, 101150},
+      {"system string not writable",
+       {StrVar(0x5A)},
+       [](ScriptWriter& s) { s.Assign(Ref(0x5A), T("x"), 0, et::kString); },
+       101150},
       {"value type", {IntVar(1000, 4)}, [](ScriptWriter& s) { s.Assign(Ref(1000), N(1), kAssignSet, 7); }, 900030},
-      {"target type", {IntVar(1000, 4)},
-       [](ScriptWriter& s) { s.Cmd(cmd::kAssign, {kxw::Arg(0, Ref(1000), 0), kxw::Arg(1, N(1))}); }, 900030},
+      {"target type",
+       {IntVar(1000, 4)},
+       [](ScriptWriter& s) {
+         s.Cmd(cmd::kAssign, {kxw::Arg(0, Ref(1000), 0), kxw::Arg(1, N(1))});
+       },
+       900030},
       {"one record", {IntVar(1000, 4)}, [](ScriptWriter& s) { s.Cmd(cmd::kAssign, {kxw::Arg(0, Ref(1000))}); }, 900000},
       {"mixed operands", {IntVar(1000, 4)}, [](ScriptWriter& s) { s.Assign(Ref(1000), T("a").Int(1).Add()); }, 160010},
       {"not a number", {IntVar(1000, 4)}, [](ScriptWriter& s) { s.Assign(Ref(1000), T("12a").ToNumber()); }, 108210},
@@ -335,7 +351,11 @@ TEST_F(VmAssignTest, DeclarationErrors) {
   }
   ResetScriptRuntime();
   ResetObjectTrees();
-  EXPECT_EQ(Run({}, [&](ScriptWriter& s) { Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(1000, {2000, 2000}), N(3)); }), 0);
+  EXPECT_EQ(Run({},
+                [&](ScriptWriter& s) {
+                  Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(1000, {2000, 2000}), N(3));
+                }),
+            0);
   EXPECT_EQ(Int(1000, 3999999), 3);
 }
 

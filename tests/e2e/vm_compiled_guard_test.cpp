@@ -77,14 +77,19 @@ TEST_F(VmCompiledGuardTest, ChangedVariablesReadAsTheInterpreterReadsThem) {
       {"scalar redeclared as an array", V(kX).Int(3).Mul().Int(1).Sub(),
        [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(kX, {4}), N(9)); }, 20},
       {"scalar alone, redeclared as a double", V(kX),
-       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareFloat, kxw::DeclScalar(kX), Bytecode().F64(-2.9), et::kFloat); },
+       [](ScriptWriter& s) {
+         Declare(s, cmd::kVarDeclareFloat, kxw::DeclScalar(kX), Bytecode().F64(-2.9), et::kFloat);
+       },
        7},
       {"element of an array resized smaller", E(kA, N(2)).Int(2).Mul(), [](ScriptWriter& s) { Resize(s, 2); }, 10},
       {"element of an array resized larger", E(kA, N(2)).Int(2).Mul(), [](ScriptWriter& s) { Resize(s, 5); }, 10},
       {"element indexed by a redeclared scalar", E(kA, V(kX).Int(5).Sub()).Int(1).Add(),
        [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareInt, kxw::DeclScalar(kX), N(9)); }, 6},
       {"array redeclared with other dimensions", E(kA, N(1)),
-       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(kA, {2, 2}), N(3)); }, 5},
+       [](ScriptWriter& s) {
+         Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(kA, {2, 2}), N(3));
+       },
+       5},
       {"array redeclared as strings", E(kA, N(1)).Int(1).Add(),
        [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareString, kxw::DeclArray(kA, {3}), T("q"), et::kString); }, 6},
   };
@@ -112,26 +117,26 @@ TEST_F(VmCompiledGuardTest, ChangedStorageGivesItsValueOrTheInterpretersError) {
   EXPECT_EQ(RunTwice(E(kA, N(2)), [](ScriptWriter& s) { Resize(s, 2); }), 107010);
   TearDown();
   SetUp();
-  EXPECT_EQ(RunTwice(V(kX).Int(1).Add(),
-                     [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareString, kxw::DeclScalar(kX), T("ab"), et::kString); }),
-            160010);
+  EXPECT_EQ(
+      RunTwice(V(kX).Int(1).Add(),
+               [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareString, kxw::DeclScalar(kX), T("ab"), et::kString); }),
+      160010);
 }
 
 TEST_F(VmCompiledGuardTest, AssignmentTargetRedeclared) {
   // x += 1 runs through the integer-scalar assignment once, then x is a double, then a string.
-  const int32_t error =
-      Run({Decl(kX, kInt, {}, 7), Decl(kK, kInt, {})}, [](ScriptWriter& s) {
-        s.Loop(N(3));
-        s.Assign(Ref(kK), N(1), 1);
-        s.Assign(Ref(kX), N(1), 1);
-        s.If(V(kK).Int(1).Eq());
-        Declare(s, cmd::kVarDeclareFloat, kxw::DeclScalar(kX), Bytecode().F64(2.5), et::kFloat);
-        s.EndIf();
-        s.If(V(kK).Int(2).Eq());
-        Declare(s, cmd::kVarDeclareString, kxw::DeclScalar(kX), T("ab"), et::kString);
-        s.EndIf();
-        s.EndLoop();
-      });
+  const int32_t error = Run({Decl(kX, kInt, {}, 7), Decl(kK, kInt, {})}, [](ScriptWriter& s) {
+    s.Loop(N(3));
+    s.Assign(Ref(kK), N(1), 1);
+    s.Assign(Ref(kX), N(1), 1);
+    s.If(V(kK).Int(1).Eq());
+    Declare(s, cmd::kVarDeclareFloat, kxw::DeclScalar(kX), Bytecode().F64(2.5), et::kFloat);
+    s.EndIf();
+    s.If(V(kK).Int(2).Eq());
+    Declare(s, cmd::kVarDeclareString, kxw::DeclScalar(kX), T("ab"), et::kString);
+    s.EndIf();
+    s.EndLoop();
+  });
   // 8, then 2.5 + 1, then "ab" += 1: the value is evaluated as text, and a number adds nothing.
   EXPECT_EQ(error, 0);
   EXPECT_EQ(Str(kX), "ab");

@@ -36,8 +36,10 @@ GameSpec Game(const std::function<void(ScriptWriter&)>& body) {
 std::string StateNaming(const std::string& name) {
   std::string st;
   for (char c = 1; c <= 8; ++c) st += c;
-  st += "aaaaaaaaaa";                   // block depth, reserved, call depth, loop depth, reserved
-  st += "aaaaaaaa" "aaaaaaaa";          // text word, program counter
+  st += "aaaaaaaaaa";  // block depth, reserved, call depth, loop depth, reserved
+  st +=
+      "aaaaaaaa"
+      "aaaaaaaa";  // text word, program counter
   char len[9];
   for (int i = 0; i < 8; ++i) len[i] = static_cast<char>('a' + ((name.size() >> (28 - 4 * i)) & 15));
   len[8] = 0;
@@ -110,15 +112,24 @@ TEST_F(VmGameTest, ScriptErrorsStopTheEngine) {
       {"ending a missing thread", 101400, [](ScriptWriter& s) { s.Cmd(cmd::kThreadEnd, {StrArg(0, "ghost")}); },
        "101400: {78}|%s"},
       {"starting a missing thread without a label", 101400,
-       [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(0, "ghost"), IntArg(1, 1)}); }, "101400: {77}|ghost"},
+       [](ScriptWriter& s) {
+         s.Cmd(cmd::kThreadStart, {StrArg(0, "ghost"), IntArg(1, 1)});
+       },
+       "101400: {77}|ghost"},
       {"starting at a missing label", 108180,
-       [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(0, "t"), StrArg(34, "nowhere")}); }},
+       [](ScriptWriter& s) {
+         s.Cmd(cmd::kThreadStart, {StrArg(0, "t"), StrArg(34, "nowhere")});
+       }},
       {"ending SYSTEM by name", 101420, [](ScriptWriter& s) { s.Cmd(cmd::kThreadEnd, {StrArg(0, "SYSTEM")}); }},
       {"the main thread ending itself", 101420, [](ScriptWriter& s) { s.Cmd(cmd::kThreadEnd); }, "101420: {78}"},
       {"a thread path naming a folder", 101293,
-       [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(0, "a/"), StrArg(34, "SYSTEM_START")}); }},
+       [](ScriptWriter& s) {
+         s.Cmd(cmd::kThreadStart, {StrArg(0, "a/"), StrArg(34, "SYSTEM_START")});
+       }},
       {"a thread under a missing folder", 100230,
-       [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(0, "nofolder/t"), StrArg(34, "SYSTEM_START")}); },
+       [](ScriptWriter& s) {
+         s.Cmd(cmd::kThreadStart, {StrArg(0, "nofolder/t"), StrArg(34, "SYSTEM_START")});
+       },
        "100230: nofolder"},
       {"a state string without its header", 900000,
        [](ScriptWriter& s) { s.Cmd(cmd::kThreadStart, {StrArg(35, "aaaaaaaaaaaa")}); }},
@@ -232,12 +243,18 @@ TEST_F(VmGameTest, MalformedCompiledFilesFailStartUp) {
       {"a frame-thread value of 2", 901020, [](GameSpec& g) { g.config.frame_thread = 2; }, {}},
       {"a title of 129 bytes", 901000, [](GameSpec& g) { g.config.title = std::string(129, 'T'); }, {}},
       {"a title longer than the file", 104010, [](GameSpec& g) { g.config.title_length = 20; }, {}},
-      {"a declaration beyond the variable count", 900070,
-       [](GameSpec& g) { g.decls.push_back(VmGameTest::IntVar(2001)); }, {}},
+      {"a declaration beyond the variable count",
+       900070,
+       [](GameSpec& g) { g.decls.push_back(VmGameTest::IntVar(2001)); },
+       {}},
       {"no SYSTEM_START label", 108180, [](GameSpec& g) { g.scripts[0] = ScriptWriter(0, "main.txt"); }, {}},
-      {"a script list number beyond its count", 901030, nullptr,
+      {"a script list number beyond its count",
+       901030,
+       nullptr,
        {{"chbin\\kxt_list.kxb", kxw::ScriptListFile({{0, "main.txt"}, {5, "x.txt"}}, 2)}}},
-      {"a script list cut short", 104010, nullptr,
+      {"a script list cut short",
+       104010,
+       nullptr,
        {{"chbin\\kxt_list.kxb", kxw::ScriptListFile({{0, "main.txt"}}, 3)}}},
       {"a missing script file", 104060, nullptr, {{"chbin\\kxt00000.kxb", std::nullopt}}},
       {"a script shorter than its sections", 104010, nullptr, {{"chbin\\kxt00000.kxb", short_script}}},
@@ -266,8 +283,7 @@ TEST_F(VmGameTest, DamagedInstructionsAreRefusedAtLoad) {
   const Damage cases[] = {
       {"a command number of 100", [](ScriptWriter& s) { s.instructions()[0].command = 100; }},
       {"a keyword id of 100", [](ScriptWriter& s) { s.instructions()[0].args.push_back(IntArg(100, 1)); }},
-      {"more than 99 argument records",
-       [](ScriptWriter& s) { s.instructions()[0].args.assign(100, IntArg(0, 1)); }},
+      {"more than 99 argument records", [](ScriptWriter& s) { s.instructions()[0].args.assign(100, IntArg(0, 1)); }},
       {"a label name outside the data section",
        [](ScriptWriter& s) {
          s.instructions()[0].args[0].is_index = true;  // the expression's length becomes 1000 at offset 0

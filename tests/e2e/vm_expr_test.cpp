@@ -90,20 +90,19 @@ TEST_F(VmGameTest, IntegerExpressionsWrapAndNeverTrap) {
 }
 
 TEST_F(VmGameTest, DoubleAndStringExpressions) {
-  constexpr uint16_t kD0 = 1000, kD1 = 1001, kD2 = 1002, kD3 = 1003, kS0 = 1010, kS1 = 1011, kS2 = 1012,
-                     kS3 = 1013;
-  GameSpec g = ExprGame({FloatVar(kD0), FloatVar(kD1), FloatVar(kD2), FloatVar(kD3), StrVar(kS0), StrVar(kS1),
-                         StrVar(kS2), StrVar(kS3)},
-                        [](ScriptWriter& s) {
-                          s.Assign(Ref(kD0), N(7).Int(2).Div(), 0, et::kInt);     // double target: 3.5
-                          s.Assign(Ref(kD1), F(7.0).F64(0.0).Div(), 0, et::kFloat);  // 0.0
-                          s.Assign(Ref(kD2), F(7.5).Int(2).Mod(), 0, et::kFloat);   // left unchanged: 7.5
-                          s.Assign(Ref(kD3), T("1.9").ToNumber(), 0, et::kFloat);
-                          s.Assign(Ref(kS0), F(2.5).ToString(), 0, et::kStringFloat);
-                          s.Assign(Ref(kS1), N(-3).ToString(), 0, et::kString);
-                          s.Assign(Ref(kS2), T("ab").Str("cd").Add(), 0, et::kString);
-                          s.Assign(Ref(kS3), Bytecode().StrRaw("a\\tb\\qc"), 0, et::kString);
-                        });
+  constexpr uint16_t kD0 = 1000, kD1 = 1001, kD2 = 1002, kD3 = 1003, kS0 = 1010, kS1 = 1011, kS2 = 1012, kS3 = 1013;
+  GameSpec g = ExprGame(
+      {FloatVar(kD0), FloatVar(kD1), FloatVar(kD2), FloatVar(kD3), StrVar(kS0), StrVar(kS1), StrVar(kS2), StrVar(kS3)},
+      [](ScriptWriter& s) {
+        s.Assign(Ref(kD0), N(7).Int(2).Div(), 0, et::kInt);        // double target: 3.5
+        s.Assign(Ref(kD1), F(7.0).F64(0.0).Div(), 0, et::kFloat);  // 0.0
+        s.Assign(Ref(kD2), F(7.5).Int(2).Mod(), 0, et::kFloat);    // left unchanged: 7.5
+        s.Assign(Ref(kD3), T("1.9").ToNumber(), 0, et::kFloat);
+        s.Assign(Ref(kS0), F(2.5).ToString(), 0, et::kStringFloat);
+        s.Assign(Ref(kS1), N(-3).ToString(), 0, et::kString);
+        s.Assign(Ref(kS2), T("ab").Str("cd").Add(), 0, et::kString);
+        s.Assign(Ref(kS3), Bytecode().StrRaw("a\\tb\\qc"), 0, et::kString);
+      });
   ASSERT_EQ(Start(g), 0);
   RunFrames(2);
   EXPECT_EQ(TakeError(), 0);

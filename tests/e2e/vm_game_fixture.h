@@ -8,8 +8,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/cg_commands.h"
@@ -18,15 +18,15 @@
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_notice.h"
 #include "platform/host_path.h"
-#include "script/vm/compiled_files.h"
 #include "script/data/pack_directory.h"
 #include "script/data/pack_keys.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"
+#include "script/vars/variables.h"
+#include "script/vm/compiled_files.h"
 #include "script/vm/script_thread.h"
 #include "script/vm/stop_flag.h"
 #include "script/vm/system_script.h"
-#include "script/vars/variables.h"
 #include "support/writer/game_writer.h"
 #include "support/writer/pack_writer.h"
 
@@ -89,15 +89,11 @@ class VmGameTest : public ::testing::Test {
     }
     std::filesystem::current_path(folder_);
     ForgetHostPathCache();
-    if (as_pack) {
-      EXPECT_EQ(BuildPackDirectory(), 0);
-    }
+    if (as_pack) { EXPECT_EQ(BuildPackDirectory(), 0); }
     // Start-up reads the configuration before the script system; a game with its own error texts
     // has them read too.
     if (LoadEngineConfig() != 0) return -1;
-    if (!game.error_texts.empty()) {
-      EXPECT_EQ(LoadErrorTextFile(), 0);
-    }
+    if (!game.error_texts.empty()) { EXPECT_EQ(LoadErrorTextFile(), 0); }
     EXPECT_EQ(CreateThreadTree(), 0);
     return StartSystemScript();
   }
@@ -113,7 +109,7 @@ class VmGameTest : public ::testing::Test {
     return frames;
   }
 
-public:
+ public:
   // The first numbered error raised since the last call (0 for none); clears it and StopFlag.
   static int32_t TakeError() {
     const std::vector<int32_t> codes = TheFakeNotices.ErrorCodes();
@@ -164,7 +160,7 @@ public:
     return d;
   }
 
-protected:
+ protected:
   std::string folder_;
   std::string old_cwd_;
 };

@@ -244,8 +244,10 @@ TEST_F(VmGameTest, ADeepThreadStateLongerThanAStringArgumentIsRestored) {
   s.Call("r1");
   for (int i = 1; i <= kCalls; ++i) {
     s.Label("r" + std::to_string(i));
-    if (i < kCalls) s.Call("r" + std::to_string(i + 1));
-    else s.Cmd(cmd::kWait, {IntArg(0, 1000)});
+    if (i < kCalls)
+      s.Call("r" + std::to_string(i + 1));
+    else
+      s.Cmd(cmd::kWait, {IntArg(0, 1000)});
     s.Return();
   }
   g.scripts.push_back(s);
@@ -269,20 +271,20 @@ TEST_F(VmGameTest, ThreadQueriesAnswerByTheFirstKeywordInTheirOrder) {
   // Thread "t" runs from main.txt into a routine of Work.txt and waits there, inside three loops,
   // four blocks and one call. Its answers, by keyword; -99 (the preset) for the string-only
   // queries asked into an integer variable.
-  const std::vector<std::pair<uint8_t, int64_t>> order = {
-      {2, 1},    {3, 7},   {4, 9},   {5, 55},  {6, -99}, {9, -99}, {8, 300},
-      {11, 200}, {12, 0x111}, {13, 0x222}, {16, 4}, {17, 1}, {18, 3}, {7, 2}};
+  const std::vector<std::pair<uint8_t, int64_t>> order = {{2, 1},   {3, 7},   {4, 9},    {5, 55},     {6, -99},
+                                                          {9, -99}, {8, 300}, {11, 200}, {12, 0x111}, {13, 0x222},
+                                                          {16, 4},  {17, 1},  {18, 3},   {7, 2}};
   constexpr uint16_t kFirst = 1100, kExtra = 1200;
   GameSpec g;
   for (size_t i = 0; i < order.size(); ++i) g.decls.push_back(IntVar(static_cast<uint16_t>(kFirst + i), -99));
-  g.decls.push_back(IntVar(kExtra, -99));                // keyword 10
-  g.decls.push_back(StrVar(kExtra + 1, "x"));            // keyword 6 into a string
-  g.decls.push_back(StrVar(kExtra + 2, "x"));            // keyword 9 into a string
-  g.decls.push_back(StrVar(kExtra + 3, "x"));            // keyword 19 into a string
-  g.decls.push_back(FloatVar(kExtra + 4, -9.0));         // keyword 5 into a double
-  g.decls.push_back(IntVar(kExtra + 5, -99));            // missing thread, keyword 2
-  g.decls.push_back(FloatVar(kExtra + 6, -9.0));         // missing thread, keyword 3
-  g.decls.push_back(StrVar(kExtra + 7, "x"));            // missing thread, keyword 6
+  g.decls.push_back(IntVar(kExtra, -99));         // keyword 10
+  g.decls.push_back(StrVar(kExtra + 1, "x"));     // keyword 6 into a string
+  g.decls.push_back(StrVar(kExtra + 2, "x"));     // keyword 9 into a string
+  g.decls.push_back(StrVar(kExtra + 3, "x"));     // keyword 19 into a string
+  g.decls.push_back(FloatVar(kExtra + 4, -9.0));  // keyword 5 into a double
+  g.decls.push_back(IntVar(kExtra + 5, -99));     // missing thread, keyword 2
+  g.decls.push_back(FloatVar(kExtra + 6, -9.0));  // missing thread, keyword 3
+  g.decls.push_back(StrVar(kExtra + 7, "x"));     // missing thread, keyword 6
   ScriptWriter s(0, "main.txt");
   s.Label("SYSTEM_START");
   s.Cmd(cmd::kThreadStart, {StrArg(0, "t"), StrArg(34, "work"), IntArg(1, 7), IntArg(2, 9), IntArg(3, 55)});
@@ -352,8 +354,8 @@ TEST_F(VmGameTest, OrderKeyOperators) {
     int64_t key;
   };
   const Case cases[] = {
-      {0, 40, 10, 40}, {1, 5, 10, 15}, {2, 4, 10, 6},  {2, 20, 10, 1}, {2, 5, 0, 1},  {3, 3, 10, 30},
-      {3, -3, 10, 1},  {3, 0, 10, 1},  {4, 3, 10, 3},  {4, 20, 10, 1}, {4, 0, 10, 10}, {4, -2, 10, 1},
+      {0, 40, 10, 40}, {1, 5, 10, 15},  {2, 4, 10, 6}, {2, 20, 10, 1}, {2, 5, 0, 1},   {3, 3, 10, 30},
+      {3, -3, 10, 1},  {3, 0, 10, 1},   {4, 3, 10, 3}, {4, 20, 10, 1}, {4, 0, 10, 10}, {4, -2, 10, 1},
       {5, 99, 10, 10}, {7, 99, 10, 10}, {9, 99, 0, 1}, {1, 5, 0, 6},
   };
   for (const Case& c : cases) {

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "platform/fake/fake_notice.h"
+#include "script/commands/system_vars_iface.h"
 #include "script/errors/error_report.h"
 #include "script/expr/expr_eval.h"
-#include "script/commands/system_vars_iface.h"
 #include "script/vars/variables.h"
 
 namespace {
@@ -53,12 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitExprOpTable((control >> 5) & 1 ? 0 : 1);
   char buffer[kExprStringSize];
   switch ((control >> 6) & 3) {
-    case 0:
-      EvalIntByType(type, code, length);
-      break;
-    case 1:
-      EvalFloatByType(type, code, length);
-      break;
+    case 0: EvalIntByType(type, code, length); break;
+    case 1: EvalFloatByType(type, code, length); break;
     default: {
       const uint32_t n = EvalStringByType(type, buffer, code, length);
       if (n >= kExprStringSize || (n > 0 && std::strlen(buffer) != n)) __builtin_trap();

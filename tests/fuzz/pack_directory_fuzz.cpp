@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pack_fuzz_common.h"
 #include "platform/fake/fake_notice.h"
 #include "platform/host_path.h"
 #include "script/data/le_bytes.h"
@@ -16,7 +17,6 @@
 #include "script/errors/error_report.h"
 #include "script/vm/stop_flag.h"
 #include "support/writer/pack_writer.h"
-#include "pack_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_pack::EnterScratchFolder("kx_pack_fuzz");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pack_fuzz_common.h"
 #include "platform/fake/fake_notice.h"
 #include "platform/host_path.h"
 #include "script/data/named_file.h"
@@ -16,7 +17,6 @@
 #include "script/errors/error_report.h"
 #include "script/vm/stop_flag.h"
 #include "support/writer/pack_writer.h"
-#include "pack_fuzz_common.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ const kxw::PackImage& CleanPack() {
       x = x * 1103515245u + 12345u;
       data[i] = static_cast<uint8_t>((x >> 16) % 13 + i % 5);
     }
-    return kxw::BuildPack({kxw::PackEntrySpec{kNames[0], data, false},
-                           kxw::PackEntrySpec{kNames[1], data, true},
-                           kxw::PackEntrySpec{kNames[2], std::vector<uint8_t>(7, 'a'), false},
-                           kxw::PackEntrySpec{kNames[3], std::vector<uint8_t>(data.begin(), data.begin() + 2100), true}});
+    return kxw::BuildPack(
+        {kxw::PackEntrySpec{kNames[0], data, false}, kxw::PackEntrySpec{kNames[1], data, true},
+         kxw::PackEntrySpec{kNames[2], std::vector<uint8_t>(7, 'a'), false},
+         kxw::PackEntrySpec{kNames[3], std::vector<uint8_t>(data.begin(), data.begin() + 2100), true}});
   }();
   return image;
 }
@@ -49,15 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t raw = data[at] | data[at + 1] << 8 | data[at + 2] << 16;
     const size_t pos = 32 + raw % (pack.size() - 32);
     switch (data[at + 3] % 8) {
-      case 0:
-        pack.resize(pos);
-        break;
-      case 1:
-        pack[pos] = data[at + 4];
-        break;
-      default:
-        pack[pos] ^= data[at + 4] ? data[at + 4] : 1;
-        break;
+      case 0: pack.resize(pos); break;
+      case 1: pack[pos] = data[at + 4]; break;
+      default: pack[pos] ^= data[at + 4] ? data[at + 4] : 1; break;
     }
     if (pack.size() <= 32) break;
   }

@@ -15,13 +15,13 @@
 #include "platform/event_pump.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_notice.h"
+#include "script/data/pack_keys.h"
+#include "script/errors/error_report.h"
+#include "script/object_tree.h"
 #include "script/vm/command_table.h"
 #include "script/vm/compiled_files.h"
-#include "script/data/pack_keys.h"
 #include "script/vm/debug_mode.h"
-#include "script/errors/error_report.h"
 #include "script/vm/labels.h"
-#include "script/object_tree.h"
 #include "script/vm/script_loader.h"
 #include "script/vm/script_thread.h"
 #include "script/vm/stop_flag.h"
@@ -163,18 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0xFA:
       if (InstallVariableFileImage(p, n32, "kxv") == 0) InitScriptVariables(-1);
       break;
-    case 0xFB:
-      InstallScriptNameListImage(p, n32, "list");
-      break;
-    case 0xFC:
-      InstallEngineConfigImage(p, n32, "cfg");
-      break;
-    case 0xFD:
-      InstallLabelImage(p, n32, "kxl");
-      break;
-    case 0xFE:
-      InstallCommandTableImage(Copy(p, n), n32, "kxc");
-      break;
+    case 0xFB: InstallScriptNameListImage(p, n32, "list"); break;
+    case 0xFC: InstallEngineConfigImage(p, n32, "cfg"); break;
+    case 0xFD: InstallLabelImage(p, n32, "kxl"); break;
+    case 0xFE: InstallCommandTableImage(Copy(p, n), n32, "kxc"); break;
     case 0xFF:
       if (LoadScriptImage(0, Copy(p, n), n32) == 1) RunScript();
       break;

@@ -45,9 +45,12 @@ int Formula(int mode, int l, int b) {
       const long t1 = static_cast<long>(std::trunc(16384.0 - root));
       const long t2 = static_cast<long>(std::trunc(16384.0 - root * (768 - 8 * b)));
       long r;
-      if (l < 128) r = b + Floor((l - 128) * t1 / 32768.0);
-      else if (b <= 32) r = b + Floor((l - 128) * t2 / 32768.0);
-      else r = b + Floor((l - 128) * t1 / 65536.0);
+      if (l < 128)
+        r = b + Floor((l - 128) * t1 / 32768.0);
+      else if (b <= 32)
+        r = b + Floor((l - 128) * t2 / 32768.0);
+      else
+        r = b + Floor((l - 128) * t1 / 65536.0);
       return static_cast<int>(std::clamp(r, 0L, 255L));
     }
     case 16:
@@ -75,9 +78,7 @@ TEST_F(BlendTablesTest, EveryTableEntryIsItsFormula) {
       for (int b = 0; b < 256; ++b) {
         const int want = Formula(mode, l, b);
         ASSERT_EQ(BlendModeFormula(mode, l, b), want) << "mode " << mode << " L " << l << " B " << b;
-        if (mode >= kBlendMultiply) {
-          ASSERT_EQ(BlendLookupTables[mode][l * 256 + b], want) << "mode " << mode;
-        }
+        if (mode >= kBlendMultiply) { ASSERT_EQ(BlendLookupTables[mode][l * 256 + b], want) << "mode " << mode; }
       }
     }
   }
@@ -110,13 +111,13 @@ struct Sample {
 
 TEST_F(BlendTablesTest, SampleEntries) {
   const Sample samples[] = {
-      {10, 0, 192, 127},  {10, 0, 255, 253},  {10, 64, 192, 159}, {10, 255, 128, 255}, {10, 192, 255, 254},
-      {14, 64, 255, 128}, {14, 192, 0, 127},  {14, 255, 0, 253},  {14, 255, 128, 254}, {15, 0, 128, 64},
-      {15, 0, 255, 191},  {15, 64, 64, 32},   {15, 192, 0, 8},    {15, 192, 32, 49},   {15, 192, 33, 48},
-      {15, 255, 0, 15},   {15, 255, 128, 159}, {16, 64, 128, 1},  {16, 64, 192, 129},  {16, 127, 255, 255},
-      {16, 192, 64, 129}, {16, 192, 33, 66},  {11, 64, 128, 170}, {11, 192, 33, 132},  {12, 64, 192, 7},
-      {12, 192, 64, 2},   {12, 192, 128, 87}, {2, 50, 200, 0},    {2, 200, 50, 150},   {12, 0, 254, 0},
-      {11, 255, 1, 255},  {17, 128, 77, 77},  {18, 127, 255, 254}, {4, 0, 0, 0},       {4, 1, 0, 255},
+      {10, 0, 192, 127},  {10, 0, 255, 253},   {10, 64, 192, 159},  {10, 255, 128, 255}, {10, 192, 255, 254},
+      {14, 64, 255, 128}, {14, 192, 0, 127},   {14, 255, 0, 253},   {14, 255, 128, 254}, {15, 0, 128, 64},
+      {15, 0, 255, 191},  {15, 64, 64, 32},    {15, 192, 0, 8},     {15, 192, 32, 49},   {15, 192, 33, 48},
+      {15, 255, 0, 15},   {15, 255, 128, 159}, {16, 64, 128, 1},    {16, 64, 192, 129},  {16, 127, 255, 255},
+      {16, 192, 64, 129}, {16, 192, 33, 66},   {11, 64, 128, 170},  {11, 192, 33, 132},  {12, 64, 192, 7},
+      {12, 192, 64, 2},   {12, 192, 128, 87},  {2, 50, 200, 0},     {2, 200, 50, 150},   {12, 0, 254, 0},
+      {11, 255, 1, 255},  {17, 128, 77, 77},   {18, 127, 255, 254}, {4, 0, 0, 0},        {4, 1, 0, 255},
   };
   for (const Sample& s : samples) {
     EXPECT_EQ(BlendModeFormula(s.mode, s.l, s.b), s.f) << "mode " << s.mode << " (" << s.l << ", " << s.b << ")";
@@ -216,9 +217,7 @@ TEST_F(BlendTablesTest, DispatchTablesAreFullExceptMaskAlphaColumnOne) {
     }
     EXPECT_NE(BlendRowMaskAlphaTable[2 * mode], nullptr);
     EXPECT_EQ(BlendRowMaskAlphaTable[2 * mode + 1], nullptr);
-    if (mode != kBlendNormal) {
-      EXPECT_EQ(BlendRowMaskTable[2 * mode], BlendRowMaskTable[2 * mode + 1]);
-    }
+    if (mode != kBlendNormal) { EXPECT_EQ(BlendRowMaskTable[2 * mode], BlendRowMaskTable[2 * mode + 1]); }
   }
   EXPECT_NE(BlendRowMaskTable[0], BlendRowMaskTable[1]);
 }

@@ -46,8 +46,10 @@ TEST_F(CgOntoCgTest, ClipOffsetBlitIntersectsWithTheTarget) {
     int32_t x, y;
     BlitRectRecord want;
   } cases[] = {
-      {10, 5, {0, 0, 10, 5, 30, 20}},      {-5, -7, {5, 7, 0, 0, 25, 13}},
-      {90, 40, {0, 0, 90, 40, 10, 10}},    {-5, 40, {5, 0, 0, 40, 25, 10}},
+      {10, 5, {0, 0, 10, 5, 30, 20}},
+      {-5, -7, {5, 7, 0, 0, 25, 13}},
+      {90, 40, {0, 0, 90, 40, 10, 10}},
+      {-5, 40, {5, 0, 0, 40, 25, 10}},
   };
   for (const Case& c : cases) {
     ClipOffsetBlit(&t, &s, OffsetBlitCode(&t, &s, c.x, c.y), c.x, c.y);

@@ -12,10 +12,10 @@
 #include "graphics/compose_folder.h"
 #include "graphics/dirty_areas.h"
 #include "graphics/pixel_kernels.h"
+#include "graphics/pixel_workers.h"
 #include "platform/fake/fake_notice.h"
 #include "script/errors/error_report.h"
 #include "script/vm/stop_flag.h"
-#include "graphics/pixel_workers.h"
 #include "support/writer/cg_tree_fixture.h"
 
 namespace {
@@ -62,8 +62,7 @@ TEST_F(ComposeTest, StackOfModesOverAnOpaqueBackground) {
   ObjectTreeNode* half = AddTestCg("W0/half", 3, 1, 2, 0x00C0C0C0);
   R(half)->opacity = 128;
   ASSERT_EQ(ComposeCgFolder(w0, 0), 0);
-  const Words want = {0x7F808080, 0xFF404040, 0xFF506070, 0xFF506070,
-                      0x7F808080, 0xFF404040, 0xFF506070, 0xFF506070};
+  const Words want = {0x7F808080, 0xFF404040, 0xFF506070, 0xFF506070, 0x7F808080, 0xFF404040, 0xFF506070, 0xFF506070};
   EXPECT_EQ(CgPixelWords(R(w0)), want);
   EXPECT_EQ(R(w0)->has_alpha, 1);
   EXPECT_EQ(R(w0)->update.left, 0);
@@ -93,8 +92,7 @@ TEST_F(ComposeTest, OnlyTheDirtyRectangleIsRecomposed) {
   FillCgPixels(R(bg), [](int32_t, int32_t) { return 0xFF202020u; });
   R(w0)->dirty = {1, 1, 2, 1};
   ComposeCgFolder(w0, 0);
-  const Words want = {0xFF101010, 0xFF101010, 0xFF101010, 0xFF101010,
-                      0xFF101010, 0xFF202020, 0xFF202020, 0xFF101010};
+  const Words want = {0xFF101010, 0xFF101010, 0xFF101010, 0xFF101010, 0xFF101010, 0xFF202020, 0xFF202020, 0xFF101010};
   EXPECT_EQ(CgPixelWords(R(w0)), want);
 }
 
@@ -236,8 +234,8 @@ TEST_F(ComposeTest, CgsWithoutPixelsAndScriptValuesOutOfRange) {
   std::free(R(empty)->pixels);
   R(empty)->pixels = nullptr;
   ObjectTreeNode* odd = AddTestCg("W0/odd", 2, 1, 1, 0xFF112233);
-  R(odd)->blend_mode = 77;   // no such mode: drawn as Normal
-  R(odd)->opacity = 1000;    // above 256: drawn at 256
+  R(odd)->blend_mode = 77;  // no such mode: drawn as Normal
+  R(odd)->opacity = 1000;   // above 256: drawn at 256
   ObjectTreeNode* far = AddTestCg("W0/far", 3, 8192, 1, 0xFFFFFFFF);
   R(far)->x = INT64_MIN + 5;  // far off to the left
   ObjectTreeNode* neg = AddTestCg("W0/neg", 4, 1, 1, 0xFFFFFFFF);
@@ -264,7 +262,9 @@ void BuildRandomTree(uint32_t seed) {
   CgRecord* w = CgRecordOf(w0);
   w->dirty = {-5, 3, 70, 35};
   w->has_dirty_rect = 1;
-  auto random_pixels = [&](CgRecord* r) { FillCgPixels(r, [&](int32_t, int32_t) { return static_cast<uint32_t>(rng()); }); };
+  auto random_pixels = [&](CgRecord* r) {
+    FillCgPixels(r, [&](int32_t, int32_t) { return static_cast<uint32_t>(rng()); });
+  };
   ObjectTreeNode* rule = AddTestCg("W0/rule", 1, 20, 15, 0);
   CgRecord* rr = CgRecordOf(rule);
   rr->visible = 0;
@@ -337,14 +337,17 @@ struct MaskedChild {
   int8_t mode;
   uint8_t has_alpha;
 };
-const MaskedChild kMaskedChildren[] = {
-    {140, 37, 256, kBlendNormal, 0}, {60, 256, 200, kBlendMultiply, 0}, {200, 0, 256, kBlendScreen, 1},
-    {90, 120, 130, kBlendNormal, 1}};
+const MaskedChild kMaskedChildren[] = {{140, 37, 256, kBlendNormal, 0},
+                                       {60, 256, 200, kBlendMultiply, 0},
+                                       {200, 0, 256, kBlendScreen, 1},
+                                       {90, 120, 130, kBlendNormal, 1}};
 constexpr int32_t kTallW = 37, kTallH = 203;
 
 ObjectTreeNode* BuildMaskedTree() {
   std::mt19937 rng(77);
-  auto random_pixels = [&](CgRecord* r) { FillCgPixels(r, [&](int32_t, int32_t) { return static_cast<uint32_t>(rng()); }); };
+  auto random_pixels = [&](CgRecord* r) {
+    FillCgPixels(r, [&](int32_t, int32_t) { return static_cast<uint32_t>(rng()); });
+  };
   ObjectTreeNode* w0 = AddTestCgFolder("W0", 1, kTallW, kTallH);
   CgRecord* w = CgRecordOf(w0);
   w->dirty = {0, 0, kTallW - 1, kTallH - 1};
@@ -383,8 +386,8 @@ Words DrawMaskedTreeByHand() {
     const CgRecord* m = CgRecordOf(c->next_sibling);
     const int32_t op = m->opacity;
     BuildMaskWeightTable(m->mask_level, m->mask_softness, op);
-    const BlendRowMaskFn fn = m->has_alpha ? BlendRowMaskAlphaTable[2 * m->blend_mode]
-                                           : BlendRowMaskTable[2 * m->blend_mode + (op >> 8)];
+    const BlendRowMaskFn fn =
+        m->has_alpha ? BlendRowMaskAlphaTable[2 * m->blend_mode] : BlendRowMaskTable[2 * m->blend_mode + (op >> 8)];
     for (int32_t y = 0; y < kTallH; ++y) {
       const size_t at = size_t(y) * kTallW * 4;
       fn(out.data() + at, m->pixels + at, rule->pixels + at, m->mask_level, m->mask_softness, kTallW * 4);
@@ -404,9 +407,7 @@ TEST_F(ComposeTest, MaskedChildrenKeepTheirOwnWeightsInEveryBand) {
       ClearTestCgTree();
       ResetTestCgTree(640, 480);
       ObjectTreeNode* w0 = BuildMaskedTree();
-      if (workers > 0) {
-        ASSERT_EQ(StartPixelWorkers(workers), 0);
-      }
+      if (workers > 0) { ASSERT_EQ(StartPixelWorkers(workers), 0); }
       EXPECT_EQ(ComposeCgFolder(w0, 1), 0);
       StopPixelWorkers();
       EXPECT_EQ(CgPixelWords(R(w0)), want) << int{workers} << " workers, kernel level " << int{level};
@@ -436,9 +437,7 @@ TEST_F(ComposeTest, ChildrenBelowAFailingMaskAreDrawn) {
     SetCgMaskPath(R(bad), "rule");
     R(bad)->mask_level = 100;
     R(AddTestCg("W0/top", 5, 8, 150, 0xFFFFFFFF))->opacity = 255;  // not opaque: no start child above
-    if (workers > 0) {
-      ASSERT_EQ(StartPixelWorkers(workers), 0);
-    }
+    if (workers > 0) { ASSERT_EQ(StartPixelWorkers(workers), 0); }
     EXPECT_EQ(ComposeCgFolder(w0, 0), -1);
     StopPixelWorkers();
     EXPECT_EQ(TheFakeNotices.ErrorCodes(), std::vector<int32_t>{100310});

@@ -9,8 +9,8 @@
 
 #include "graphics/cpu_scalers.h"
 #include "graphics/letterbox.h"
-#include "script/vm/stop_flag.h"
 #include "graphics/pixel_workers.h"
+#include "script/vm/stop_flag.h"
 
 namespace {
 
@@ -18,13 +18,16 @@ namespace {
 struct Picture {
   int32_t w, h;
   std::vector<uint8_t> bytes;
-  Picture(int32_t width, int32_t height) : w(width), h(height), bytes(static_cast<size_t>(width) * 4 * (height + 1) + 4) {}
+  Picture(int32_t width, int32_t height)
+      : w(width), h(height), bytes(static_cast<size_t>(width) * 4 * (height + 1) + 4) {}
   uint32_t At(int32_t x, int32_t y) const {
     uint32_t v;
     std::memcpy(&v, bytes.data() + (static_cast<size_t>(y) * w + x) * 4, 4);
     return v;
   }
-  void Set(int32_t x, int32_t y, uint32_t v) { std::memcpy(bytes.data() + (static_cast<size_t>(y) * w + x) * 4, &v, 4); }
+  void Set(int32_t x, int32_t y, uint32_t v) {
+    std::memcpy(bytes.data() + (static_cast<size_t>(y) * w + x) * 4, &v, 4);
+  }
   uint8_t* data() { return bytes.data(); }
 };
 

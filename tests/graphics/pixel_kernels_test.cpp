@@ -332,51 +332,84 @@ TEST_P(KernelTest, ByteKernelsMatchTheirModels) {
   for (int round = 0; round < kRounds; ++round) {
     const int n = RandomLength(false);
     const int a = static_cast<int>(rng_() % 4 == 0 ? 128 : rng_() % 256);
-    Check(n, 0, [&](Runs& r) { k.lerp_const(r.dst, r.src, a, n); },
-          [&](Runs& r) { ModelLerpConst(set, r.dst, r.src, a, n); }, "slot 4");
+    Check(
+        n, 0, [&](Runs& r) { k.lerp_const(r.dst, r.src, a, n); },
+        [&](Runs& r) { ModelLerpConst(set, r.dst, r.src, a, n); }, "slot 4");
     const int t = static_cast<int>(rng_() % 4 == 0 ? 128 : 1 + rng_() % 256);
-    Check(n, 0, [&](Runs& r) { k.lerp3(r.dst, r.src, r.aux, t, n); },
-          [&](Runs& r) { ModelLerp3(set, r.dst, r.src, r.aux, t, n); }, "slot 8");
-    Check(n, 0, [&](Runs& r) { k.add_saturate(r.dst, r.src, n); },
-          [&](Runs& r) { for (int i = 0; i < n; ++i) r.dst[i] = B8(std::min(255, r.dst[i] + r.src[i])); }, "slot 9");
+    Check(
+        n, 0, [&](Runs& r) { k.lerp3(r.dst, r.src, r.aux, t, n); },
+        [&](Runs& r) { ModelLerp3(set, r.dst, r.src, r.aux, t, n); }, "slot 8");
+    Check(
+        n, 0, [&](Runs& r) { k.add_saturate(r.dst, r.src, n); },
+        [&](Runs& r) {
+          for (int i = 0; i < n; ++i) r.dst[i] = B8(std::min(255, r.dst[i] + r.src[i]));
+        },
+        "slot 9");
     const int kk = static_cast<int>(rng_() % 257);
-    Check(n, 0, [&](Runs& r) { k.add_scaled(r.dst, r.src, kk, n); },
-          [&](Runs& r) { ModelAddScaled(r.dst, r.src, kk, n); }, "slot 10");
-    Check(n, 0, [&](Runs& r) { k.subtract(r.dst, r.src, n); },
-          [&](Runs& r) { for (int i = 0; i < n; ++i) r.dst[i] = B8(std::max(0, r.src[i] - r.dst[i])); }, "slot 11");
-    Check(n, 0, [&](Runs& r) { k.multiply(r.dst, r.src, n); }, [&](Runs& r) { ModelMultiply(r.dst, r.src, n); },
-          "slot 12");
-    Check(n, 0, [&](Runs& r) { k.screen(r.dst, r.src, n); }, [&](Runs& r) { ModelScreen(set, r.dst, r.src, n); },
-          "slot 13");
+    Check(
+        n, 0, [&](Runs& r) { k.add_scaled(r.dst, r.src, kk, n); },
+        [&](Runs& r) { ModelAddScaled(r.dst, r.src, kk, n); }, "slot 10");
+    Check(
+        n, 0, [&](Runs& r) { k.subtract(r.dst, r.src, n); },
+        [&](Runs& r) {
+          for (int i = 0; i < n; ++i) r.dst[i] = B8(std::max(0, r.src[i] - r.dst[i]));
+        },
+        "slot 11");
+    Check(
+        n, 0, [&](Runs& r) { k.multiply(r.dst, r.src, n); }, [&](Runs& r) { ModelMultiply(r.dst, r.src, n); },
+        "slot 12");
+    Check(
+        n, 0, [&](Runs& r) { k.screen(r.dst, r.src, n); }, [&](Runs& r) { ModelScreen(set, r.dst, r.src, n); },
+        "slot 13");
     const int op = static_cast<int>(rng_() % 257);
-    Check(n, 0, [&](Runs& r) { k.screen_opacity(r.dst, r.src, op, n); },
-          [&](Runs& r) {
-            for (int i = 0; i < n; ++i) {
-              const int d = r.dst[i], s = r.src[i];
-              r.dst[i] = B8(d + (((s + d - Div255(s * d) - d) * op) >> 8));
-            }
-          },
-          "slot 14");
-    Check(n, 0, [&](Runs& r) { k.max(r.dst, r.src, n); },
-          [&](Runs& r) { for (int i = 0; i < n; ++i) r.dst[i] = std::max(r.dst[i], r.src[i]); }, "slot 15");
-    Check(n, 0, [&](Runs& r) { k.min(r.dst, r.src, n); },
-          [&](Runs& r) { for (int i = 0; i < n; ++i) r.dst[i] = std::min(r.dst[i], r.src[i]); }, "slot 16");
-    Check(n, 0, [&](Runs& r) { k.linear_burn(r.dst, r.src, n); },
-          [&](Runs& r) { for (int i = 0; i < n; ++i) r.dst[i] = B8(std::max(0, r.dst[i] + r.src[i] - 255)); },
-          "slot 17");
-    Check(n, 0, [&](Runs& r) { k.linear_light(r.dst, r.src, n); },
-          [&](Runs& r) {
-            for (int i = 0; i < n; ++i) r.dst[i] = B8(std::clamp(r.dst[i] + 2 * r.src[i] - 256, 0, 255));
-          },
-          "slot 18");
+    Check(
+        n, 0, [&](Runs& r) { k.screen_opacity(r.dst, r.src, op, n); },
+        [&](Runs& r) {
+          for (int i = 0; i < n; ++i) {
+            const int d = r.dst[i], s = r.src[i];
+            r.dst[i] = B8(d + (((s + d - Div255(s * d) - d) * op) >> 8));
+          }
+        },
+        "slot 14");
+    Check(
+        n, 0, [&](Runs& r) { k.max(r.dst, r.src, n); },
+        [&](Runs& r) {
+          for (int i = 0; i < n; ++i) r.dst[i] = std::max(r.dst[i], r.src[i]);
+        },
+        "slot 15");
+    Check(
+        n, 0, [&](Runs& r) { k.min(r.dst, r.src, n); },
+        [&](Runs& r) {
+          for (int i = 0; i < n; ++i) r.dst[i] = std::min(r.dst[i], r.src[i]);
+        },
+        "slot 16");
+    Check(
+        n, 0, [&](Runs& r) { k.linear_burn(r.dst, r.src, n); },
+        [&](Runs& r) {
+          for (int i = 0; i < n; ++i) r.dst[i] = B8(std::max(0, r.dst[i] + r.src[i] - 255));
+        },
+        "slot 17");
+    Check(
+        n, 0, [&](Runs& r) { k.linear_light(r.dst, r.src, n); },
+        [&](Runs& r) {
+          for (int i = 0; i < n; ++i) r.dst[i] = B8(std::clamp(r.dst[i] + 2 * r.src[i] - 256, 0, 255));
+        },
+        "slot 18");
     const int value = static_cast<int>(rng_());
-    Check(n, 0, [&](Runs& r) { k.zero_fill(r.dst, n); }, [&](Runs& r) { std::memset(r.dst, 0, n); }, "slot 0");
-    Check(n, 0, [&](Runs& r) { k.fill_bytes(r.dst, n, value); },
-          [&](Runs& r) { std::memset(r.dst, value & 0xFF, n); }, "slot 1");
+    Check(
+        n, 0, [&](Runs& r) { k.zero_fill(r.dst, n); }, [&](Runs& r) { std::memset(r.dst, 0, n); }, "slot 0");
+    Check(
+        n, 0, [&](Runs& r) { k.fill_bytes(r.dst, n, value); }, [&](Runs& r) { std::memset(r.dst, value & 0xFF, n); },
+        "slot 1");
     const uint32_t pixel = static_cast<uint32_t>(rng_());
-    Check(n, 0, [&](Runs& r) { k.fill_pixels(r.dst, n, pixel); },
-          [&](Runs& r) { for (int i = 0; i + 4 <= n; i += 4) std::memcpy(r.dst + i, &pixel, 4); }, "slot 2");
-    Check(n, 0, [&](Runs& r) { k.copy(r.dst, r.src, n); }, [&](Runs& r) { std::memcpy(r.dst, r.src, n); }, "slot 3");
+    Check(
+        n, 0, [&](Runs& r) { k.fill_pixels(r.dst, n, pixel); },
+        [&](Runs& r) {
+          for (int i = 0; i + 4 <= n; i += 4) std::memcpy(r.dst + i, &pixel, 4);
+        },
+        "slot 2");
+    Check(
+        n, 0, [&](Runs& r) { k.copy(r.dst, r.src, n); }, [&](Runs& r) { std::memcpy(r.dst, r.src, n); }, "slot 3");
   }
 }
 
@@ -385,24 +418,32 @@ TEST_P(KernelTest, PixelKernelsMatchTheirModels) {
   const PixelKernelTable& k = Kernels(set);
   for (int round = 0; round < kRounds; ++round) {
     const int n = RandomLength(true);
-    Check(n, 0, [&](Runs& r) { k.alpha_lerp(r.dst, r.src, n); },
-          [&](Runs& r) { ModelAlphaLerp(set, r.dst, r.src, n); }, "slot 5");
+    Check(
+        n, 0, [&](Runs& r) { k.alpha_lerp(r.dst, r.src, n); }, [&](Runs& r) { ModelAlphaLerp(set, r.dst, r.src, n); },
+        "slot 5");
     const int op = static_cast<int>(rng_() % 257);
-    Check(n, 0, [&](Runs& r) { k.alpha_lerp_opacity(r.dst, r.src, op, n); },
-          [&](Runs& r) { ModelAlphaLerpOpacity(set, r.dst, r.src, op, n); }, "slot 6");
-    Check(n, 0, [&](Runs& r) { k.over(r.dst, r.src, n); },
-          [&](Runs& r) { for (int i = 0; i + 4 <= n; i += 4) OverModelPixel(r.dst + i, r.src + i, r.dst[i + 3]); },
-          "slot 20");
-    Check(n, 0, [&](Runs& r) { k.over_opacity(r.dst, r.src, op, n); },
-          [&](Runs& r) { ModelOverOpacity(r.dst, r.src, op, n); }, "slot 21");
+    Check(
+        n, 0, [&](Runs& r) { k.alpha_lerp_opacity(r.dst, r.src, op, n); },
+        [&](Runs& r) { ModelAlphaLerpOpacity(set, r.dst, r.src, op, n); }, "slot 6");
+    Check(
+        n, 0, [&](Runs& r) { k.over(r.dst, r.src, n); },
+        [&](Runs& r) {
+          for (int i = 0; i + 4 <= n; i += 4) OverModelPixel(r.dst + i, r.src + i, r.dst[i + 3]);
+        },
+        "slot 20");
+    Check(
+        n, 0, [&](Runs& r) { k.over_opacity(r.dst, r.src, op, n); },
+        [&](Runs& r) { ModelOverOpacity(r.dst, r.src, op, n); }, "slot 21");
     const int scale = static_cast<int>(rng_() % 257);
-    Check(n, 0, [&](Runs& r) { k.over_dest_scale(r.dst, r.src, scale, n); },
-          [&](Runs& r) {
-            for (int i = 0; i + 4 <= n; i += 4) OverModelPixel(r.dst + i, r.src + i, (r.dst[i + 3] * scale) >> 8);
-          },
-          "slot 22");
-    Check(n, 0, [&](Runs& r) { k.over_dest_scale_opacity(r.dst, r.src, scale, op, n); },
-          [&](Runs& r) { ModelOverDestScaleOpacity(r.dst, r.src, scale, op, n); }, "slot 23");
+    Check(
+        n, 0, [&](Runs& r) { k.over_dest_scale(r.dst, r.src, scale, n); },
+        [&](Runs& r) {
+          for (int i = 0; i + 4 <= n; i += 4) OverModelPixel(r.dst + i, r.src + i, (r.dst[i + 3] * scale) >> 8);
+        },
+        "slot 22");
+    Check(
+        n, 0, [&](Runs& r) { k.over_dest_scale_opacity(r.dst, r.src, scale, op, n); },
+        [&](Runs& r) { ModelOverDestScaleOpacity(r.dst, r.src, scale, op, n); }, "slot 23");
   }
 }
 
@@ -416,8 +457,9 @@ TEST_P(KernelTest, MaskKernelMatchesItsModel) {
     const int softness = softness_cases[rng_() % std::size(softness_cases)];
     const int opacity = rng_() % 2 ? 256 : static_cast<int>(rng_() % 257);
     BuildMaskWeightTable(level, softness, opacity);
-    Check(n, 0, [&](Runs& r) { k.mask_lerp(r.dst, r.src, r.aux, level, softness, n); },
-          [&](Runs& r) { ModelMaskLerp(set, r.dst, r.src, r.aux, level, softness, n); }, "slot 7");
+    Check(
+        n, 0, [&](Runs& r) { k.mask_lerp(r.dst, r.src, r.aux, level, softness, n); },
+        [&](Runs& r) { ModelMaskLerp(set, r.dst, r.src, r.aux, level, softness, n); }, "slot 7");
   }
 }
 
@@ -428,8 +470,9 @@ TEST_P(KernelTest, BoxAverageMatchesItsModel) {
     const int count = static_cast<int>(rng_() % 24);
     const int row_pixels = 2 * count + static_cast<int>(rng_() % 4);
     // src holds two source rows; only `count` output pixels are written.
-    Check(count * 4, row_pixels * 8, [&](Runs& r) { k.box_average_2x2(r.dst, r.src, row_pixels, count); },
-          [&](Runs& r) { ModelBoxAverage(set, r.dst, r.src, row_pixels, count); }, "slot 19");
+    Check(
+        count * 4, row_pixels * 8, [&](Runs& r) { k.box_average_2x2(r.dst, r.src, row_pixels, count); },
+        [&](Runs& r) { ModelBoxAverage(set, r.dst, r.src, row_pixels, count); }, "slot 19");
   }
 }
 
@@ -579,7 +622,8 @@ TEST(KernelCases, OpacityOversStayBetweenDestinationAndSource) {
 TEST(KernelCases, CrossfadeAtFullWeightGivesTheSecondRun) {
   for (Set set : {Set::kPlain, Set::kSimd}) {
     Row out{}, a{}, b{};
-    for (int i = 0; i < 40; ++i) a.bytes[i] = static_cast<uint8_t>(i * 7), b.bytes[i] = static_cast<uint8_t>(255 - i * 5);
+    for (int i = 0; i < 40; ++i)
+      a.bytes[i] = static_cast<uint8_t>(i * 7), b.bytes[i] = static_cast<uint8_t>(255 - i * 5);
     Kernels(set).lerp3(out.bytes, a.bytes, b.bytes, 256, 40);
     EXPECT_EQ(0, std::memcmp(out.bytes, b.bytes, 40));
   }

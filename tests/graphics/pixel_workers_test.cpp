@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "script/vm/stop_flag.h"
 #include "graphics/pixel_workers.h"
+#include "script/vm/stop_flag.h"
 
 namespace {
 
@@ -182,14 +182,12 @@ TEST_F(PixelWorkersTest, EveryBandRunsOnceWhateverRunsIt) {
       {0, 9, -1, 0, true},
       {1, 9, -1, 0, false},
       {2, 64, -1, 0, false},
-      {2, 1, -1, 0, true},                         // a single band wakes no worker
-      {2, 9, SmallPixelJobLimit - 1, 0, true},     // small work stays on the calling thread
-      {2, 9, -1, 1, true},                         // the workers may have ended
+      {2, 1, -1, 0, true},                      // a single band wakes no worker
+      {2, 9, SmallPixelJobLimit - 1, 0, true},  // small work stays on the calling thread
+      {2, 9, -1, 1, true},                      // the workers may have ended
   };
   for (const Case& c : cases) {
-    if (c.workers > 0) {
-      ASSERT_EQ(StartPixelWorkers(c.workers), 0);
-    }
+    if (c.workers > 0) { ASSERT_EQ(StartPixelWorkers(c.workers), 0); }
     // Many dispatches, so that a worker that woke late still gets a band in some of them.
     for (int round = 0; round < 50; ++round) {
       BandLog log;
@@ -199,9 +197,7 @@ TEST_F(PixelWorkersTest, EveryBandRunsOnceWhateverRunsIt) {
       RunPixelBands(LogBand, &log, c.bands, c.work_pixels);
       StopFlag = 0;
       for (int32_t b = 0; b < 64; ++b) ASSERT_EQ(log.runs[b].load(), b < c.bands ? 1 : 0) << "band " << b;
-      if (c.caller_runs_all) {
-        ASSERT_EQ(log.on_caller.load(), c.bands);
-      }
+      if (c.caller_runs_all) { ASSERT_EQ(log.on_caller.load(), c.bands); }
     }
     StopPixelWorkers();
   }

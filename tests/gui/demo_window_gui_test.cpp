@@ -102,7 +102,10 @@ TEST_P(DemoWindowGuiTest, ShowsTheComposedPictureAndTakesKeys) {
   QGuiApplication app(argc, argv);
   QImage shot;
   auto capture = [&] {
-    shot = QGuiApplication::primaryScreen()->grabWindow(std::stoull(window)).toImage().convertToFormat(QImage::Format_RGB32);
+    shot = QGuiApplication::primaryScreen()
+               ->grabWindow(std::stoull(window))
+               .toImage()
+               .convertToFormat(QImage::Format_RGB32);
     return shot.width() == demo::kScreenW && shot.height() == demo::kScreenH &&
            Near(shot.pixel(600, 100), demo::BackgroundAt(600, 100), 0);
   };

@@ -112,8 +112,15 @@ TEST_F(QtWindowsOnDisplay, PresentedPictureIsOnTheScreen) {
 }
 
 TEST_F(QtWindowsOnDisplay, ErrorDialogForAFrameThread) {
-  const ErrorDialogRequest request = {104060, "Kestrix Debug Info.", "[a.png]\x83\x74\x83\x40\x83\x43\x83\x8b",
-                                      "", nullptr, 1, EditorButton::kDisabled, nullptr, nullptr};
+  const ErrorDialogRequest request = {104060,
+                                      "Kestrix Debug Info.",
+                                      "[a.png]\x83\x74\x83\x40\x83\x43\x83\x8b",
+                                      "",
+                                      nullptr,
+                                      1,
+                                      EditorButton::kDisabled,
+                                      nullptr,
+                                      nullptr};
   std::atomic<bool> returned{false};
   std::thread frame([&] {
     GetNoticeBackend()->error_dialog(&request);

@@ -72,8 +72,8 @@ TEST_F(TerminationSignalOnDisplay, TheCloseQuestionEndsUnanswered) {
 
 TEST_F(TerminationSignalOnDisplay, TheErrorDialogEnds) {
   // The error dialog ignores Escape and its close box; a signal still ends it.
-  const ErrorDialogRequest request = {104060, "Kestrix Debug Info.", "[a.png] text", "text", nullptr, 1,
-                                      EditorButton::kAbsent, nullptr, nullptr};
+  const ErrorDialogRequest request = {104060, "Kestrix Debug Info.", "[a.png] text", "text", nullptr,
+                                      1,      EditorButton::kAbsent, nullptr,        nullptr};
   SignalWhenABoxIsOpen();
   GetNoticeBackend()->error_dialog(&request);
   StopPolling();

@@ -33,7 +33,8 @@ TEST_P(BmpDepths, RowsArePaddedAndStoredBottomUp) {
   const int colours = c.bits <= 8 ? 1 << c.bits : 0;
   for (int i = 0; i < colours; ++i) f.palette.push_back(0x010203u * static_cast<uint32_t>(i) + 0x400000u);
   for (int i = 0; i < c.width * 3; ++i) {
-    f.pixels.push_back(colours ? static_cast<uint32_t>((i * 7 + 1) % colours) : 0x80000000u | (0x10101u * static_cast<uint32_t>(i)) | 0x3);
+    f.pixels.push_back(colours ? static_cast<uint32_t>((i * 7 + 1) % colours)
+                               : 0x80000000u | (0x10101u * static_cast<uint32_t>(i)) | 0x3);
   }
   const auto file = BuildBmp(f);
   ASSERT_EQ(file.size(), 54 + f.palette.size() * 4 + c.stride * 3);
@@ -162,7 +163,8 @@ std::vector<RefusalCase> Refusals() {
   });
   add("sixteen_bits", 100090, [](BmpFixture& f) { f.bits = 16; });
   add("zero_bits", 100090, [](BmpFixture& f) { f.bits = 0; });
-  add("rows_past_the_end", 100080, [](BmpFixture&) {}, 1);
+  add(
+      "rows_past_the_end", 100080, [](BmpFixture&) {}, 1);
   add("offset_past_the_end", 100080, [](BmpFixture&) {});
   out.back().offset_field = 0xFFFFFFF0;
   add("palette_past_the_end", 100080, [](BmpFixture& f) {

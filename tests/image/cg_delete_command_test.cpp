@@ -22,13 +22,13 @@ std::vector<uint8_t> OnePixelBmp(uint32_t colour) {
 }
 
 void MakeTree(kxw::ScriptWriter& s) {
-  s.Cmd(cmd::kCgSet, {StrArg(kw::kCgPath, "f/"), IntArg(kw::kCgWidth, 8), IntArg(kw::kCgHeight, 8),
-                      IntArg(kw::kCgOrder, 1)});
-  s.Cmd(cmd::kCgSet, {StrArg(kw::kCgPath, "f/g/"), IntArg(kw::kCgWidth, 4), IntArg(kw::kCgHeight, 4),
-                      IntArg(kw::kCgOrder, 1)});
+  s.Cmd(cmd::kCgSet,
+        {StrArg(kw::kCgPath, "f/"), IntArg(kw::kCgWidth, 8), IntArg(kw::kCgHeight, 8), IntArg(kw::kCgOrder, 1)});
+  s.Cmd(cmd::kCgSet,
+        {StrArg(kw::kCgPath, "f/g/"), IntArg(kw::kCgWidth, 4), IntArg(kw::kCgHeight, 4), IntArg(kw::kCgOrder, 1)});
   s.Cmd(cmd::kCgSet, {StrArg(kw::kCgPath, "f/g/deep"), StrArg(kw::kCgFile, "red"), IntArg(kw::kCgOrder, 1)});
-  s.Cmd(cmd::kCgSet, {StrArg(kw::kCgPath, "f/a"), StrArg(kw::kCgFile, "red"), IntArg(kw::kCgOrder, 2),
-                      IntArg(kw::kCgX, 30)});
+  s.Cmd(cmd::kCgSet,
+        {StrArg(kw::kCgPath, "f/a"), StrArg(kw::kCgFile, "red"), IntArg(kw::kCgOrder, 2), IntArg(kw::kCgX, 30)});
   s.Cmd(cmd::kCgSet, {StrArg(kw::kCgPath, "keep"), StrArg(kw::kCgShare, "f/a"), IntArg(kw::kCgOrder, 2)});
 }
 
@@ -52,14 +52,15 @@ TEST_F(CgDeleteTest, FolderGoesWithEverythingBelowItAndSharersKeepTheImage) {
 
 TEST_F(CgDeleteTest, PlainCgsAndMissingOnes) {
   AddFile("red.bmp", OnePixelBmp(0xFFFF0000));
-  EXPECT_EQ(Run({IntVar(1000)}, [](kxw::ScriptWriter& s) {
-              MakeTree(s);
-              s.Cmd(cmd::kCgDelete, {StrArg(0, "f/a")});
-              // A folder path does not name the CG of the same name, and missing CGs are no error.
-              s.Cmd(cmd::kCgDelete, {StrArg(0, "keep/")});
-              s.Cmd(cmd::kCgDelete, {StrArg(0, "f/nothing")});
-              s.Assign(Ref(1000), N(1));
-            }),
+  EXPECT_EQ(Run({IntVar(1000)},
+                [](kxw::ScriptWriter& s) {
+                  MakeTree(s);
+                  s.Cmd(cmd::kCgDelete, {StrArg(0, "f/a")});
+                  // A folder path does not name the CG of the same name, and missing CGs are no error.
+                  s.Cmd(cmd::kCgDelete, {StrArg(0, "keep/")});
+                  s.Cmd(cmd::kCgDelete, {StrArg(0, "f/nothing")});
+                  s.Assign(Ref(1000), N(1));
+                }),
             0);
   EXPECT_EQ(Int(1000), 1);
   EXPECT_EQ(Node("W0/f/a"), nullptr);
@@ -74,10 +75,11 @@ TEST_F(CgDeleteTest, PathErrorsStopTheScript) {
   for (const char* path : {"./a b", "no/such/folder/"}) {
     TearDown();
     SetUp();
-    EXPECT_EQ(Run({IntVar(1000)}, [&](kxw::ScriptWriter& s) {
-                s.Cmd(cmd::kCgDelete, {StrArg(0, path)});
-                s.Assign(Ref(1000), N(1));
-              }),
+    EXPECT_EQ(Run({IntVar(1000)},
+                  [&](kxw::ScriptWriter& s) {
+                    s.Cmd(cmd::kCgDelete, {StrArg(0, path)});
+                    s.Assign(Ref(1000), N(1));
+                  }),
               std::string(path) == "./a b" ? 100242 : 100230);
     EXPECT_EQ(Int(1000), 0);
   }

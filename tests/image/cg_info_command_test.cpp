@@ -15,9 +15,9 @@ namespace cmd = kxw::cmd;
 namespace kw = kxw::kw;
 using kxw::ArgSpec;
 
-constexpr uint16_t kOut = 1000;     // integer result
-constexpr uint16_t kFloat = 1001;   // floating-point result
-constexpr uint16_t kText = 1002;    // string result
+constexpr uint16_t kOut = 1000;    // integer result
+constexpr uint16_t kFloat = 1001;  // floating-point result
+constexpr uint16_t kText = 1002;   // string result
 
 class CgInfoTest : public CgGameTest {
  protected:
@@ -82,7 +82,7 @@ TEST_F(CgInfoTest, AttributeQueries) {
   const std::vector<Case> cases = {
       {{Flag(kw::kInfoCgExists)}, 1},
       {{Flag(kw::kInfoCgWidth), Flag(kw::kInfoCgExists)}, 1},  // existence is asked first
-      {{Flag(kw::kInfoCgVisible)}, -1},                       // a signed byte
+      {{Flag(kw::kInfoCgVisible)}, -1},                        // a signed byte
       {{Flag(kw::kInfoCgOpacity)}, 200},
       {{Flag(kw::kInfoCgMaskLevel)}, 100},
       {{Flag(kw::kInfoCgMaskSoftness)}, 12},
@@ -126,11 +126,9 @@ TEST_F(CgInfoTest, MissingCgsGiveZeroOrEmptyText) {
     uint16_t into;
   };
   const std::vector<Case> cases = {
-      {{Flag(kw::kInfoCgWidth)}, kOut},
-      {{Flag(kw::kInfoCgWindowColour)}, kOut},
+      {{Flag(kw::kInfoCgWidth)}, kOut},       {{Flag(kw::kInfoCgWindowColour)}, kOut},
       {{Flag(kw::kInfoCgPointColour)}, kOut},  // no error for the missing point either
-      {{Flag(kw::kInfoCgMaskPath)}, kText},
-      {{Flag(kw::kInfoCgExists)}, kText},
+      {{Flag(kw::kInfoCgMaskPath)}, kText},   {{Flag(kw::kInfoCgExists)}, kText},
       {{Flag(kw::kInfoCgOpacity)}, kFloat},
   };
   for (const Case& c : cases) {
@@ -177,9 +175,11 @@ TEST_F(CgInfoTest, PixelOfTheCgAndItsOpaqueArea) {
   // A CG without any pixel of alpha has no opaque area; a point query needs both coordinates.
   TearDown();
   SetUp();
-  EXPECT_EQ(Query([](kxw::ScriptWriter& s) { s.Cmd(cmd::kCgSet, {SetPath("e"), StrArg(kw::kCgFile, "none"),
-                                                                   IntArg(kw::kCgOrder, 1)}); },
-                  {InfoPath("e"), Flag(kw::kInfoCgOpaqueEdge), IntArg(kw::kInfoCgPointX, 3)}),
+  EXPECT_EQ(Query(
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kCgSet, {SetPath("e"), StrArg(kw::kCgFile, "none"), IntArg(kw::kCgOrder, 1)});
+                },
+                {InfoPath("e"), Flag(kw::kInfoCgOpaqueEdge), IntArg(kw::kInfoCgPointX, 3)}),
             0);
   EXPECT_EQ(Int(kOut), -1);
   TearDown();
@@ -200,7 +200,9 @@ TEST_F(CgInfoTest, PixelUnderAPointOfAGameWindow) {
   const std::vector<Case> cases = {
       {0, {IntArg(kw::kInfoCgPointX, 17), IntArg(kw::kInfoCgPointY, 10)}, kw::kInfoCgWindowColour, 0x050233},
       {0, {IntArg(kw::kInfoCgPointX, 17), IntArg(kw::kInfoCgPointY, 10)}, kw::kInfoCgWindowAlpha, 0xC0},
-      {0, {IntArg(kw::kInfoCgPointX, 17), IntArg(kw::kInfoCgPointY, 10)}, kw::kInfoCgWindowPixel,
+      {0,
+       {IntArg(kw::kInfoCgPointX, 17), IntArg(kw::kInfoCgPointY, 10)},
+       kw::kInfoCgWindowPixel,
        static_cast<int32_t>(0xC0050233u)},
       {0, {IntArg(kw::kInfoCgPointX, 12), IntArg(kw::kInfoCgPointY, 8)}, kw::kInfoCgWindowPixel, 0x00808080},
       {0, {IntArg(kw::kInfoCgPointX, 11), IntArg(kw::kInfoCgPointY, 8)}, kw::kInfoCgWindowColour, -1},

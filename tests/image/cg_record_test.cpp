@@ -158,8 +158,16 @@ TEST(CgRecordImage, FieldsAtTheirOffsetsAndNoAddresses) {
   r.sprite_setting18 = 1.5f;
   uint8_t image[kCgRecordImageSize];
   WriteCgRecordImage(&r, image);
-  auto i32 = [&](size_t o) { int32_t v; std::memcpy(&v, image + o, 4); return v; };
-  auto i64 = [&](size_t o) { int64_t v; std::memcpy(&v, image + o, 8); return v; };
+  auto i32 = [&](size_t o) {
+    int32_t v;
+    std::memcpy(&v, image + o, 4);
+    return v;
+  };
+  auto i64 = [&](size_t o) {
+    int64_t v;
+    std::memcpy(&v, image + o, 8);
+    return v;
+  };
   EXPECT_EQ(image[0], 1);
   EXPECT_EQ(i32(4), 0x01020304);
   EXPECT_EQ(i64(8), -1);

@@ -40,12 +40,13 @@ class CgSetTest : public CgGameTest {};
 
 TEST_F(CgSetTest, LoadsANamedImageIntoANewCg) {
   AddFile("img\\pic.bmp", GradientBmp(3, 2, 7));
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kCgSet, {Path("a"), File("Img/Pic"), Order(5), IntArg(kw::kCgX, 4), IntArg(kw::kCgY, 6)});
-              // Missing files give a 1x1 transparent CG without an error.
-              s.Cmd(cmd::kCgSet, {Path("none"), File("nothing"), Order(1)});
-              s.Cmd(cmd::kCgSet, {Path("empty"), File(""), Order(1)});
-            }),
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kCgSet, {Path("a"), File("Img/Pic"), Order(5), IntArg(kw::kCgX, 4), IntArg(kw::kCgY, 6)});
+                  // Missing files give a 1x1 transparent CG without an error.
+                  s.Cmd(cmd::kCgSet, {Path("none"), File("nothing"), Order(1)});
+                  s.Cmd(cmd::kCgSet, {Path("empty"), File(""), Order(1)});
+                }),
             0);
   CgRecord* a = Cg("W0/a");
   ASSERT_NE(a, nullptr);
@@ -65,7 +66,7 @@ TEST_F(CgSetTest, LoadsANamedImageIntoANewCg) {
     EXPECT_EQ(r->has_alpha, 0);
   }
   // The window's root folder learnt about the new CG.
-  EXPECT_EQ(Cg("W0") , nullptr);
+  EXPECT_EQ(Cg("W0"), nullptr);
   CgRecord* root = CgRecordOf(Node("W0", 1));
   EXPECT_EQ(root->needs_redraw, 1);
   EXPECT_EQ(root->has_dirty_rect, 1);
@@ -74,12 +75,13 @@ TEST_F(CgSetTest, LoadsANamedImageIntoANewCg) {
 TEST_F(CgSetTest, SharedRecordsShowTheSamePixels) {
   AddFile("one.bmp", GradientBmp(2, 2, 1));
   AddFile("two.bmp", GradientBmp(4, 1, 2));
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kCgSet, {Path("a"), File("one"), Order(1)});
-              s.Cmd(cmd::kCgSet, {Path("b"), StrArg(kw::kCgShare, "a"), Order(2)});
-              // Loading into the sharer changes both.
-              s.Cmd(cmd::kCgSet, {Path("b"), File("two")});
-            }),
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kCgSet, {Path("a"), File("one"), Order(1)});
+                  s.Cmd(cmd::kCgSet, {Path("b"), StrArg(kw::kCgShare, "a"), Order(2)});
+                  // Loading into the sharer changes both.
+                  s.Cmd(cmd::kCgSet, {Path("b"), File("two")});
+                }),
             0);
   CgRecord* a = Cg("W0/a");
   ASSERT_NE(a, nullptr);
@@ -98,7 +100,8 @@ TEST_F(CgSetTest, CreationErrors) {
   const std::vector<Case> cases = {
       {"missing CG without a creating keyword", {Path("ghost"), IntArg(kw::kCgOpacity, 5)}, 101230},
       {"new CG without an order key", {Path("a"), File("x")}, 100240},
-      {"new folder with an image", {Path("f/"), File("x"), Order(1), IntArg(kw::kCgWidth, 4), IntArg(kw::kCgHeight, 4)},
+      {"new folder with an image",
+       {Path("f/"), File("x"), Order(1), IntArg(kw::kCgWidth, 4), IntArg(kw::kCgHeight, 4)},
        101280},
       {"new folder sharing", {Path("f/"), StrArg(kw::kCgShare, "a")}, 101280},
       {"source of sharing missing", {Path("b"), StrArg(kw::kCgShare, "nobody"), Order(1)}, 101250},
@@ -117,16 +120,17 @@ TEST_F(CgSetTest, CreationErrors) {
 
 TEST_F(CgSetTest, QuietNoOps) {
   int64_t after = 0;
-  EXPECT_EQ(Run({IntVar(1000)}, [](kxw::ScriptWriter& s) {
-              // With check switch 1 off a missing CG is ignored.
-              s.Cmd(cmd::kSetCheckSwitches, {IntArg(2, 0)});
-              s.Cmd(cmd::kCgSet, {Path("ghost"), IntArg(kw::kCgOpacity, 5)});
-              // A folder without all of width, height and order is not made.
-              s.Cmd(cmd::kCgSet, {Path("f/"), IntArg(kw::kCgWidth, 4), Order(1)});
-              // An empty source of sharing ends the command without creating anything.
-              s.Cmd(cmd::kCgSet, {Path("b"), StrArg(kw::kCgShare, ""), Order(1)});
-              s.Assign(Ref(1000), N(77));
-            }),
+  EXPECT_EQ(Run({IntVar(1000)},
+                [](kxw::ScriptWriter& s) {
+                  // With check switch 1 off a missing CG is ignored.
+                  s.Cmd(cmd::kSetCheckSwitches, {IntArg(2, 0)});
+                  s.Cmd(cmd::kCgSet, {Path("ghost"), IntArg(kw::kCgOpacity, 5)});
+                  // A folder without all of width, height and order is not made.
+                  s.Cmd(cmd::kCgSet, {Path("f/"), IntArg(kw::kCgWidth, 4), Order(1)});
+                  // An empty source of sharing ends the command without creating anything.
+                  s.Cmd(cmd::kCgSet, {Path("b"), StrArg(kw::kCgShare, ""), Order(1)});
+                  s.Assign(Ref(1000), N(77));
+                }),
             0);
   after = Int(1000);
   EXPECT_EQ(after, 77) << "the script went on";
@@ -142,12 +146,20 @@ TEST_F(CgSetTest, OperatorsOnSettings) {
     int64_t expected;
   };
   const Case cases[] = {
-      {kw::kCgOpacity, 200, 1, 100, 256}, {kw::kCgOpacity, 100, 2, 300, 0},   {kw::kCgOpacity, 0, 0, 300, 300},
-      {kw::kCgOpacity, 100, 4, 0, 100},   {kw::kCgOpacity, 100, 3, -1, 0},    {kw::kCgOpacity, 100, 5, 7, 100},
-      {kw::kCgMaskLevel, 10, 2, 20, 0},   {kw::kCgMaskLevel, 10, 3, 100, 256},
-      {kw::kCgX, 0, 0, 4294967296, 0},     {kw::kCgX, 0, 0, 0x80000000, -2147483648LL},
-      {kw::kCgX, 10, 3, -3, -30},          {kw::kCgY, 7, 4, 2, 3},
-      {kw::kCgVisible, 1, 0, 0x100, 0},    {kw::kCgBlend, 0, 0, 0x10D, 13},
+      {kw::kCgOpacity, 200, 1, 100, 256},
+      {kw::kCgOpacity, 100, 2, 300, 0},
+      {kw::kCgOpacity, 0, 0, 300, 300},
+      {kw::kCgOpacity, 100, 4, 0, 100},
+      {kw::kCgOpacity, 100, 3, -1, 0},
+      {kw::kCgOpacity, 100, 5, 7, 100},
+      {kw::kCgMaskLevel, 10, 2, 20, 0},
+      {kw::kCgMaskLevel, 10, 3, 100, 256},
+      {kw::kCgX, 0, 0, 4294967296, 0},
+      {kw::kCgX, 0, 0, 0x80000000, -2147483648LL},
+      {kw::kCgX, 10, 3, -3, -30},
+      {kw::kCgY, 7, 4, 2, 3},
+      {kw::kCgVisible, 1, 0, 0x100, 0},
+      {kw::kCgBlend, 0, 0, 0x10D, 13},
       {kw::kCgMaskSoftness, 0, 0, 0x12345, 0x2345},
   };
   for (const Case& c : cases) {
@@ -155,10 +167,11 @@ TEST_F(CgSetTest, OperatorsOnSettings) {
     TearDown();
     SetUp();
     AddFile("p.bmp", GradientBmp(1, 1, 0));
-    EXPECT_EQ(Run({}, [&](kxw::ScriptWriter& s) {
-                s.Cmd(cmd::kCgSet, {Path("a"), File("p"), Order(1), IntArg(c.keyword, c.initial)});
-                s.Cmd(cmd::kCgSet, {Path("a"), CgOp(c.keyword, c.operand, c.op)});
-              }),
+    EXPECT_EQ(Run({},
+                  [&](kxw::ScriptWriter& s) {
+                    s.Cmd(cmd::kCgSet, {Path("a"), File("p"), Order(1), IntArg(c.keyword, c.initial)});
+                    s.Cmd(cmd::kCgSet, {Path("a"), CgOp(c.keyword, c.operand, c.op)});
+                  }),
               0);
     const CgRecord* r = Cg("W0/a");
     ASSERT_NE(r, nullptr);
@@ -178,14 +191,15 @@ TEST_F(CgSetTest, OperatorsOnSettings) {
 
 TEST_F(CgSetTest, OrderKeysReinsertAfterEqualSiblings) {
   AddFile("p.bmp", GradientBmp(1, 1, 0));
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kCgSet, {Path("a"), File("p"), Order(1)});
-              s.Cmd(cmd::kCgSet, {Path("b"), File("p"), Order(1)});
-              s.Cmd(cmd::kCgSet, {Path("c"), File("p"), Order(3)});
-              s.Cmd(cmd::kCgSet, {Path("c"), CgOp(kw::kCgOrder, 5, 2)});
-              // A new CG's base key is 1.
-              s.Cmd(cmd::kCgSet, {Path("d"), File("p"), CgOp(kw::kCgOrder, 4, 1)});
-            }),
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kCgSet, {Path("a"), File("p"), Order(1)});
+                  s.Cmd(cmd::kCgSet, {Path("b"), File("p"), Order(1)});
+                  s.Cmd(cmd::kCgSet, {Path("c"), File("p"), Order(3)});
+                  s.Cmd(cmd::kCgSet, {Path("c"), CgOp(kw::kCgOrder, 5, 2)});
+                  // A new CG's base key is 1.
+                  s.Cmd(cmd::kCgSet, {Path("d"), File("p"), CgOp(kw::kCgOrder, 4, 1)});
+                }),
             0);
   const ObjectTreeNode* w0 = Node("W0", 1);
   std::vector<std::string> names;
@@ -197,10 +211,12 @@ TEST_F(CgSetTest, OrderKeysReinsertAfterEqualSiblings) {
 
 TEST_F(CgSetTest, ResizingAPlainCgCutsOrPadsTheLoadedImage) {
   AddFile("p.bmp", GradientBmp(2, 3, 9));
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kCgSet, {Path("a"), File("p"), Order(1), IntArg(kw::kCgWidth, 3), IntArg(kw::kCgHeight, 2)});
-            }),
-            0);
+  EXPECT_EQ(
+      Run({},
+          [](kxw::ScriptWriter& s) {
+            s.Cmd(cmd::kCgSet, {Path("a"), File("p"), Order(1), IntArg(kw::kCgWidth, 3), IntArg(kw::kCgHeight, 2)});
+          }),
+      0);
   const CgRecord* a = Cg("W0/a");
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->width, 3);
@@ -221,10 +237,11 @@ TEST_F(CgSetTest, ResizingAPlainCgCutsOrPadsTheLoadedImage) {
     TearDown();
     SetUp();
     AddFile("p.bmp", GradientBmp(2, 3, 9));
-    EXPECT_EQ(Run({}, [&](kxw::ScriptWriter& s) {
-                s.Cmd(cmd::kCgSet, {Path("a"), File("p"), Order(1)});
-                s.Cmd(cmd::kCgSet, c.args);
-              }),
+    EXPECT_EQ(Run({},
+                  [&](kxw::ScriptWriter& s) {
+                    s.Cmd(cmd::kCgSet, {Path("a"), File("p"), Order(1)});
+                    s.Cmd(cmd::kCgSet, c.args);
+                  }),
               c.error);
     EXPECT_EQ(Cg("W0/a")->width, 2) << "the CG keeps its image";
   }
@@ -238,12 +255,13 @@ TEST_F(CgSetTest, MaskCgBlueBecomesAlpha) {
   AddFile("mask.bmp", kxw::BuildBmp(mask));
   AddFile("p.bmp", GradientBmp(2, 1, 3));
   AddFile("big.bmp", GradientBmp(3, 1, 3));
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kCgSet, {Path("m"), File("mask"), Order(1)});
-              s.Cmd(cmd::kCgSet, {Path("a"), File("p"), Order(1), StrArg(kw::kCgMaskCg, "m")});
-              // A missing mask CG is ignored.
-              s.Cmd(cmd::kCgSet, {Path("b"), File("p"), Order(1), StrArg(kw::kCgMaskCg, "nothing")});
-            }),
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kCgSet, {Path("m"), File("mask"), Order(1)});
+                  s.Cmd(cmd::kCgSet, {Path("a"), File("p"), Order(1), StrArg(kw::kCgMaskCg, "m")});
+                  // A missing mask CG is ignored.
+                  s.Cmd(cmd::kCgSet, {Path("b"), File("p"), Order(1), StrArg(kw::kCgMaskCg, "nothing")});
+                }),
             0);
   const CgRecord* a = Cg("W0/a");
   EXPECT_EQ(a->has_alpha, 1);
@@ -271,12 +289,13 @@ TEST_F(CgSetTest, MaskCgBlueBecomesAlpha) {
 
 TEST_F(CgSetTest, FoldersGetACanvasRecomposedFromTheirChildren) {
   AddFile("p.bmp", GradientBmp(2, 2, 5));
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kCgSet, {Path("f/"), IntArg(kw::kCgWidth, 4), IntArg(kw::kCgHeight, 3), Order(2)});
-              s.Cmd(cmd::kCgSet, {Path("f/a"), File("p"), Order(1), IntArg(kw::kCgX, 1)});
-              // A new width clears the canvas and composes the children into it.
-              s.Cmd(cmd::kCgSet, {Path("f/"), IntArg(kw::kCgWidth, 5)});
-            }),
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kCgSet, {Path("f/"), IntArg(kw::kCgWidth, 4), IntArg(kw::kCgHeight, 3), Order(2)});
+                  s.Cmd(cmd::kCgSet, {Path("f/a"), File("p"), Order(1), IntArg(kw::kCgX, 1)});
+                  // A new width clears the canvas and composes the children into it.
+                  s.Cmd(cmd::kCgSet, {Path("f/"), IntArg(kw::kCgWidth, 5)});
+                }),
             0);
   const ObjectTreeNode* f = Node("W0/f", 1);
   ASSERT_NE(f, nullptr);
@@ -290,10 +309,11 @@ TEST_F(CgSetTest, FoldersGetACanvasRecomposedFromTheirChildren) {
 }
 
 TEST_F(CgSetTest, FolderCanvasSizeErrors) {
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kCgSet, {Path("f/"), IntArg(kw::kCgWidth, 4), IntArg(kw::kCgHeight, 3), Order(2)});
-              s.Cmd(cmd::kCgSet, {Path("f/"), IntArg(kw::kCgWidth, 9000)});
-            }),
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kCgSet, {Path("f/"), IntArg(kw::kCgWidth, 4), IntArg(kw::kCgHeight, 3), Order(2)});
+                  s.Cmd(cmd::kCgSet, {Path("f/"), IntArg(kw::kCgWidth, 9000)});
+                }),
             100010);
   const CgRecord* r = CgRecordOf(Node("W0/f", 1));
   ASSERT_NE(r, nullptr);
@@ -302,9 +322,10 @@ TEST_F(CgSetTest, FolderCanvasSizeErrors) {
 
   TearDown();
   SetUp();
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kCgSet, {Path("g/"), IntArg(kw::kCgWidth, 8193), IntArg(kw::kCgHeight, 3), Order(2)});
-            }),
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kCgSet, {Path("g/"), IntArg(kw::kCgWidth, 8193), IntArg(kw::kCgHeight, 3), Order(2)});
+                }),
             100010);
   EXPECT_EQ(Node("W0/g", 1), nullptr) << "a failed folder leaves nothing behind";
 }
@@ -330,17 +351,19 @@ TEST_F(CgSetTest, MovingMarksOldAndNewAreas) {
 TEST_F(CgSetTest, StoredSpriteSettingsAndTexts) {
   AddFile("p.bmp", GradientBmp(1, 1, 0));
   const std::string long_text = std::string(259, 'a') + "\x82\xA0" + "tail";
-  EXPECT_EQ(Run({}, [&](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kCgSet, {Path("a"), File("p"), Order(1), IntArg(kw::kCgSprite14, -5),
-                                  IntArg(kw::kCgSprite18, 7), IntArg(kw::kCgSpriteX, 11), IntArg(kw::kCgSprite23, 300),
-                                  IntArg(kw::kCgSprite25, 0x1FF), StrArg(kw::kCgSpriteText, long_text),
-                                  StrArg(kw::kCgMaskPath, "rule/m"), IntArg(kw::kCgKeepBuffer, 1)});
-              s.Cmd(cmd::kCgSet, {Path("a"), CgOp(kw::kCgSprite18, 2, 3), CgOp(kw::kCgSprite23, 10, 1),
-                                  CgOp(kw::kCgSprite24, 0x2000000, 0), CgOp(kw::kCgSprite27, 1, 2),
-                                  CgOp(kw::kCgKeepBuffer, 5, 1)});
-              s.Cmd(cmd::kCgSet, {Path("a"), CgOp(kw::kCgSprite24, 2, 3)});
-            }),
-            0);
+  EXPECT_EQ(
+      Run({},
+          [&](kxw::ScriptWriter& s) {
+            s.Cmd(cmd::kCgSet, {Path("a"), File("p"), Order(1), IntArg(kw::kCgSprite14, -5), IntArg(kw::kCgSprite18, 7),
+                                IntArg(kw::kCgSpriteX, 11), IntArg(kw::kCgSprite23, 300),
+                                IntArg(kw::kCgSprite25, 0x1FF), StrArg(kw::kCgSpriteText, long_text),
+                                StrArg(kw::kCgMaskPath, "rule/m"), IntArg(kw::kCgKeepBuffer, 1)});
+            s.Cmd(cmd::kCgSet,
+                  {Path("a"), CgOp(kw::kCgSprite18, 2, 3), CgOp(kw::kCgSprite23, 10, 1),
+                   CgOp(kw::kCgSprite24, 0x2000000, 0), CgOp(kw::kCgSprite27, 1, 2), CgOp(kw::kCgKeepBuffer, 5, 1)});
+            s.Cmd(cmd::kCgSet, {Path("a"), CgOp(kw::kCgSprite24, 2, 3)});
+          }),
+      0);
   const CgRecord* r = Cg("W0/a");
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->sprite_setting14, -5);

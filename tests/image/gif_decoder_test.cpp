@@ -20,12 +20,15 @@ using kxw::GifImageFixture;
 
 std::vector<uint8_t> Grey256() {
   std::vector<uint8_t> p;
-  for (int i = 0; i < 256; ++i) p.insert(p.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2)});
+  for (int i = 0; i < 256; ++i)
+    p.insert(p.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2)});
   return p;
 }
 
 // B, G, R of entry i of Grey256 with alpha 255.
-uint32_t Grey256Pixel(uint8_t i) { return 0xFF000000u | (uint32_t{i} << 16) | (uint32_t{uint8_t(255 - i)} << 8) | (i / 2); }
+uint32_t Grey256Pixel(uint8_t i) {
+  return 0xFF000000u | (uint32_t{i} << 16) | (uint32_t{uint8_t(255 - i)} << 8) | (i / 2);
+}
 
 std::vector<uint8_t> RandomIndexes(size_t n, int colours, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -79,27 +82,27 @@ TEST_P(GifLzwRoundTrip, DecodesWhatTheEncoderWrote) {
   ASSERT_EQ(cg.rec.height, c.height);
   EXPECT_EQ(0, std::memcmp(FrameIndexes(cg, 0), indexes.data(), indexes.size()));
   for (int y = 0; y < c.height; y += 7) {
-    for (int x = 0; x < c.width; x += 5) ASSERT_EQ(cg.Pixel(x, y), Grey256Pixel(indexes[y * c.width + x])) << x << "," << y;
+    for (int x = 0; x < c.width; x += 5)
+      ASSERT_EQ(cg.Pixel(x, y), Grey256Pixel(indexes[y * c.width + x])) << x << "," << y;
   }
   EXPECT_EQ(cg.rec.has_alpha, 0);
   EXPECT_EQ(errors.FirstCode(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, GifLzwRoundTrip,
-    ::testing::Values(
-        // Random bytes fill the table: widths grow 9..12, then a clear starts over.
-        LzwCase{"grow_to_12_then_clear", 200, 200, 256, 8, {true, true, 0, true}, 12},
-        // The table stays full and the stream goes on at 12 bits without entries.
-        LzwCase{"full_table_no_clear", 200, 200, 256, 8, {true, false, 0, true}, 12},
-        LzwCase{"clear_every_3_codes", 64, 64, 16, 4, {true, true, 3, true}, 0},
-        LzwCase{"clear_after_every_code", 16, 16, 4, 2, {true, true, 1, true}, 3},
-        LzwCase{"no_leading_clear", 40, 30, 8, 3, {false, true, 0, true}, 0},
-        LzwCase{"no_end_code", 40, 30, 8, 3, {true, true, 0, false}, 0},
-        LzwCase{"two_colours_code_size_1", 33, 17, 2, 1, {true, true, 0, true}, 0},
-        LzwCase{"two_colours_code_size_2", 33, 17, 2, 2, {true, true, 0, true}, 0},
-        LzwCase{"code_size_11", 50, 50, 256, 11, {true, true, 0, true}, 12}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Streams, GifLzwRoundTrip,
+                         ::testing::Values(
+                             // Random bytes fill the table: widths grow 9..12, then a clear starts over.
+                             LzwCase{"grow_to_12_then_clear", 200, 200, 256, 8, {true, true, 0, true}, 12},
+                             // The table stays full and the stream goes on at 12 bits without entries.
+                             LzwCase{"full_table_no_clear", 200, 200, 256, 8, {true, false, 0, true}, 12},
+                             LzwCase{"clear_every_3_codes", 64, 64, 16, 4, {true, true, 3, true}, 0},
+                             LzwCase{"clear_after_every_code", 16, 16, 4, 2, {true, true, 1, true}, 3},
+                             LzwCase{"no_leading_clear", 40, 30, 8, 3, {false, true, 0, true}, 0},
+                             LzwCase{"no_end_code", 40, 30, 8, 3, {true, true, 0, false}, 0},
+                             LzwCase{"two_colours_code_size_1", 33, 17, 2, 1, {true, true, 0, true}, 0},
+                             LzwCase{"two_colours_code_size_2", 33, 17, 2, 2, {true, true, 0, true}, 0},
+                             LzwCase{"code_size_11", 50, 50, 256, 11, {true, true, 0, true}, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifLzw, RunsUseTheEntryBeingMade) {
   // A single colour compresses to codes that each name the entry about to be made.
@@ -280,7 +283,7 @@ TEST(GifDecode, FramesAreKeptAndOnlyTheFirstIsShown) {
   EXPECT_EQ(h1->palette[5], 6);
   EXPECT_EQ(h1->palette[6], 2);  // beyond the local table: the global palette's entry 2 stays
   const GifFrameHeader* h2 = Frame(cg, 2);
-  EXPECT_EQ(h2->delay, 7);  // the last graphic control carries over
+  EXPECT_EQ(h2->delay, 7);       // the last graphic control carries over
   EXPECT_EQ(h2->palette[0], 1);  // the palette as the last local table left it
   EXPECT_EQ(0, std::memcmp(FrameIndexes(cg, 2), second.indexes.data(), 400));
 }
@@ -310,11 +313,11 @@ TEST(GifDecode, EveryExtensionIsReadToItsTerminator) {
   GifFixture f = OneImage(2, 1, {7, 8});
   std::vector<uint8_t> big(255, 'x');
   auto& before = f.images[0].before;
-  for (const auto& ext : {kxw::GifExtension(0xFE, {big, big, {'!'}}),                        // comment
-                          kxw::GifExtension(0x99, {{1, 2, 3}, {4}}),                          // unknown label
-                          kxw::GifExtension(0xFF, {{'X', 'M', 'P', ' ', 'D', 'a', 't', 'a', 'X', 'M', 'P'}, big, big}),
-                          kxw::GifExtension(0x01, {std::vector<uint8_t>(12, 0), {'h', 'i'}, {'!'}}),
-                          kxw::GifExtension(0xF9, {})}) {
+  for (const auto& ext :
+       {kxw::GifExtension(0xFE, {big, big, {'!'}}),  // comment
+        kxw::GifExtension(0x99, {{1, 2, 3}, {4}}),   // unknown label
+        kxw::GifExtension(0xFF, {{'X', 'M', 'P', ' ', 'D', 'a', 't', 'a', 'X', 'M', 'P'}, big, big}),
+        kxw::GifExtension(0x01, {std::vector<uint8_t>(12, 0), {'h', 'i'}, {'!'}}), kxw::GifExtension(0xF9, {})}) {
     before.insert(before.end(), ext.begin(), ext.end());
   }
   const auto file = BuildGif(f);

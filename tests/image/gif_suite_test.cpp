@@ -34,8 +34,10 @@ std::map<std::string, Section> ReadConf(const std::string& path) {
       continue;
     }
     const size_t eq = line.find(" = ");
-    if (eq != std::string::npos) out[section][line.substr(0, eq)] = line.substr(eq + 3);
-    else if (line.back() == '=') out[section][line.substr(0, line.find(' '))] = "";
+    if (eq != std::string::npos)
+      out[section][line.substr(0, eq)] = line.substr(eq + 3);
+    else if (line.back() == '=')
+      out[section][line.substr(0, line.find(' '))] = "";
   }
   return out;
 }
@@ -59,7 +61,8 @@ std::vector<uint8_t> ExpectedRgba(const Section& frame, uint32_t w, uint32_t h) 
   if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
   image.format = PNG_FORMAT_RGBA;
   std::vector<uint8_t> out(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr) || image.width != w || image.height != h) out.clear();
+  if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr) || image.width != w || image.height != h)
+    out.clear();
   return out;
 }
 
@@ -149,8 +152,9 @@ TEST_P(GifSuite, ReadsAsExpected) {
     for (uint32_t x = 0; x < w; ++x) {
       const uint8_t* e = expected.data() + (size_t{y} * w + x) * 4;
       const uint32_t p = cg.Pixel(static_cast<int>(x), static_cast<int>(y));
-      const bool inside = x >= static_cast<uint32_t>(first->left) && x < static_cast<uint32_t>(first->left + first->width) &&
-                          y >= static_cast<uint32_t>(first->top) && y < static_cast<uint32_t>(first->top + first->height);
+      const bool inside =
+          x >= static_cast<uint32_t>(first->left) && x < static_cast<uint32_t>(first->left + first->width) &&
+          y >= static_cast<uint32_t>(first->top) && y < static_cast<uint32_t>(first->top + first->height);
       if (!inside) {
         if (p >> 24) ++mismatches;  // uncovered: transparent
         return;

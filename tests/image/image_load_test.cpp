@@ -47,7 +47,8 @@ class ImageLoad : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
   }
   // The located source for a loose file, its type from the name's ending, as the locator gives it.
   FileSource Locate(const std::string& name) {
@@ -145,8 +146,8 @@ TEST_F(ImageLoad, FailuresRaiseTheirErrorsAndLeaveTheFrameClock) {
   Put("x.psd", {'8', 'B', 'P', 'S'});
   Put("wide.jpg", kxw::BuildJpeg({8193, 8, 1, std::vector<uint8_t>(8193 * 8, 9), 50, false}));
   Put("notes.txt", {'h', 'i'});
-  const std::pair<const char*, int32_t> cases[] = {{"bad.jpg", 100210}, {"bad.gif", 100215}, {"bad.bmp", 100070},
-                                                   {"bad.png", 100200}, {"x.psd", 100220},   {"wide.jpg", 100091},
+  const std::pair<const char*, int32_t> cases[] = {{"bad.jpg", 100210},  {"bad.gif", 100215}, {"bad.bmp", 100070},
+                                                   {"bad.png", 100200},  {"x.psd", 100220},   {"wide.jpg", 100091},
                                                    {"notes.txt", 100030}};
   for (const auto& [name, code] : cases) {
     TestCg cg;

@@ -42,7 +42,9 @@ struct TestCg {
     std::memcpy(&v, rec.pixels + (static_cast<size_t>(y) * rec.width + x) * 4, 4);
     return v;
   }
-  void SetPixel(int x, int y, uint32_t v) { std::memcpy(rec.pixels + (static_cast<size_t>(y) * rec.width + x) * 4, &v, 4); }
+  void SetPixel(int x, int y, uint32_t v) {
+    std::memcpy(rec.pixels + (static_cast<size_t>(y) * rec.width + x) * 4, &v, 4);
+  }
 };
 
 // Records numbered errors and notices for the length of a test.

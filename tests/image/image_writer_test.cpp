@@ -36,7 +36,9 @@ class ImageWriter : public ::testing::Test {
     cg.rec.pixels = static_cast<uint8_t*>(std::malloc(size_t(w) * 4 * (h + 1) + 4));
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        cg.SetPixel(x, y, uint32_t{alpha} << 24 | uint32_t(x * 40 + 10) << 16 | uint32_t(y * 50 + 20) << 8 | uint32_t(x * 7 + y * 3 + 5));
+        cg.SetPixel(x, y,
+                    uint32_t{alpha} << 24 | uint32_t(x * 40 + 10) << 16 | uint32_t(y * 50 + 20) << 8 |
+                        uint32_t(x * 7 + y * 3 + 5));
       }
     }
   }
@@ -154,7 +156,8 @@ TEST_F(ImageWriter, JpegIsBaselineRgbAtTheGivenQuality) {
   Fill(cg, 32, 16);
   // A smooth picture (JPEG keeps little of sharp colour edges): red across, green down, blue fixed.
   for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 32; ++x) cg.SetPixel(x, y, 0x7F000000u | uint32_t(x * 6 + 20) << 16 | uint32_t(y * 10 + 30) << 8 | 200u);
+    for (int x = 0; x < 32; ++x)
+      cg.SetPixel(x, y, 0x7F000000u | uint32_t(x * 6 + 20) << 16 | uint32_t(y * 10 + 30) << 8 | 200u);
   }
   ASSERT_EQ(SaveJpegImage(&cg.rec, Path("q95.jpg").c_str(), 95), 0);
   ASSERT_EQ(SaveJpegImage(&cg.rec, Path("q5.jpg").c_str(), 5), 0);
@@ -190,9 +193,9 @@ TEST_F(ImageWriter, UncreatableFileShowsTheNoticeAndCreatesNothing) {
   const std::string path = Path("missing/folder/x.img");
   for (int which = 0; which < 3; ++which) {
     ErrorWatch errors;
-    const int r = which == 0 ? SaveBmpImage(&cg.rec, path.c_str())
-                 : which == 1 ? SavePngImage(&cg.rec, path.c_str(), 5)
-                              : SaveJpegImage(&cg.rec, path.c_str(), 90);
+    const int r = which == 0   ? SaveBmpImage(&cg.rec, path.c_str())
+                  : which == 1 ? SavePngImage(&cg.rec, path.c_str(), 5)
+                               : SaveJpegImage(&cg.rec, path.c_str(), 90);
     EXPECT_EQ(r, -1);
     const auto seen = TheFakeNotices.Take();
     ASSERT_EQ(seen.size(), 1u);

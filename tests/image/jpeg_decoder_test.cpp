@@ -71,7 +71,9 @@ std::vector<uint8_t> Reference(const std::vector<uint8_t>& file) {
   return out;
 }
 
-int Decode(const std::vector<uint8_t>& file, TestCg& cg) { return DecodeJpeg(file.data(), file.size(), &cg.rec, "p.jpg"); }
+int Decode(const std::vector<uint8_t>& file, TestCg& cg) {
+  return DecodeJpeg(file.data(), file.size(), &cg.rec, "p.jpg");
+}
 
 TEST(JpegDecode, MatchesLibjpegsOwnDecode) {
   struct Case {
@@ -82,9 +84,12 @@ TEST(JpegDecode, MatchesLibjpegsOwnDecode) {
   progressive.progressive = true;
   JpegFixture low = Gradient(64, 48, 3);
   low.quality = 20;
-  const Case cases[] = {{"colour", Gradient(37, 21, 3)}, {"width_multiple_of_4", Gradient(64, 48, 3)},
-                        {"grey", Gradient(19, 7, 1)},    {"progressive", progressive},
-                        {"low_quality", low},            {"one_pixel", Gradient(1, 1, 3)}};
+  const Case cases[] = {{"colour", Gradient(37, 21, 3)},
+                        {"width_multiple_of_4", Gradient(64, 48, 3)},
+                        {"grey", Gradient(19, 7, 1)},
+                        {"progressive", progressive},
+                        {"low_quality", low},
+                        {"one_pixel", Gradient(1, 1, 3)}};
   for (const Case& c : cases) {
     const auto file = kxw::BuildJpeg(c.f);
     ASSERT_FALSE(file.empty()) << c.name;

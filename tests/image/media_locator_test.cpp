@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "script/vm/compiled_files.h"
-#include "script/data/pack_file.h"
-#include "script/data/runtime_file_lists.h"
 #include "script/data/compiler_file_table.h"
+#include "script/data/pack_file.h"
 #include "script/data/pack_fixture.h"
+#include "script/data/runtime_file_lists.h"
+#include "script/vm/compiled_files.h"
 
 namespace {
 
@@ -120,9 +120,18 @@ TEST_F(MediaLocatorTest, SecondByteSlashOfATwoByteCharacterStays) {
   EXPECT_EQ(l.name, "dir\\a\x81/b.png");
   EXPECT_EQ(l.source.kind, kSourceRuntimeList);
   // The second byte 'B' of a two-byte character is not lower-cased.
-  AddRuntimeEntry(1, "\x83""B.png", 4);
-  EXPECT_EQ(Locate("\x83""B").result, 0);
-  EXPECT_EQ(Locate("\x83""B").source.list_number, 1u);
+  AddRuntimeEntry(1,
+                  "\x83"
+                  "B.png",
+                  4);
+  EXPECT_EQ(Locate("\x83"
+                   "B")
+                .result,
+            0);
+  EXPECT_EQ(Locate("\x83"
+                   "B")
+                .source.list_number,
+            1u);
 }
 
 TEST_F(MediaLocatorTest, RuntimeListsWinThenCompilerListThenLooseFilesThenPacks) {

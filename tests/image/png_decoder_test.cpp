@@ -31,8 +31,8 @@ struct MatrixCase {
 
 std::string CaseName(const MatrixCase& c) {
   std::string g = c.gamma == 0 ? "nogama" : c.gamma < 0.5 ? "gama045" : "gama100";
-  return "ct" + std::to_string(c.colour_type) + "_d" + std::to_string(c.bit_depth) + (c.trns ? "_trns" : "") + "_" +
-         g + (c.interlaced ? "_laced" : "");
+  return "ct" + std::to_string(c.colour_type) + "_d" + std::to_string(c.bit_depth) + (c.trns ? "_trns" : "") + "_" + g +
+         (c.interlaced ? "_laced" : "");
 }
 
 std::vector<MatrixCase> AllCases() {
@@ -68,7 +68,8 @@ PngFixture MakeFixture(const MatrixCase& c) {
   for (uint32_t i = 0; i < kW * kH * channels; ++i) f.samples.push_back(static_cast<uint16_t>(rng() % (max + 1)));
   if (c.colour_type == 3) {
     for (uint32_t i = 0; i <= max; ++i) {
-      f.palette.insert(f.palette.end(), {static_cast<uint8_t>(i * 37), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 11 + 3)});
+      f.palette.insert(f.palette.end(),
+                       {static_cast<uint8_t>(i * 37), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 11 + 3)});
     }
     if (c.trns) f.trns_alpha = {0, 128, 255};
     f.trns_alpha.resize(std::min<size_t>(f.trns_alpha.size(), max + 1));
@@ -130,7 +131,8 @@ Expected ExpectedPixel(const PngFixture& f, uint32_t i) {
     }
     case 2:
       return {MakeChannel(s[0], d), MakeChannel(s[1], d), MakeChannel(s[2], d),
-              static_cast<uint8_t>(f.trns_colour && s[0] == f.trns_red && s[1] == f.trns_green && s[2] == f.trns_blue ? 0 : 255)};
+              static_cast<uint8_t>(
+                  f.trns_colour && s[0] == f.trns_red && s[1] == f.trns_green && s[2] == f.trns_blue ? 0 : 255)};
     case 3:
       return {PaletteChannel(f.palette[s[0] * 3]), PaletteChannel(f.palette[s[0] * 3 + 1]),
               PaletteChannel(f.palette[s[0] * 3 + 2]), s[0] < f.trns_alpha.size() ? f.trns_alpha[s[0]] : uint8_t{255}};
@@ -138,8 +140,7 @@ Expected ExpectedPixel(const PngFixture& f, uint32_t i) {
       const Channel v = MakeChannel(s[0], d);
       return {v, v, v, To8(s[1], d)};
     }
-    default:
-      return {MakeChannel(s[0], d), MakeChannel(s[1], d), MakeChannel(s[2], d), To8(s[3], d)};
+    default: return {MakeChannel(s[0], d), MakeChannel(s[1], d), MakeChannel(s[2], d), To8(s[3], d)};
   }
 }
 
@@ -276,13 +277,15 @@ bool ReferenceRead(png_structp png, png_infop info, Reference* out) {
   int depth = 0;
   png_get_IHDR(png, info, &out->width, &out->height, &depth, &out->colour_type, nullptr, nullptr, nullptr);
   const int type = out->colour_type;
-  if (type == PNG_COLOR_TYPE_PALETTE || (type == PNG_COLOR_TYPE_GRAY && depth < 8) || png_get_valid(png, info, PNG_INFO_tRNS)) {
+  if (type == PNG_COLOR_TYPE_PALETTE || (type == PNG_COLOR_TYPE_GRAY && depth < 8) ||
+      png_get_valid(png, info, PNG_INFO_tRNS)) {
     png_set_expand(png);
   }
   if (depth == 16) png_set_strip_16(png);
   if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   png_set_bgr(png);
-  if (type != PNG_COLOR_TYPE_GRAY_ALPHA && type != PNG_COLOR_TYPE_RGB_ALPHA) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  if (type != PNG_COLOR_TYPE_GRAY_ALPHA && type != PNG_COLOR_TYPE_RGB_ALPHA)
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   double gamma = 0;
   if (png_get_gAMA(png, info, &gamma)) png_set_gamma(png, 2.2, gamma);
   png_set_interlace_handling(png);

@@ -54,8 +54,8 @@ TEST(PlatformDefaults, NearestMonitor) {
   struct Case {
     int32_t x, y, want;
   };
-  const Case cases[] = {{10, 10, 0},   {150, 10, 1}, {99, 99, 0},  {100, 99, 1},
-                        {10, 240, 2},  {500, 50, 1}, {-50, 180, 2}};
+  const Case cases[] = {{10, 10, 0},  {150, 10, 1}, {99, 99, 0},  {100, 99, 1},
+                        {10, 240, 2}, {500, 50, 1}, {-50, 180, 2}};
   for (const Case& c : cases) EXPECT_EQ(DisplayMonitorNearest(c.x, c.y), c.want) << c.x << "," << c.y;
   RemoveFakeDisplay();
 }
@@ -130,8 +130,8 @@ TEST_F(FakeWindowsTest, UserCommandsAreCarriedOutUnlessSwallowed) {
   FakeUserSystemCommand(0, kSysCommandClose);
   PumpEvents();
   EXPECT_EQ(HostWindowGetState(0), HostWindowState::kMaximized);
-  EXPECT_EQ(Kinds(), (std::vector{HostEventKind::kSystemCommand, HostEventKind::kSystemCommand,
-                                  HostEventKind::kSystemCommand}));
+  EXPECT_EQ(Kinds(),
+            (std::vector{HostEventKind::kSystemCommand, HostEventKind::kSystemCommand, HostEventKind::kSystemCommand}));
   recorder_.swallow = 0;
   FakeUserSystemCommand(0, kSysCommandClose);
   PumpEvents();
@@ -151,8 +151,8 @@ TEST_F(FakeWindowsTest, FullScreenCoversTheMonitorAndComesBack) {
   EXPECT_EQ(g.client_x, 40);
   EXPECT_EQ(g.client_width, 32);
   PumpEvents();
-  EXPECT_EQ(Kinds(), (std::vector{HostEventKind::kMove, HostEventKind::kResize, HostEventKind::kMove,
-                                  HostEventKind::kResize}));
+  EXPECT_EQ(Kinds(),
+            (std::vector{HostEventKind::kMove, HostEventKind::kResize, HostEventKind::kMove, HostEventKind::kResize}));
 }
 
 TEST_F(FakeWindowsTest, PicturesKeepWhatWasShownAcrossSizes) {

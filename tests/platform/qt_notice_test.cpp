@@ -29,10 +29,11 @@ class QtNotice : public ::testing::Test {
   }
 
   ErrorDialogRequest Request(EditorButton button) {
-    message_ = Utf8ToCp932("[対象ファイル]\ns\\a.txt\n\n[場所]\n12 行目\n\n[内容]\n\n[a.png]ファイルが\n存在しません。");
+    message_ =
+        Utf8ToCp932("[対象ファイル]\ns\\a.txt\n\n[場所]\n12 行目\n\n[内容]\n\n[a.png]ファイルが\n存在しません。");
     text_ = Utf8ToCp932("[a.png]ファイルが\n存在しません。");
     return ErrorDialogRequest{104060, "Kestrix Debug Info.", message_.c_str(), text_.c_str(), "s\\a.txt", 12,
-                              button, CountEditorPress, &presses_};
+                              button, CountEditorPress,      &presses_};
   }
 
   std::string message_, text_;
@@ -44,8 +45,9 @@ TEST_F(QtNotice, ErrorDialogWithTheEditorJump) {
   ErrorDialog dialog(&request);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Kestrix Debug Info."));
   EXPECT_TRUE(dialog.message_box()->isReadOnly());
-  EXPECT_EQ(dialog.message_box()->toPlainText(),
-            QString::fromUtf8("[対象ファイル]\ns\\a.txt\n\n[場所]\n12 行目\n\n[内容]\n\n[a.png]ファイルが\n存在しません。"));
+  EXPECT_EQ(
+      dialog.message_box()->toPlainText(),
+      QString::fromUtf8("[対象ファイル]\ns\\a.txt\n\n[場所]\n12 行目\n\n[内容]\n\n[a.png]ファイルが\n存在しません。"));
   ASSERT_NE(dialog.editor_button(), nullptr);
   EXPECT_EQ(dialog.editor_button()->text(), QString::fromUtf8("編集(&E)"));
   EXPECT_EQ(dialog.exit_button()->text(), QString::fromUtf8("終了(&X)"));

@@ -78,10 +78,10 @@ TEST(QtVkKeys, Table) {
 // Every key of the engine's key list can be produced by some Qt key.
 TEST(QtVkKeys, CoversTheEngineKeyList) {
   bool produced[256] = {};
-  for (int qt_key : {Qt::Key_Backspace, Qt::Key_Tab, Qt::Key_Return, Qt::Key_Pause, Qt::Key_Escape, Qt::Key_Space,
-                     Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home, Qt::Key_Left, Qt::Key_Up,
-                     Qt::Key_Right, Qt::Key_Down, Qt::Key_Print, Qt::Key_Insert, Qt::Key_Delete, Qt::Key_Help,
-                     Qt::Key_NumLock, Qt::Key_ScrollLock}) {
+  for (int qt_key : {Qt::Key_Backspace, Qt::Key_Tab,    Qt::Key_Return,   Qt::Key_Pause,   Qt::Key_Escape,
+                     Qt::Key_Space,     Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End,     Qt::Key_Home,
+                     Qt::Key_Left,      Qt::Key_Up,     Qt::Key_Right,    Qt::Key_Down,    Qt::Key_Print,
+                     Qt::Key_Insert,    Qt::Key_Delete, Qt::Key_Help,     Qt::Key_NumLock, Qt::Key_ScrollLock}) {
     produced[VkFromQtKey(qt_key, false, 0, 0).vk] = true;
   }
   for (int k = Qt::Key_0; k <= Qt::Key_9; ++k) produced[VkFromQtKey(k, false, 0, 0).vk] = true;
@@ -108,9 +108,7 @@ TEST(QtVkKeys, CoversTheEngineKeyList) {
   for (int v = 186; v <= 192; ++v) list.push_back(v);
   for (int v = 219; v <= 222; ++v) list.push_back(v);
   ASSERT_EQ(list.size(), 117u);
-  for (int v : list) {
-    EXPECT_TRUE(produced[v]) << "virtual key " << v;
-  }
+  for (int v : list) { EXPECT_TRUE(produced[v]) << "virtual key " << v; }
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ struct Recorder {
 Recorder* g_recorder = nullptr;
 
 int RecordEvent(void*, const HostEvent* e) {
-  Seen s{e->kind, e->window, e->code, e->x, e->y, e->width, e->height, e->delta, e->sys, e->repeat, e->active,
-         e->after_the_fact, {}};
+  Seen s{e->kind,   e->window, e->code,           e->x, e->y, e->width, e->height, e->delta, e->sys,
+         e->repeat, e->active, e->after_the_fact, {}};
   for (uint32_t i = 0; i < e->file_count; ++i) s.files.push_back(e->files[i]);
   g_recorder->events.push_back(s);
   if (e->kind == HostEventKind::kClose && g_recorder->destroy_on_close) HostWindowDestroy(e->window);
@@ -323,8 +323,8 @@ TEST_F(QtWindowHost, CloseBoxAsksTheEngine) {
 }
 
 TEST_F(QtWindowHost, SystemMenuItemAndCommands) {
-  const HostWindowSpec spec = {"main", 320, 240, 0, 0, kHostStyleFrame, 30001,
-                               "\x8f\x89\x8a\xfa\x83\x54\x83\x43\x83\x59"};  // "初期サイズ"
+  const HostWindowSpec spec = {
+      "main", 320, 240, 0, 0, kHostStyleFrame, 30001, "\x8f\x89\x8a\xfa\x83\x54\x83\x43\x83\x59"};  // "初期サイズ"
   ASSERT_EQ(HostWindowCreate(0, &spec), 1);
   HostWindowShow(0, true);
   HostWindowActivate(0);

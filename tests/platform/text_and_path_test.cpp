@@ -21,10 +21,10 @@ TEST(TextSjis, Cp932Mapping) {
 }
 
 TEST(TextSjis, BadInputIsReplacedOrDropped) {
-  EXPECT_EQ(Cp932ToUtf8("ab\x83"), "ab");         // a lone lead byte at the end is dropped
-  EXPECT_EQ(Cp932ToUtf8("a\x85\x40z"), "a?z");    // unmapped two-byte character
+  EXPECT_EQ(Cp932ToUtf8("ab\x83"), "ab");               // a lone lead byte at the end is dropped
+  EXPECT_EQ(Cp932ToUtf8("a\x85\x40z"), "a?z");          // unmapped two-byte character
   EXPECT_EQ(Utf8ToCp932("a\xF0\x9F\x98\x80z"), "a?z");  // no CP932 form
-  EXPECT_EQ(Utf8ToCp932("a\xFFz"), "a?z");        // not UTF-8 at all
+  EXPECT_EQ(Utf8ToCp932("a\xFFz"), "a?z");              // not UTF-8 at all
 }
 
 TEST(HostPath, CaseInsensitiveComponentsAndBackslashes) {

@@ -65,8 +65,8 @@ TEST_F(CloseModesTest, CloseBoxInEveryMode) {
     bool stays, stops, quits, reported, asked;
   };
   const Case cases[] = {
-      {0, false, true, false, false, true, false},  {1, false, true, false, false, false, true},
-      {1, true, false, true, true, false, true},    {2, false, false, true, true, false, false},
+      {0, false, true, false, false, true, false},   {1, false, true, false, false, false, true},
+      {1, true, false, true, true, false, true},     {2, false, false, true, true, false, false},
       {3, false, false, false, false, false, false}, {7, false, false, true, true, false, false},
   };
   for (int32_t window : {0, 1}) {

@@ -53,8 +53,14 @@ TEST(EnginePathsTest, FileNameFromPath) {
       {"file.txt", "", 0},
       {"folder\\", "", 0},
       {"", "", 0},
-      {"\x95\x5C" "abc", "", 0},            // the 0x5C is a second byte
-      {"d\\\x95\x5C" "abc", "\x95\x5C" "abc", 1},
+      {"\x95\x5C"
+       "abc",
+       "", 0},  // the 0x5C is a second byte
+      {"d\\\x95\x5C"
+       "abc",
+       "\x95\x5C"
+       "abc",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

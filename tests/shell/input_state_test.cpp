@@ -60,8 +60,8 @@ TEST_F(InputStateTest, CountersAndPressesFollowTheFrames) {
   const int32_t a = 'A';
   Frame();
   EXPECT_EQ(Counter(a), -1);  // the first update turns an unpressed key to -1
-  const std::vector<std::pair<bool, int64_t>> steps = {
-      {true, 1}, {true, 2}, {true, 3}, {false, -1}, {false, -2}, {true, 1}, {false, -1}};
+  const std::vector<std::pair<bool, int64_t>> steps = {{true, 1},   {true, 2}, {true, 3},  {false, -1},
+                                                       {false, -2}, {true, 1}, {false, -1}};
   for (const auto& [held, counter] : steps) {
     Frame(held ? std::vector<int32_t>{a} : std::vector<int32_t>{});
     EXPECT_EQ(Counter(a), counter);
@@ -207,9 +207,7 @@ class JoystickInputTest : public InputStateTest {
     InputStateTest::TearDown();
   }
   // Positions as Windows reports them (resting at 32767); `button` held (-1: none).
-  static void Set(uint32_t x, uint32_t y, int button) {
-    TheFakeJoysticks.Set(0, x, y, button < 0 ? 0u : 1u << button);
-  }
+  static void Set(uint32_t x, uint32_t y, int button) { TheFakeJoysticks.Set(0, x, y, button < 0 ? 0u : 1u << button); }
 };
 
 TEST_F(JoystickInputTest, StickDirectionsButtonsAndRemoval) {

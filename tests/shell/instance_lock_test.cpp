@@ -115,9 +115,9 @@ TEST_F(InstanceLockTest, TheFolderIsPrivateToTheUser) {
 
   struct Case {
     const char* what;
-    int runtime_mode;          // mode of the runtime folder
-    bool runtime_is_symlink;   // the runtime variable names a symlink to a private folder
-    int fallback_setup;        // 0 none, 1 a symlink planted in its place, 2 a folder of mode 0755
+    int runtime_mode;         // mode of the runtime folder
+    bool runtime_is_symlink;  // the runtime variable names a symlink to a private folder
+    int fallback_setup;       // 0 none, 1 a symlink planted in its place, 2 a folder of mode 0755
     bool expect_runtime;
     bool expect_fallback;
   };

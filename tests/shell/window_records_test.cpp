@@ -56,10 +56,8 @@ TEST_F(WindowRecordsTest, PlacementAndStyleOfEachWindow) {
     uint32_t style;
   };
   const Case cases[] = {
-      {1, 0, 0, true, kHostStyleFrame},
-      {1, 1, 0, true, kHostStyleFrame | kHostStyleResizable},
-      {0, 0, 0, true, kHostStyleNoTaskbar},
-      {1, 0, 1, false, kHostStyleFrame},
+      {1, 0, 0, true, kHostStyleFrame},     {1, 1, 0, true, kHostStyleFrame | kHostStyleResizable},
+      {0, 0, 0, true, kHostStyleNoTaskbar}, {1, 0, 1, false, kHostStyleFrame},
       {0, 0, 1, true, kHostStyleFrame},
   };
   for (const Case& c : cases) {

@@ -13,7 +13,7 @@ std::string FakeDocuments(void* ctx) { return Facts(ctx).documents_folder; }
 void FakeDesktop(void* ctx, HostDesktop* out) { *out = Facts(ctx).desktop; }
 std::vector<std::string> FakeArguments(void* ctx) { return Facts(ctx).arguments; }
 
-const HostFactsBackend kFakeBackend = {FakeLocalTime, FakeMemory,    FakeAppData,  FakeDocuments,
+const HostFactsBackend kFakeBackend = {FakeLocalTime, FakeMemory,    FakeAppData,      FakeDocuments,
                                        FakeDesktop,   FakeArguments, &TheFakeHostFacts};
 
 }  // namespace

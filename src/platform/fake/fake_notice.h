@@ -20,7 +20,7 @@ struct RecordedNotice {
 struct FakeNotices {
   std::mutex lock;
   std::vector<RecordedNotice> seen;
-  bool answer_yes = false;  // what Yes/No boxes answer
+  bool answer_yes = false;    // what Yes/No boxes answer
   bool press_editor = false;  // the error dialog presses the editor button once before closing
 
   std::vector<RecordedNotice> Take();

@@ -235,8 +235,7 @@ int SetFullScreen(void* ctx, int32_t index, bool on) {
     w.before_full_screen = now;
     w.state = HostWindowState::kFullScreen;
     if (monitors.empty()) return 1;
-    const DisplayRect& m =
-        monitors[size_t(DisplayMonitorNearest(now.x + now.width / 2, now.y + now.height / 2))];
+    const DisplayRect& m = monitors[size_t(DisplayMonitorNearest(now.x + now.width / 2, now.y + now.height / 2))];
     Place(h, index, {m.x, m.y, m.width, m.height, m.x, m.y, m.width, m.height});
   } else {
     w.state = HostWindowState::kNormal;

@@ -21,8 +21,7 @@ void SleepMs(uint32_t ms) {
     return;
   }
   timespec req{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&req, &req) != 0) {
-  }
+  while (nanosleep(&req, &req) != 0) {}
 }
 
 void SetClockOverride(const ClockOverride* c) { g_override.store(c, std::memory_order_release); }

@@ -105,7 +105,7 @@ std::vector<std::string> RealArguments(void*) {
   return args;
 }
 
-constexpr HostFactsBackend kRealBackend = {RealLocalTime, RealMemory, RealAppData, RealDocuments,
+constexpr HostFactsBackend kRealBackend = {RealLocalTime, RealMemory,    RealAppData, RealDocuments,
                                            RealDesktop,   RealArguments, nullptr};
 
 }  // namespace

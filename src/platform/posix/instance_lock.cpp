@@ -178,8 +178,7 @@ int TakeComeForwardRequests(InstanceLock* lock) {
     if (n == 1) {
       if (c == kComeForward) ++count;
       DropPeer(lock, i);
-    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
-               now >= lock->peer_deadline[i]) {
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) || now >= lock->peer_deadline[i]) {
       DropPeer(lock, i);  // hung up, failed, or silent for too long
     }
   }

@@ -49,8 +49,7 @@ int TerminationSignalFd() { return g_pipe[0]; }
 void DrainTerminationSignalPipe() {
   char buf[64];
   if (g_pipe[0] >= 0) {
-    while (read(g_pipe[0], buf, sizeof buf) > 0) {
-    }
+    while (read(g_pipe[0], buf, sizeof buf) > 0) {}
   }
 }
 

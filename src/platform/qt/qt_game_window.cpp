@@ -365,20 +365,11 @@ void GameWindow::SystemCommand(uint32_t command, bool after_the_fact, Qt::Window
   if (after_the_fact) return;
   const Qt::WindowStates ws = windowState();
   switch (command) {
-    case kSysCommandMinimize:
-      SetStatesQuietly(ws | Qt::WindowMinimized);
-      break;
-    case kSysCommandMaximize:
-      SetStatesQuietly((ws & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-      break;
-    case kSysCommandRestore:
-      SetStatesQuietly(ws & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-      break;
-    case kSysCommandClose:
-      Deliver(NewEvent(HostEventKind::kClose));
-      break;
-    default:
-      break;
+    case kSysCommandMinimize: SetStatesQuietly(ws | Qt::WindowMinimized); break;
+    case kSysCommandMaximize: SetStatesQuietly((ws & ~Qt::WindowMinimized) | Qt::WindowMaximized); break;
+    case kSysCommandRestore: SetStatesQuietly(ws & ~(Qt::WindowMinimized | Qt::WindowMaximized)); break;
+    case kSysCommandClose: Deliver(NewEvent(HostEventKind::kClose)); break;
+    default: break;
   }
 }
 

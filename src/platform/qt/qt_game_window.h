@@ -22,10 +22,10 @@ class GameWindow;
 struct QtWindowSlot {
   GameWindow* widget = nullptr;
   std::mutex lock;
-  bool exists = false;      // under lock
-  QImage surface;           // under lock: what the client area shows, client-sized, Format_RGB32
-  QRect pending_update;     // under lock: changed since the last repaint request
-  bool update_posted = false;  // under lock: a repaint request is on its way to the GUI thread
+  bool exists = false;              // under lock
+  QImage surface;                   // under lock: what the client area shows, client-sized, Format_RGB32
+  QRect pending_update;             // under lock: changed since the last repaint request
+  bool update_posted = false;       // under lock: a repaint request is on its way to the GUI thread
   std::atomic<bool> active{false};  // the window has the keyboard; read by any thread
 };
 extern QtWindowSlot QtWindowSlots[kHostWindowCount];

@@ -17,8 +17,8 @@
 #include "platform/gui_pump.h"
 #include "platform/notice.h"
 #include "platform/present.h"
-#include "platform/termination_signal.h"
 #include "platform/qt/qt_game_window.h"
+#include "platform/termination_signal.h"
 #include "platform/window_host.h"
 
 namespace {
@@ -32,7 +32,8 @@ char* g_argv[2] = {nullptr, nullptr};
 
 // Posted from any thread: the GUI thread's event loop (including modal ones) then serves the queue.
 void WakeGuiThread(void*) {
-  QMetaObject::invokeMethod(g_app.load(), [] { ServeGuiCalls(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      g_app.load(), [] { ServeGuiCalls(); }, Qt::QueuedConnection);
 }
 
 // A termination signal ends every open modal box (each as if cancelled), so that the loop that waits

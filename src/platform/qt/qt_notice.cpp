@@ -8,9 +8,9 @@
 #include "platform/gui_call_queue.h"
 #include "platform/gui_pump.h"
 #include "platform/notice.h"
-#include "platform/termination_signal.h"
 #include "platform/qt/qt_error_dialog.h"
 #include "platform/qt/qt_game_window.h"
+#include "platform/termination_signal.h"
 #include "platform/text_sjis.h"
 
 namespace {

@@ -2,6 +2,9 @@
 
 #include <Qt>
 
+// Hand-laid tables: one row per line, columns aligned.
+// clang-format off
+
 namespace {
 
 struct QtKeyVk {
@@ -146,3 +149,4 @@ VkKey VkFromQtKey(int qt_key, bool keypad, uint32_t scan_code, uint32_t native_k
   }
   return {0, 0};
 }
+// clang-format on

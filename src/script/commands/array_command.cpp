@@ -36,8 +36,8 @@ int ConvertNumber() {
     *r.ptr = '\0';
     StoreStringElement(b.var_id, b.element, text);
   } else if (ta == kVarTypeFloat) {
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, GetFloatElement(a.var_id, a.element),
-                                                 std::chars_format::fixed, 6);
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text - 1, GetFloatElement(a.var_id, a.element), std::chars_format::fixed, 6);
     *r.ptr = '\0';
     StoreStringElement(b.var_id, b.element, text);
   } else if (ta == kVarTypeString) {
@@ -70,9 +70,7 @@ int ArrayEditNeedStrings() {
 
 int64_t SjisCharCount(const char* text) {
   int64_t n = 0;
-  for (const char* p = text; *p != '\0'; ++n) {
-    p += LeadByteTable[static_cast<uint8_t>(*p)] && p[1] != '\0' ? 2 : 1;
-  }
+  for (const char* p = text; *p != '\0'; ++n) { p += LeadByteTable[static_cast<uint8_t>(*p)] && p[1] != '\0' ? 2 : 1; }
   return n;
 }
 

@@ -5,8 +5,8 @@
 
 #include "platform/text_sjis.h"
 #include "script/commands/array_command_internal.h"
-#include "script/vars/assign_op.h"
 #include "script/errors/error_report.h"
+#include "script/vars/assign_op.h"
 #include "script/vars/variables.h"
 
 namespace {

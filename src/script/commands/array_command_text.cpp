@@ -5,10 +5,10 @@
 
 #include "script/commands/array_command.h"
 #include "script/commands/array_command_internal.h"
+#include "script/commands/sjis_tables.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"
-#include "script/commands/sjis_tables.h"
 #include "script/vars/variables.h"
 
 namespace {

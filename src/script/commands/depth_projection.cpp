@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "script/vm/command_args.h"
 #include "script/vars/variables.h"
+#include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 
 namespace {

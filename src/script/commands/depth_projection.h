@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-constexpr int kDepthIntInputs = 8;      // elements 0..7 of the integer array (1, 2, 4..7 used)
-constexpr int kDepthFloatInputs = 28;   // elements 0..27 of the double array (3..27 used)
-constexpr int kDepthFirstOutput = 31;   // outputs go to elements 31..34
+constexpr int kDepthIntInputs = 8;     // elements 0..7 of the integer array (1, 2, 4..7 used)
+constexpr int kDepthFloatInputs = 28;  // elements 0..27 of the double array (3..27 used)
+constexpr int kDepthFirstOutput = 31;  // outputs go to elements 31..34
 constexpr int kDepthOutputs = 4;
 
 // The computation itself, on plain values.

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "script/vm/command_args.h"
+#include "script/commands/random.h"
 #include "script/data/crc32.h"
 #include "script/expr/expr_eval.h"
-#include "script/commands/random.h"
 #include "script/vars/variables.h"
+#include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 
 namespace {
@@ -38,8 +38,8 @@ enum MathKeyword : uint32_t {
 };
 
 // The first function keyword present wins, in this order.
-constexpr uint32_t kFunctionOrder[] = {kSin,  kCos,  kTan, kAsin, kAcos, kSinh, kCosh, kTanh, kAtan,
-                                       kAtan2, kSqrt, kAbs, kExp,  kLog,  kLog10, kPow, kRandom, kCrc};
+constexpr uint32_t kFunctionOrder[] = {kSin,   kCos,  kTan, kAsin, kAcos, kSinh,  kCosh, kTanh,   kAtan,
+                                       kAtan2, kSqrt, kAbs, kExp,  kLog,  kLog10, kPow,  kRandom, kCrc};
 
 // A raw operand: its code, length and expression type. An absent operand evaluates as empty code,
 // which gives 0.

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
+// Hand-laid tables: one row per line, columns aligned.
+// clang-format off
+
 namespace {
 
 // Full-width form of every single byte; 0 for bytes without one.
@@ -180,3 +183,4 @@ size_t Cp932ToHalfWidth(const char* text, char* out) {
   out[n] = '\0';
   return n;
 }
+// clang-format on

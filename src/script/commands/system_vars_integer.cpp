@@ -1,16 +1,16 @@
 // Integer system variables.
 #include "platform/clock.h"
 #include "platform/host_facts.h"
+#include "script/commands/run_facts.h"
+#include "script/commands/system_vars.h"
+#include "script/commands/system_vars_parts.h"
+#include "script/commands/system_vars_sources.h"
+#include "script/object_tree.h"
 #include "script/vm/command_table.h"
 #include "script/vm/compiled_files.h"
 #include "script/vm/debug_mode.h"
-#include "script/object_tree.h"
 #include "script/vm/pause.h"
 #include "script/vm/script_thread.h"
-#include "script/commands/system_vars.h"
-#include "script/commands/run_facts.h"
-#include "script/commands/system_vars_parts.h"
-#include "script/commands/system_vars_sources.h"
 
 int64_t JoystickDirectionKey(int64_t j, int64_t d) {
   return static_cast<int64_t>(static_cast<uint64_t>(kJoystickFirstKey + d) +

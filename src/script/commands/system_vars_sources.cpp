@@ -43,11 +43,17 @@ int32_t NoDesktop(DesktopFact) { return 0; }
 const char* NoFolder(EngineFolder) { return ""; }
 
 constexpr SystemVarSourceTable kStandIn = {
-    DroppedCount, SetDroppedCount, DroppedName,      EventByte,          SetEventByte,
-    LastKey,      SetLastKey,      MouseButton,      SetMouseButton,     MenuCommandValue,
-    SetMenuCommandValue,           MessageBuffer,    SetMessageBuffer,   NoWindowCursor,
-    NoWindowView, KeyUp,        DropKeyWrite,    KeyUp,            DropKeyWrite,       SoundOff,
-    NoDesktop,    NoFolder,
+    DroppedCount,        SetDroppedCount,
+    DroppedName,         EventByte,
+    SetEventByte,        LastKey,
+    SetLastKey,          MouseButton,
+    SetMouseButton,      MenuCommandValue,
+    SetMenuCommandValue, MessageBuffer,
+    SetMessageBuffer,    NoWindowCursor,
+    NoWindowView,        KeyUp,
+    DropKeyWrite,        KeyUp,
+    DropKeyWrite,        SoundOff,
+    NoDesktop,           NoFolder,
 };
 
 template <class F>

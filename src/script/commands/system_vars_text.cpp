@@ -2,15 +2,15 @@
 #include <cstring>
 #include <string>
 
+#include "script/commands/run_facts.h"
+#include "script/commands/system_vars.h"
+#include "script/commands/system_vars_parts.h"
+#include "script/commands/system_vars_sources.h"
 #include "script/data/save_data.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"
-#include "script/vm/script_thread.h"
-#include "script/commands/system_vars.h"
-#include "script/commands/run_facts.h"
-#include "script/commands/system_vars_parts.h"
-#include "script/commands/system_vars_sources.h"
 #include "script/vars/variables.h"
+#include "script/vm/script_thread.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // applied: the value is stored as it is.
 #include <cstring>
 
-#include "script/vm/command_table.h"
-#include "script/object_tree.h"
 #include "script/commands/system_vars.h"
 #include "script/commands/system_vars_iface.h"
 #include "script/commands/system_vars_parts.h"
 #include "script/commands/system_vars_sources.h"
+#include "script/object_tree.h"
 #include "script/vars/variables.h"
+#include "script/vm/command_table.h"
 
 namespace {
 
@@ -75,6 +75,6 @@ int WriteSystemString(uint32_t id, int64_t, const char* text, uint32_t length) {
 }
 
 void InstallSystemVariables() {
-  InstallSystemVarAccess(SystemVarAccessTable{ReadSystemInteger, ReadSystemFloat, ReadSystemString,
-                                              WriteSystemInteger, WriteSystemString});
+  InstallSystemVarAccess(SystemVarAccessTable{ReadSystemInteger, ReadSystemFloat, ReadSystemString, WriteSystemInteger,
+                                              WriteSystemString});
 }

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "script/commands/array_command.h"
-#include "script/vm/command_args.h"
-#include "script/vm/command_slots.h"
-#include "script/vm/command_table.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"
 #include "script/vars/variables.h"
+#include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
+#include "script/vm/command_table.h"
 
 namespace {
 

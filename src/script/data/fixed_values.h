@@ -22,4 +22,6 @@ inline constexpr char kSettingsToolProgram[] = "kxcfg-tool";
 inline constexpr char kCompilerProgram[] = "system/KXCom/kxcom";
 
 // The frame-set scramble: byte i of a frame is XORed with this function of i.
-inline constexpr uint8_t FrameSetScrambleByte(uint32_t i) { return static_cast<uint8_t>((i * 0x9Du + 0x5Bu) ^ (i >> 8)); }
+inline constexpr uint8_t FrameSetScrambleByte(uint32_t i) {
+  return static_cast<uint8_t>((i * 0x9Du + 0x5Bu) ^ (i >> 8));
+}

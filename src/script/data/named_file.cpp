@@ -96,9 +96,7 @@ int ReadPackEntry(FileSource* source, PackFile* pack, const char* pack_path, con
       SeekPack(pack, offset) != 0) {
     return RaiseErrorF(104100, 1, pack_path, name), -2;
   }
-  if (compression == 1 && size > uint64_t(stored_size) * kMaxInflateRatio) {
-    return RaiseErrorF(900040, 1, name), -2;
-  }
+  if (compression == 1 && size > uint64_t(stored_size) * kMaxInflateRatio) { return RaiseErrorF(900040, 1, name), -2; }
   uint8_t* out = AllocFileBuffer(size);
   if (!out) return RaiseErrorF(104030, 1, name), -3;
 
@@ -190,11 +188,8 @@ int32_t ReadNamedFile(FileSource* source, const char* name, uint8_t report_error
       const CompilerFileRecord& file = CompilerFileTable.files[source->compiler_file_number];
       return ReadCopy(source, file.data, file.length, name);
     }
-    case kSourceLoose:
-      return ReadLooseFile(source, name);
-    case kSourcePack:
-      return ReadFromPack(source, name);
-    default:
-      return -3;
+    case kSourceLoose: return ReadLooseFile(source, name);
+    case kSourcePack: return ReadFromPack(source, name);
+    default: return -3;
   }
 }

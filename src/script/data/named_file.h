@@ -13,8 +13,8 @@ enum FileSourceKind : int8_t {
 
 struct FileSource {
   uint32_t size;
-  uint8_t* data;  // malloc'ed; owned by the caller after a successful read
-  int8_t kind;    // FileSourceKind
+  uint8_t* data;      // malloc'ed; owned by the caller after a successful read
+  int8_t kind;        // FileSourceKind
   uint8_t file_type;  // 0 unknown, 1 BMP, 2 PNG, 3 JPEG, 4 GIF, 5 WAV, 6 Ogg Vorbis, 7 PSD
   uint32_t pack_number;
   uint32_t entry_record_pos;  // position of the entry's compression byte, from the pack's start

@@ -108,8 +108,7 @@ int IndexPack(uint32_t p, BuildState* state) {
 
 }  // namespace
 
-int ParsePackDirectory(const uint8_t* directory, uint32_t size, uint32_t count,
-                       std::vector<PackDirectoryEntry>* out) {
+int ParsePackDirectory(const uint8_t* directory, uint32_t size, uint32_t count, std::vector<PackDirectoryEntry>* out) {
   out->clear();
   if (uint64_t(count) * kPackEntryFixedSize > size) return -1;
   out->reserve(count);

@@ -55,8 +55,7 @@ struct PackDirectoryEntry {
   std::string name;        // complement undone
 };
 // Splits a directory of `size` bytes into `count` entries. 0, or -1 when an entry does not fit.
-int ParsePackDirectory(const uint8_t* directory, uint32_t size, uint32_t count,
-                       std::vector<PackDirectoryEntry>* out);
+int ParsePackDirectory(const uint8_t* directory, uint32_t size, uint32_t count, std::vector<PackDirectoryEntry>* out);
 
 // Empties the pack list and index and clears ReleaseLayoutFlag (tests).
 void ResetPackDirectory();

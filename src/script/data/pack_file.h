@@ -39,4 +39,3 @@ int ReadU32(PackFile* file, uint32_t* out);
 int ReadFileByte(PackFile* file);
 // The current position counted from the pack's first byte.
 uint64_t TellFileOffset(PackFile* file);
-

@@ -119,7 +119,8 @@ int FindPacks(const char* start_folder, int depth_limit) {
           RaiseError(104110, 1);
           return -1;
         }
-        queue.push_back({folder.path + "\\" + LowerSjis(engine_name.data(), engine_name.size()), host, folder.depth + 1});
+        queue.push_back(
+            {folder.path + "\\" + LowerSjis(engine_name.data(), engine_name.size()), host, folder.depth + 1});
         continue;
       }
       if (!S_ISREG(st.st_mode) || name.size() <= 3 || !EndsWithNoCase(name, ".kxp")) continue;

@@ -15,10 +15,10 @@
 constexpr uint32_t kSaveVersion = 0xC0;
 constexpr uint32_t kSaveSlots = 1024;
 constexpr uint32_t kSaveHeaderSize = 16 + 4 * kSaveSlots;  // 4112: where the first record starts
-constexpr uint32_t kSaveRecordHeaderSize = 16;              // entry number, kind, 1, 0, 0, C, R
-constexpr uint32_t kSaveStagedHeaderSize = 12;              // the record without its entry number
-constexpr size_t kSaveNameMax = 32;                         // bytes of a save name, ".sd" not counted
-constexpr uint32_t kSaveMaxValueBytes = 40000000;           // values of one variable entry
+constexpr uint32_t kSaveRecordHeaderSize = 16;             // entry number, kind, 1, 0, 0, C, R
+constexpr uint32_t kSaveStagedHeaderSize = 12;             // the record without its entry number
+constexpr size_t kSaveNameMax = 32;                        // bytes of a save name, ".sd" not counted
+constexpr uint32_t kSaveMaxValueBytes = 40000000;          // values of one variable entry
 inline constexpr char kSaveMagic[4] = {'K', 'X', 'S', 'D'};
 inline constexpr char SaveFolderName[] = "savech\\";
 
@@ -36,12 +36,10 @@ void FreeSerialBuffers(int32_t k);
 
 // Size of the staged record of a variable entry (whole variable or one element) or of a CG entry,
 // plus 12. 0 when the payload would not fit the format's 32-bit sizes.
-uint64_t SerialisedSizeOfVariable(uint32_t var_id, uint8_t kind, int64_t element, uint8_t whole,
-                                  const CgRecord* cg);
+uint64_t SerialisedSizeOfVariable(uint32_t var_id, uint8_t kind, int64_t element, uint8_t whole, const CgRecord* cg);
 // Builds the payload and stages it compressed as entry k. 0; -1 after a reported failure (nothing
 // staged).
-int CompressSaveEntry(uint32_t k, uint8_t kind, uint32_t var_id, int64_t element, uint8_t whole,
-                      const CgRecord* cg);
+int CompressSaveEntry(uint32_t k, uint8_t kind, uint32_t var_id, int64_t element, uint8_t whole, const CgRecord* cg);
 
 // Turns a script's save name into the file name in place (`name` holds at least kSaveNameMax + 4
 // bytes): ASCII letters lower-cased and '/' turned into '\' outside two-byte characters, ".sd"

@@ -2,11 +2,11 @@
 #include <cstring>
 #include <string>
 
+#include "script/data/save_data.h"
+#include "script/errors/error_report.h"
 #include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
-#include "script/data/save_data.h"
-#include "script/errors/error_report.h"
 
 namespace {
 

@@ -159,7 +159,8 @@ int CompressSaveEntry(uint32_t k, uint8_t kind, uint32_t var_id, int64_t element
     return RaiseScriptError(kErrNoMemory, 1);
   }
   uLongf compressed = bound;
-  const int z = compress2(staged + kSaveStagedHeaderSize, &compressed, payload.data(), static_cast<uLong>(payload_size), 1);
+  const int z =
+      compress2(staged + kSaveStagedHeaderSize, &compressed, payload.data(), static_cast<uLong>(payload_size), 1);
   payload.Close();
   if (z != Z_OK) {
     std::free(staged);

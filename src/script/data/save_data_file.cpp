@@ -12,10 +12,10 @@
 #include <string>
 
 #include "platform/host_path.h"
-#include "script/vm/command_table.h"
 #include "script/data/save_data.h"
 #include "script/data/save_data_bytes.h"
 #include "script/errors/error_report.h"
+#include "script/vm/command_table.h"
 
 void (*SaveBeforeReplaceHook)() = nullptr;
 

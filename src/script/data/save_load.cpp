@@ -9,12 +9,12 @@
 #include <string>
 
 #include "platform/host_path.h"
-#include "script/vm/command_args.h"
-#include "script/vm/command_slots.h"
-#include "script/vm/command_table.h"
 #include "script/data/save_data.h"
 #include "script/data/save_load.h"
 #include "script/errors/error_report.h"
+#include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
+#include "script/vm/command_table.h"
 
 namespace {
 

@@ -27,8 +27,7 @@ struct SaveEntryData {
 // Reads and inflates entry k (1..1024). 0 read; 1 the entry is empty (102110 raised with `command`
 // and `entry_keyword`); -1 after a report: 108030 (no save file), 108040 (another version), or the
 // notices of a damaged or unreadable entry ("Load Error.", the memory notice).
-int ReadSaveEntry(const SaveInput& in, uint32_t k, const char* command, const char* entry_keyword,
-                  SaveEntryData* out);
+int ReadSaveEntry(const SaveInput& in, uint32_t k, const char* command, const char* entry_keyword, SaveEntryData* out);
 
 // Restores a variable entry into element `element` of `var_id`, or into the whole variable when
 // `whole` is set. 0; -1 after a report (or, for an undeclared variable, without one).

@@ -48,7 +48,8 @@ SaveInput SaveInputFromMemory(const uint8_t* data, uint64_t size) {
 int ReadSaveEntry(const SaveInput& in, uint32_t k, const char* command, const char* entry_keyword, SaveEntryData* out) {
   *out = SaveEntryData{0, nullptr, 0};
   uint8_t head[8];
-  if (!ReadChecked(in, 0, head, 4) || std::memcmp(head, kSaveMagic, 4) != 0) return RaiseScriptError(kErrNotSaveFile, 1);
+  if (!ReadChecked(in, 0, head, 4) || std::memcmp(head, kSaveMagic, 4) != 0)
+    return RaiseScriptError(kErrNotSaveFile, 1);
   if (!ReadChecked(in, 4, head + 4, 4) || LoadU32(head + 4) != kSaveVersion) return RaiseScriptError(kErrVersion, 1);
   if (k < 1 || k > kSaveSlots) return SaveEntryDamaged();
   uint8_t word[4];
@@ -65,9 +66,7 @@ int ReadSaveEntry(const SaveInput& in, uint32_t k, const char* command, const ch
   const uint8_t kind = record[4];
   const uint32_t compressed = LoadU32(record + 8);
   const uint32_t size = LoadU32(record + 12);
-  if (kind > kSaveEntryCg || compressed == 0 || size == 0 || size > kSaveMaxPayload) {
-    return SaveEntryDamaged();
-  }
+  if (kind > kSaveEntryCg || compressed == 0 || size == 0 || size > kSaveMaxPayload) { return SaveEntryDamaged(); }
   const uint64_t data_at = static_cast<uint64_t>(offset) + kSaveRecordHeaderSize;
   if (data_at > in.size || compressed > in.size - data_at) return SaveEntryDamaged();
 

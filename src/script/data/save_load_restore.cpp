@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script/vm/command_slots.h"
-#include "script/vm/command_table.h"
 #include "script/data/save_data.h"
 #include "script/data/save_data_bytes.h"
 #include "script/data/save_load.h"
 #include "script/errors/error_report.h"
 #include "script/vars/variables.h"
+#include "script/vm/command_slots.h"
+#include "script/vm/command_table.h"
 #include "script/vm/shell_hooks.h"
 
 namespace {
@@ -59,7 +59,8 @@ int RestoreVariableEntry(const SaveEntryData& entry, uint32_t var_id, int64_t el
   if (type != var_type) {
     if (type < kVarTypeInt || type > kVarTypeString) return RaiseScriptError(kErrOutOfRange, 1);
     if (var_type == kVarTypeNone) return -1;
-    return RaiseScriptErrorF(kErrOtherType, 1, CommandName(kSlotSaveDataLoad), CommandName(DeclarationSlotOf(var_type)));
+    return RaiseScriptErrorF(kErrOtherType, 1, CommandName(kSlotSaveDataLoad),
+                             CommandName(DeclarationSlotOf(var_type)));
   }
   if (dim_count < 0 || dim_count > kVarMaxDims) return RaiseScriptError(kErrOutOfRange, 1);
   const uint32_t sizes_end = 8 + 4 * static_cast<uint32_t>(dim_count);
@@ -98,7 +99,8 @@ int RestoreVariableEntry(const SaveEntryData& entry, uint32_t var_id, int64_t el
   if (type == kVarTypeInt || type == kVarTypeFloat) {
     void* storage = type == kVarTypeInt ? static_cast<void*>(rec->ints) : static_cast<void*>(rec->floats);
     if (storage == nullptr) return 0;
-    for (int64_t i = 0; i < count; ++i) std::memcpy(static_cast<uint8_t*>(storage) + 8 * (first + i), values + 8 * i, 8);
+    for (int64_t i = 0; i < count; ++i)
+      std::memcpy(static_cast<uint8_t*>(storage) + 8 * (first + i), values + 8 * i, 8);
     return 0;
   }
   uint64_t pos = 0;

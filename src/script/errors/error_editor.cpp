@@ -28,22 +28,14 @@ struct EditorArgForm {
 };
 
 const EditorArgForm kEditors[] = {
-    {"apsaly.exe", " /j", " ", "", true, false},
-    {"EmEditor.exe", " ", " /l ", "", false, true},
-    {"Ginnie.exe", " ", " /r", "", false, true},
-    {"GinnieFE.exe", " ", " /r", "", false, true},
-    {"Jcref.exe", " ", " /r", "", false, true},
-    {"JmEdit2.exe", " ", "/", "", false, true},
-    {"K2Editor.exe", " ", " /j", "", false, false},
-    {"MIW.exe", " \"", "+", "\"", false, false},
-    {"oseditor2.exe", " /j", " ", "", true, false},
-    {"otbedit.exe", " ", " /r", "", false, false},
-    {"QXW32.exe", " -J", " ", "", true, true},
-    {"tepa.exe", " /j", " ", "", true, true},
-    {"TeraPad.exe", " /jl=", " ", "", true, false},
-    {"whinny.exe", " \"", "/", "\"", false, false},
-    {"WZEDITOR.exe", " ", " /j", "", false, false},
-    {"sakura.exe", " ", " -Y=", "", false, true},
+    {"apsaly.exe", " /j", " ", "", true, false},    {"EmEditor.exe", " ", " /l ", "", false, true},
+    {"Ginnie.exe", " ", " /r", "", false, true},    {"GinnieFE.exe", " ", " /r", "", false, true},
+    {"Jcref.exe", " ", " /r", "", false, true},     {"JmEdit2.exe", " ", "/", "", false, true},
+    {"K2Editor.exe", " ", " /j", "", false, false}, {"MIW.exe", " \"", "+", "\"", false, false},
+    {"oseditor2.exe", " /j", " ", "", true, false}, {"otbedit.exe", " ", " /r", "", false, false},
+    {"QXW32.exe", " -J", " ", "", true, true},      {"tepa.exe", " /j", " ", "", true, true},
+    {"TeraPad.exe", " /jl=", " ", "", true, false}, {"whinny.exe", " \"", "/", "\"", false, false},
+    {"WZEDITOR.exe", " ", " /j", "", false, false}, {"sakura.exe", " ", " -Y=", "", false, true},
     {"hidemaru.exe", " /j", " ", "", true, true},
 };
 

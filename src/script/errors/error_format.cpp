@@ -121,12 +121,18 @@ size_t FormatErrorText(char* out, size_t cap, const char* fmt, const ErrorArg* a
     }
     Spec sp;
     for (;; ++f) {
-      if (*f == '-') sp.left = true;
-      else if (*f == '0') sp.zero = true;
-      else if (*f == ' ') sp.space = true;
-      else if (*f == '+') sp.plus = true;
-      else if (*f == '#') sp.alt = true;
-      else break;
+      if (*f == '-')
+        sp.left = true;
+      else if (*f == '0')
+        sp.zero = true;
+      else if (*f == ' ')
+        sp.space = true;
+      else if (*f == '+')
+        sp.plus = true;
+      else if (*f == '#')
+        sp.alt = true;
+      else
+        break;
     }
     bool ok = ParseCount(&f, &sp.width);
     if (ok && *f == '.') {

@@ -7,9 +7,9 @@
 
 #include "platform/notice.h"
 #include "platform/text_sjis.h"
-#include "script/vm/debug_mode.h"
 #include "script/errors/error_editor.h"
 #include "script/errors/error_report.h"
+#include "script/vm/debug_mode.h"
 #include "script/vm/shell_hooks.h"
 #include "script/vm/stop_flag.h"
 

@@ -90,7 +90,8 @@ const BuiltInText kBuiltIn[] = {
     {901040, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。"},
 };
 constexpr size_t kBuiltInCount = sizeof kBuiltIn / sizeof kBuiltIn[0];
-constexpr char kUnknownCodeUtf8[] = "[内部エラー]\n\nエラー文字列の指定ミスです。\nシステム開発者までお問い合わせください。";
+constexpr char kUnknownCodeUtf8[] =
+    "[内部エラー]\n\nエラー文字列の指定ミスです。\nシステム開発者までお問い合わせください。";
 
 struct ConvertedTexts {
   std::string built_in[kBuiltInCount];

@@ -193,8 +193,7 @@ bool Compile(CompiledExpr* c, const uint8_t* code, uint32_t length) {
         subscript_base = -1;
         break;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
   // An empty result (entry 0 left as it was) and an open subscript are the interpreter's.
@@ -236,8 +235,7 @@ bool CheckVariables(CompiledExpr* c) {
         if (rec == nullptr) return false;
         s.record = rec;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   c->var_generation = VarShapeGeneration;
@@ -258,9 +256,7 @@ bool Run(const CompiledExpr* c, int64_t* result, int64_t* last_element) {
   const CompiledStep* const end = s + c->step_count;
   for (; s != end; ++s) {
     switch (s->op) {
-      case kStepConst:
-        st[d++] = s->value;
-        break;
+      case kStepConst: st[d++] = s->value; break;
       case kStepVar:
         st[d++] = *s->slot;
         element = 0;
@@ -286,9 +282,7 @@ bool Run(const CompiledExpr* c, int64_t* result, int64_t* last_element) {
         element = static_cast<int64_t>(flat);
         break;
       }
-      case kStepNeg:
-        st[d - 1] = expr_int::Neg(st[d - 1]);
-        break;
+      case kStepNeg: st[d - 1] = expr_int::Neg(st[d - 1]); break;
       default:
         --d;
         st[d - 1] = CompiledBinary(s->op, st[d - 1], st[d]);

@@ -45,8 +45,8 @@ struct CompiledStep {
   uint8_t count;  // number of indices of an element read
   uint32_t var_id;
   union {
-    int64_t value;          // a literal
-    const int64_t* slot;    // element 0 of an integer scalar, valid for the checked generation
+    int64_t value;            // a literal
+    const int64_t* slot;      // element 0 of an integer scalar, valid for the checked generation
     const VarRecord* record;  // the record of an element read
   };
 };
@@ -68,14 +68,14 @@ enum CompiledForm : uint8_t {
 // (it was compiled against the standard handlers) and the variables' (its pointers and guards hold).
 // A form whose guards failed keeps a variable generation that never matches.
 struct CompiledExpr {
-  uint8_t form;         // CompiledForm
-  uint8_t has_ref;      // the expression holds a variable reference (0x76)
+  uint8_t form;     // CompiledForm
+  uint8_t has_ref;  // the expression holds a variable reference (0x76)
   uint8_t step_count;
-  uint32_t last_ref;    // the variable named last, kCompiledNoRef when none
+  uint32_t last_ref;  // the variable named last, kCompiledNoRef when none
   uint32_t var_generation;
   uint32_t op_generation;  // 0 until compiled; ExprOpTableGeneration is never 0
-  int64_t value;        // kCompiledConst
-  CompiledStep* steps;  // the code forms, on the heap
+  int64_t value;           // kCompiledConst
+  CompiledStep* steps;     // the code forms, on the heap
 };
 
 constexpr uint32_t kCompiledNoRef = UINT32_MAX;
@@ -136,8 +136,8 @@ __attribute__((always_inline)) inline int64_t EvalCompiledInt(CompiledExpr* c, c
       case kCompiledRef: return CompiledCommit(c, 0, 0);
       case kCompiledVarOp: return CompiledCommit(c, CompiledBinary(s[2].op, *s[0].slot, s[1].value), 0);
       case kCompiledVarOpOp:
-        return CompiledCommit(
-            c, CompiledBinary(s[4].op, CompiledBinary(s[2].op, *s[0].slot, s[1].value), s[3].value), 0);
+        return CompiledCommit(c, CompiledBinary(s[4].op, CompiledBinary(s[2].op, *s[0].slot, s[1].value), s[3].value),
+                              0);
       default: break;
     }
   }

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "script/expr/expr_internal.h"
-#include "script/vm/stop_flag.h"
 #include "script/vars/variables.h"
+#include "script/vm/stop_flag.h"
 
 ExprStateRecord ExprState;
 ExprPendingEntry ExprPendingResult;
@@ -96,8 +96,8 @@ std::array<EvalIntFn, kEvalTableSize> EvalIntTable = {
     nullptr, EvalExprInt, EvalExprIntFromFloat, EvalExprInt, EvalExprIntFromFloat,
 };
 std::array<EvalFloatFn, kEvalTableSize> EvalFloatTable = {
-    nullptr,       EvalExprFloatFromInt, EvalExprFloat, EvalExprFloatFromInt, EvalExprFloat,
-    nullptr,       EvalExprFloat,        EvalExprFloat, EvalExprFloat,        EvalExprFloat,
+    nullptr, EvalExprFloatFromInt, EvalExprFloat, EvalExprFloatFromInt, EvalExprFloat,
+    nullptr, EvalExprFloat,        EvalExprFloat, EvalExprFloat,        EvalExprFloat,
 };
 std::array<EvalStringFn, kEvalTableSize> EvalStringTable = {
     nullptr, EvalExprString, EvalExprString, EvalExprString, EvalExprStringFloat,
@@ -105,8 +105,8 @@ std::array<EvalStringFn, kEvalTableSize> EvalStringTable = {
 
 void InitEvalTables() {
   EvalIntTable = {nullptr, EvalExprInt, EvalExprIntFromFloat, EvalExprInt, EvalExprIntFromFloat};
-  EvalFloatTable = {nullptr,       EvalExprFloatFromInt, EvalExprFloat, EvalExprFloatFromInt, EvalExprFloat,
-                    nullptr,       EvalExprFloat,        EvalExprFloat, EvalExprFloat,        EvalExprFloat};
+  EvalFloatTable = {nullptr, EvalExprFloatFromInt, EvalExprFloat, EvalExprFloatFromInt, EvalExprFloat,
+                    nullptr, EvalExprFloat,        EvalExprFloat, EvalExprFloat,        EvalExprFloat};
   EvalStringTable = {nullptr, EvalExprString, EvalExprString, EvalExprString, EvalExprStringFloat};
 }
 

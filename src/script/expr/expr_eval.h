@@ -8,12 +8,12 @@
 #include <array>
 #include <cstdint>
 
-constexpr int kExprStackSize = 1024;      // entries of the integer, double and string-slot stacks
-constexpr int kExprStringSlots = 1024;    // slot 0 is never used: 1023 string values per evaluation
-constexpr int kExprStringSize = 4096;     // bytes per string buffer, NUL included
-constexpr int kExprMaxSubscripts = 127;   // open subscripts at once
+constexpr int kExprStackSize = 1024;        // entries of the integer, double and string-slot stacks
+constexpr int kExprStringSlots = 1024;      // slot 0 is never used: 1023 string values per evaluation
+constexpr int kExprStringSize = 4096;       // bytes per string buffer, NUL included
+constexpr int kExprMaxSubscripts = 127;     // open subscripts at once
 constexpr int kExprMaxSubscriptBase = 256;  // a subscript must begin below this stack depth
-constexpr int kExprMaxIndices = 8;        // indices of one subscript (= most dimensions)
+constexpr int kExprMaxIndices = 8;          // indices of one subscript (= most dimensions)
 
 enum ExprMode : uint8_t {
   kExprModeInt = 1,          // integer arithmetic

@@ -1,10 +1,10 @@
 // ExprOpTable: the handler of every opcode byte.
 #include <array>
 
-#include "script/vm/command_table.h"
 #include "script/expr/expr_eval.h"
 #include "script/expr/expr_internal.h"
 #include "script/expr/expr_ops.h"
+#include "script/vm/command_table.h"
 
 int ExprOpInvalid() { return ExprBadBytecode(); }
 

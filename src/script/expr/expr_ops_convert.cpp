@@ -31,9 +31,9 @@ int ExprOpToString() {
   char* out = ExprTakeStringSlot(n);
   if (out == nullptr) return -1;
   // "%f" of the largest double is 316 characters: the buffer always has room.
-  const std::to_chars_result r = int_context ? std::to_chars(out, out + kExprStringSize - 1, i)
-                                             : std::to_chars(out, out + kExprStringSize - 1, f,
-                                                             std::chars_format::fixed, 6);
+  const std::to_chars_result r = int_context
+                                     ? std::to_chars(out, out + kExprStringSize - 1, i)
+                                     : std::to_chars(out, out + kExprStringSize - 1, f, std::chars_format::fixed, 6);
   *r.ptr = '\0';
   return 0;
 }

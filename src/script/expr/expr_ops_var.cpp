@@ -1,8 +1,8 @@
 // The general variable readers and array subscripts (plain variable reads and references are inline
 // in expr_ops_inline.h).
+#include "script/commands/system_vars_iface.h"
 #include "script/expr/expr_internal.h"
 #include "script/expr/expr_ops.h"
-#include "script/commands/system_vars_iface.h"
 #include "script/vars/variables.h"
 
 namespace {
@@ -38,14 +38,9 @@ int ReadVariableAsInt(uint32_t var_id, int64_t element, uint16_t entry) {
   const VarRecord* rec = GetVarRecord(var_id);
   if (rec == nullptr) return RaiseScriptError(kErrNoSuchVariable, 1);
   switch (rec->type) {
-    case kVarTypeInt:
-      ExprSetInt(entry, GetIntegerElement(var_id, element));
-      return 0;
-    case kVarTypeFloat:
-      ExprSetInt(entry, DoubleToInt64(GetFloatElement(var_id, element)));
-      return 0;
-    case kVarTypeString:
-      return ReadStringInto(var_id, element, entry);
+    case kVarTypeInt: ExprSetInt(entry, GetIntegerElement(var_id, element)); return 0;
+    case kVarTypeFloat: ExprSetInt(entry, DoubleToInt64(GetFloatElement(var_id, element))); return 0;
+    case kVarTypeString: return ReadStringInto(var_id, element, entry);
     default:
       ExprSetInt(entry, 0);  // declared without storage, or not yet declared
       return 0;
@@ -56,17 +51,10 @@ int ReadVariableAsFloat(uint32_t var_id, int64_t element, uint16_t entry) {
   const VarRecord* rec = GetVarRecord(var_id);
   if (rec == nullptr) return RaiseScriptError(kErrNoSuchVariable, 1);
   switch (rec->type) {
-    case kVarTypeInt:
-      ExprSetFloat(entry, static_cast<double>(GetIntegerElement(var_id, element)));
-      return 0;
-    case kVarTypeFloat:
-      ExprSetFloat(entry, GetFloatElement(var_id, element));
-      return 0;
-    case kVarTypeString:
-      return ReadStringInto(var_id, element, entry);
-    default:
-      ExprSetFloat(entry, 0.0);
-      return 0;
+    case kVarTypeInt: ExprSetFloat(entry, static_cast<double>(GetIntegerElement(var_id, element))); return 0;
+    case kVarTypeFloat: ExprSetFloat(entry, GetFloatElement(var_id, element)); return 0;
+    case kVarTypeString: return ReadStringInto(var_id, element, entry);
+    default: ExprSetFloat(entry, 0.0); return 0;
   }
 }
 

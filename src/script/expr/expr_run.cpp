@@ -11,6 +11,7 @@ namespace {
 // table holds them; anything else (the denied variable opcodes included) is called through it.
 inline int ExprDispatch(uint8_t op) {
   const ExprOpHandler h = ExprOpTable[op];
+  // clang-format off
   switch (op) {
     case 0x42: if (h == ExprOpPushI8) return ExprOpPushI8(); break;
     case 0x57: if (h == ExprOpPushI16) return ExprOpPushI16(); break;
@@ -37,6 +38,7 @@ inline int ExprDispatch(uint8_t op) {
     case 0x52: if (h == ExprOpNegate) return ExprOpNegate(); break;
     default: break;
   }
+  // clang-format on
   return h();
 }
 
@@ -86,4 +88,3 @@ int ExprRun(const uint8_t* code, uint32_t length) {
   ExprLastRunResult = static_cast<int8_t>(result);
   return result;
 }
-

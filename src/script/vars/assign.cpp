@@ -2,12 +2,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script/vars/assign.h"
-#include "script/vm/command_args.h"
+#include "script/commands/system_vars_iface.h"
 #include "script/errors/error_report.h"
 #include "script/expr/expr_eval.h"
-#include "script/commands/system_vars_iface.h"
+#include "script/vars/assign.h"
 #include "script/vars/variables.h"
+#include "script/vm/command_args.h"
 
 namespace {
 
@@ -74,10 +74,8 @@ int AssignUser(const VarRecord* rec, uint32_t id, int64_t element, uint8_t op, c
       if (op < kAssignOpCount) VarAssignOpTable[op + kAssignOpCount](id, element, v);
       return 0;
     }
-    case kVarTypeString:
-      return AssignUserString(id, element, op, value);
-    default:
-      return RaiseScriptError(kErrWrongType, 1);
+    case kVarTypeString: return AssignUserString(id, element, op, value);
+    default: return RaiseScriptError(kErrWrongType, 1);
   }
 }
 
@@ -169,8 +167,8 @@ int CmdAssign() {
   const VarRecord* rec = GetVarRecord(id);
   if (rec == nullptr) return RaiseScriptError(kErrNoSuchVariable, 1);
 
-  const int result = id >= kFirstUserVarId ? AssignUser(rec, id, element, op, value)
-                                           : AssignSystem(rec, id, element, value);
+  const int result =
+      id >= kFirstUserVarId ? AssignUser(rec, id, element, op, value) : AssignSystem(rec, id, element, value);
   return result != 0 ? -1 : 0;
 }
 

@@ -1,8 +1,8 @@
 // VarAssignOpTable: the element operators of the assignment command. Integer operators wrap in 64
 // bits; /= and %= by 0 leave the element as it is.
-#include "script/vars/assign.h"
 #include "script/expr/expr_eval.h"
 #include "script/expr/expr_int_ops.h"
+#include "script/vars/assign.h"
 #include "script/vars/variables.h"
 
 namespace {
@@ -57,12 +57,12 @@ void VarAssignFloatViaInt(uint32_t id, int64_t e, VarAssignValue v) {
 }
 
 constexpr std::array<VarAssignOp, kVarAssignOpCount> kVarAssignOps = {
-    VarAssignIntOp<kAssignSet>,         VarAssignIntOp<kAssignAdd>,         VarAssignIntOp<kAssignSub>,
-    VarAssignIntOp<kAssignMul>,         VarAssignIntOp<kAssignDiv>,         VarAssignIntOp<kAssignMod>,
-    VarAssignIntOp<kAssignAnd>,         VarAssignIntOp<kAssignOr>,          VarAssignIntOp<kAssignXor>,
-    VarAssignFloatOp<kAssignSet>,       VarAssignFloatOp<kAssignAdd>,       VarAssignFloatOp<kAssignSub>,
-    VarAssignFloatOp<kAssignMul>,       VarAssignFloatOp<kAssignDiv>,       VarAssignFloatViaInt<kAssignMod>,
-    VarAssignFloatViaInt<kAssignAnd>,   VarAssignFloatViaInt<kAssignOr>,    VarAssignFloatViaInt<kAssignXor>,
+    VarAssignIntOp<kAssignSet>,       VarAssignIntOp<kAssignAdd>,      VarAssignIntOp<kAssignSub>,
+    VarAssignIntOp<kAssignMul>,       VarAssignIntOp<kAssignDiv>,      VarAssignIntOp<kAssignMod>,
+    VarAssignIntOp<kAssignAnd>,       VarAssignIntOp<kAssignOr>,       VarAssignIntOp<kAssignXor>,
+    VarAssignFloatOp<kAssignSet>,     VarAssignFloatOp<kAssignAdd>,    VarAssignFloatOp<kAssignSub>,
+    VarAssignFloatOp<kAssignMul>,     VarAssignFloatOp<kAssignDiv>,    VarAssignFloatViaInt<kAssignMod>,
+    VarAssignFloatViaInt<kAssignAnd>, VarAssignFloatViaInt<kAssignOr>, VarAssignFloatViaInt<kAssignXor>,
 };
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The declaration commands: int, float and string variables and arrays.
 #include <cstdlib>
 
-#include "script/vm/command_args.h"
 #include "script/errors/error_report.h"
 #include "script/expr/expr_eval.h"
 #include "script/vars/var_declare.h"
 #include "script/vars/variables.h"
+#include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "script/commands/system_vars_iface.h"
 #include "script/errors/error_report.h"
 #include "script/expr/expr_eval.h"
-#include "script/commands/system_vars_iface.h"
 #include "script/vars/variables.h"
 
 namespace {

@@ -20,14 +20,14 @@ enum VarType : int8_t {
 };
 
 struct VarRecord {
-  int8_t type;       // VarType
-  int8_t dim_count;  // 0 scalar, else 1..8
+  int8_t type;                 // VarType
+  int8_t dim_count;            // 0 scalar, else 1..8
   uint32_t dims[kVarMaxDims];  // sizes beyond dim_count are 0
   int64_t element_count;       // product of the sizes (1 for a scalar); 0 while without storage
   int64_t* ints;
   double* floats;
-  char** strings;          // one heap text per element, NUL-terminated, never null
-  uint16_t* capacities;    // bytes allocated per text, NUL included
+  char** strings;        // one heap text per element, NUL-terminated, never null
+  uint16_t* capacities;  // bytes allocated per text, NUL included
 };
 
 // Indexed by variable id; every entry points at a zeroed record at creation. Only the storage of the

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script/vm/command_table.h"
-#include "script/vm/compiled_files.h"
 #include "script/errors/error_report.h"
 #include "script/expr/expr_eval.h"
+#include "script/vm/command_table.h"
+#include "script/vm/compiled_files.h"
 #include "script/vm/script_thread.h"
 
 uint8_t CurrentArgCount;
@@ -26,14 +26,14 @@ ArgVarRefRecord ArgVarRef[kArgPositions];
 // Minimum and maximum by check code; codes 1 and 2 have no maximum, 25 and 26 take the main window's
 // size, 27 is tested on all 64 bits.
 const int32_t ArgRangeMin[28] = {
-    0, 0, 1, 0, 0, 0, 1, 0, 1, 0,     // codes 0-9
-    0, 0, 1, 0, 0, 1, 128, 0, 1, 0,   // codes 10-19
-    1, 16, 128, -1, 0, 0, 0, 0,       // codes 20-27
+    0, 0,  1,   0,  0, 0, 1,   0, 1, 0,  // codes 0-9
+    0, 0,  1,   0,  0, 1, 128, 0, 1, 0,  // codes 10-19
+    1, 16, 128, -1, 0, 0, 0,   0,        // codes 20-27
 };
 const int32_t ArgRangeMax[28] = {
-    0,    0,    0,    1,    2,    3,    3,    4,    8,    15,     // codes 0-9
-    18,   256,  256,  512,  1024, 1024, 1024, 2048, 2048, 8192,   // codes 10-19
-    8192, 8192, 8192, 0xFFFFFF, 0xFFFFFF, 0, 0, 3,                // codes 20-27
+    0,    0,    0,    1,        2,        3,    3,    4,    8,    15,    // codes 0-9
+    18,   256,  256,  512,      1024,     1024, 1024, 2048, 2048, 8192,  // codes 10-19
+    8192, 8192, 8192, 0xFFFFFF, 0xFFFFFF, 0,    0,    3,                 // codes 20-27
 };
 
 namespace {
@@ -79,8 +79,7 @@ int8_t CheckValue(uint8_t command, uint32_t keyword, uint8_t code, int64_t v) {
       if (v < 0) return static_cast<int8_t>(RaiseScriptErrorF(101220, 1, cn, kn, v));
       if (v > 3) return static_cast<int8_t>(RaiseScriptErrorF(101210, 1, cn, kn, v, 3));
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -232,8 +231,9 @@ void NoteInstructionCache(ScriptThreadContext* ctx, uint32_t index) {
   InstructionPlan& plan = ctx->plans[index];
   plan.cache_state = kCacheStateNone;
   if (ctx->arg_cache == nullptr) return;
-  const uintptr_t k = (reinterpret_cast<uintptr_t>(ctx->arg_records[index]) - reinterpret_cast<uintptr_t>(ctx->first_arg)) /
-                      sizeof(ArgRecord);
+  const uintptr_t k =
+      (reinterpret_cast<uintptr_t>(ctx->arg_records[index]) - reinterpret_cast<uintptr_t>(ctx->first_arg)) /
+      sizeof(ArgRecord);
   const uint8_t count = ctx->arg_counts[index];
   if (k > ctx->arg_cache_count || count > ctx->arg_cache_count - k) return;
   plan.first_cache = static_cast<uint32_t>(k);

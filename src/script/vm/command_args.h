@@ -29,8 +29,8 @@ extern uint32_t ArgExprLengthAtPos[kArgPositions];
 extern uint32_t ArgExprOffsetAtPos[kArgPositions];
 extern uint8_t ArgAssignOp[kArgPositions];
 extern int64_t ArgIntValue[kArgPositions];
-extern char* ArgStrValue[kArgPositions];              // 4096-byte buffers, allocated on first use
-extern const uint8_t* ArgRawPointer[kArgPositions];   // expression inside the data section
+extern char* ArgStrValue[kArgPositions];             // 4096-byte buffers, allocated on first use
+extern const uint8_t* ArgRawPointer[kArgPositions];  // expression inside the data section
 extern ArgVarRefRecord ArgVarRef[kArgPositions];
 
 // Decodes the current instruction (CurrentInstructionIndex of CurrentThreadContext) for the

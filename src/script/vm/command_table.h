@@ -20,12 +20,12 @@ enum ArgKind : uint8_t { kArgInt = 0, kArgString = 1, kArgRaw = 2 };
 // Per command number: its name and, per keyword id, name, kind and check code. Names point into the
 // kept file image.
 struct CommandNameTableRecord {
-  uint32_t count;                  // N, number of command records in the file
-  const char** command_names;      // [N]
-  uint8_t* keyword_counts;         // [N]
-  const char*** keyword_names;     // [N][keyword count]
-  const uint8_t** kinds;           // [N][keyword count]
-  const uint8_t** check_codes;     // [N][keyword count]
+  uint32_t count;               // N, number of command records in the file
+  const char** command_names;   // [N]
+  uint8_t* keyword_counts;      // [N]
+  const char*** keyword_names;  // [N][keyword count]
+  const uint8_t** kinds;        // [N][keyword count]
+  const uint8_t** check_codes;  // [N][keyword count]
 };
 extern CommandNameTableRecord CommandNameTable;
 // Changes whenever CommandNameTable is replaced or cleared (never 0): decoding plans made from it

@@ -1,9 +1,9 @@
 // The handlers that only decode their arguments, or do nothing at all, and the default handler of
 // unassigned slots.
+#include "script/errors/error_report.h"
 #include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
-#include "script/errors/error_report.h"
 
 int32_t DefaultCommandHandler() { return RaiseError(900050, 1); }
 

@@ -1,18 +1,18 @@
 // Which handler serves which command number. The other subsystems register their handlers; a slot
 // that no one serves keeps the default handler.
 #include "script/commands/array_command.h"
+#include "script/commands/depth_projection.h"
+#include "script/commands/math_command.h"
+#include "script/commands/var_info.h"
+#include "script/data/save_data.h"
+#include "script/data/save_load.h"
 #include "script/vars/assign.h"
+#include "script/vars/var_declare.h"
 #include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/vm/control_flow.h"
-#include "script/data/save_data.h"
-#include "script/data/save_load.h"
-#include "script/commands/depth_projection.h"
-#include "script/commands/math_command.h"
 #include "script/vm/pause.h"
 #include "script/vm/thread_commands.h"
-#include "script/vars/var_declare.h"
-#include "script/commands/var_info.h"
 
 namespace {
 

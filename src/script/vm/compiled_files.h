@@ -6,7 +6,7 @@
 // What chbin\kxcfg.kxb configures. The shell takes the window fields into window record 0 when it
 // creates the window records.
 struct EngineConfigRecord {
-  int32_t main_width;    // logical size of the main window
+  int32_t main_width;  // logical size of the main window
   int32_t main_height;
   uint8_t show_at_first_frame;
   uint8_t frame_thread_mode;
@@ -15,8 +15,8 @@ struct EngineConfigRecord {
   uint8_t framed;
   uint8_t image_ext_order[8];
   uint8_t sound_ext_order[4];
-  char game_title[129];  // Shift-JIS, NUL-terminated; a single space when the file's is empty
-  int32_t frame_texture_width;   // 0 until set
+  char game_title[129];         // Shift-JIS, NUL-terminated; a single space when the file's is empty
+  int32_t frame_texture_width;  // 0 until set
   int32_t frame_texture_height;
 };
 extern EngineConfigRecord EngineConfig;

@@ -5,10 +5,10 @@
 
 #include "platform/event_pump.h"
 #include "script/data/le_bytes.h"
-#include "script/vm/compiled_files.h"
 #include "script/data/named_file.h"
-#include "script/vm/debug_mode.h"
 #include "script/errors/error_report.h"
+#include "script/vm/compiled_files.h"
+#include "script/vm/debug_mode.h"
 
 EngineConfigRecord EngineConfig;
 

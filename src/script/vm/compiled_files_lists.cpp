@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "script/data/le_bytes.h"
-#include "script/vm/compiled_files.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
-#include "script/vm/script_loader.h"
 #include "script/vars/variables.h"
+#include "script/vm/compiled_files.h"
+#include "script/vm/script_loader.h"
 
 uint32_t VariableFileValue = 0;
 char** ScriptNameTable = nullptr;

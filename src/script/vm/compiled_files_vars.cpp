@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "script/data/le_bytes.h"
-#include "script/vm/compiled_files.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
 #include "script/expr/expr_eval.h"
 #include "script/vars/variables.h"
+#include "script/vm/compiled_files.h"
 
 uint8_t* VariableInitFile = nullptr;
 uint32_t VariableInitFileSize = 0;

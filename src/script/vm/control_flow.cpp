@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "script/errors/error_report.h"
+#include "script/expr/expr_eval.h"
+#include "script/vars/variables.h"
 #include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
-#include "script/errors/error_report.h"
-#include "script/expr/expr_eval.h"
 #include "script/vm/labels.h"
 #include "script/vm/script_thread.h"
 #include "script/vm/stop_flag.h"
-#include "script/vars/variables.h"
 
 uint8_t RelaunchFlag = 0;
 
@@ -43,8 +43,8 @@ double RealArg(const ScriptThreadContext* ctx, uint32_t keyword) {
 // Values 1..10 of one call level from keywords (i + base_int), (i + base_real), (i + base_str); up to
 // the highest value given each one is taken from its given keyword (the other two slots keep what
 // they held) or cleared, and every value above it is cleared.
-int StoreValues(const ScriptThreadContext* ctx, int64_t* ints, double* reals, char** strs, int base_int,
-                int base_real, int base_str) {
+int StoreValues(const ScriptThreadContext* ctx, int64_t* ints, double* reals, char** strs, int base_int, int base_real,
+                int base_str) {
   int highest = 0;
   for (int i = 1; i <= 10; ++i) {
     if (ArgGiven(i + base_int) || ArgGiven(i + base_real) || ArgGiven(i + base_str)) highest = i;
@@ -121,8 +121,8 @@ int32_t CmdCall() {
   const int c = ctx->call_depth;
   if (c + 1 >= kThreadStackDepth) return RaiseStackFull(kSlotCall);
   const int level = c + 1;
-  if (StoreValues(ctx, ctx->call_int_params[level], ctx->call_real_params[level], ctx->call_string_params[level], 0,
-                  10, 20) != 0) {
+  if (StoreValues(ctx, ctx->call_int_params[level], ctx->call_real_params[level], ctx->call_string_params[level], 0, 10,
+                  20) != 0) {
     return -1;
   }
   int32_t label = 0;

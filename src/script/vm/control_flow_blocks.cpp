@@ -1,12 +1,12 @@
 // Condition blocks and loops. The compiler stores every branch and end as an instruction index in
 // the records' length fields; these handlers move the program counter and keep the block and loop
 // stacks of the current thread.
+#include "script/errors/error_report.h"
+#include "script/expr/expr_eval.h"
 #include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/vm/control_flow.h"
-#include "script/errors/error_report.h"
-#include "script/expr/expr_eval.h"
 #include "script/vm/script_thread.h"
 
 namespace {

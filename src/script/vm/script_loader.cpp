@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "script/data/le_bytes.h"
-#include "script/vm/command_slots.h"
-#include "script/vm/compiled_files.h"
 #include "script/data/named_file.h"
 #include "script/data/pack_keys.h"
 #include "script/errors/error_report.h"
 #include "script/expr/expr_eval.h"
+#include "script/vm/command_slots.h"
+#include "script/vm/compiled_files.h"
 #include "script/vm/labels.h"
 #include "script/vm/pause.h"
 
@@ -178,7 +178,8 @@ void ScriptFileName(char* out, uint32_t script) { std::snprintf(out, 24, "chbin\
 
 int AllocScriptFileTable() {
   std::free(LoadedScriptTable);
-  LoadedScriptTable = static_cast<ScriptFileRecord**>(std::calloc(ScriptFileCount ? ScriptFileCount : 1, sizeof(ScriptFileRecord*)));
+  LoadedScriptTable =
+      static_cast<ScriptFileRecord**>(std::calloc(ScriptFileCount ? ScriptFileCount : 1, sizeof(ScriptFileRecord*)));
   if (!LoadedScriptTable) return RaiseError(100010, 1);
   return 0;
 }

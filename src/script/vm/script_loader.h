@@ -17,7 +17,7 @@ static_assert(sizeof(InstructionRecord) == 4);
 
 // One argument record of the argument section.
 struct ArgRecord {
-  uint8_t keyword;    // keyword id
+  uint8_t keyword;  // keyword id
   uint8_t unused;
   uint8_t expr_type;  // selects the evaluator entry point
   uint8_t assign_op;  // 0 '=', 1 '+=', ... 8 '^='
@@ -43,8 +43,8 @@ struct ArgRecordCache {
 struct InstructionPlan {
   uint32_t table_generation;
   uint8_t command;
-  uint8_t assign;       // InstructionAssignPlan
-  uint8_t cache_state;  // InstructionCacheState
+  uint8_t assign;        // InstructionAssignPlan
+  uint8_t cache_state;   // InstructionCacheState
   uint32_t first_cache;  // index of the instruction's first record in the script's arg_cache
 };
 enum InstructionCacheState : uint8_t { kCacheStateNew = 0, kCacheStateReady, kCacheStateNone };
@@ -53,25 +53,25 @@ enum InstructionAssignPlan : uint8_t { kAssignPlanNew = 0, kAssignPlanGeneral, k
 // One loaded script. The file's buffer is kept for the run and the record points into it.
 struct ScriptFileRecord {
   uint32_t instruction_count;
-  CommandHandler** handler_pair;       // [0]: pause wrapper per instruction; [1]: the real handlers
-  uint8_t* arg_counts;                 // [instruction_count]
-  ArgRecord** arg_records;             // [instruction_count], first record of each instruction
-  const uint8_t* data;                 // data section (expression bytecode and literals)
+  CommandHandler** handler_pair;  // [0]: pause wrapper per instruction; [1]: the real handlers
+  uint8_t* arg_counts;            // [instruction_count]
+  ArgRecord** arg_records;        // [instruction_count], first record of each instruction
+  const uint8_t* data;            // data section (expression bytecode and literals)
   uint32_t data_size;
-  const uint8_t* lines;                // line section: one little-endian u32 per instruction
-  uint8_t* file;                       // the kept file buffer
+  const uint8_t* lines;  // line section: one little-endian u32 per instruction
+  uint8_t* file;         // the kept file buffer
   uint32_t file_size;
   // Compiled forms and decoding plans, made on first use and freed with the record (a script loaded
   // again starts without any).
   ArgRecord* first_arg;
-  ArgRecordCache* arg_cache;           // [arg_record_count], one per record of the section
+  ArgRecordCache* arg_cache;  // [arg_record_count], one per record of the section
   uint32_t arg_record_count;
-  InstructionPlan* plans;              // [instruction_count]
+  InstructionPlan* plans;  // [instruction_count]
 };
 
 extern ScriptFileRecord** LoadedScriptTable;  // [ScriptFileCount], null until loaded
 extern uint32_t ScriptFileCount;
-extern char** ScriptNameTable;                 // [ScriptFileCount] source file names, null when unlisted
+extern char** ScriptNameTable;  // [ScriptFileCount] source file names, null when unlisted
 
 // Loads script `script` when it is not loaded yet. 1 loaded (now or before); 0 when its file
 // could not be read or is malformed (reported, severity 1).

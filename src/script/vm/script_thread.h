@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 
-#include "script/vm/command_table.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"
+#include "script/vm/command_table.h"
 #include "script/vm/script_loader.h"
 
 constexpr int kThreadStackDepth = 64;  // blocks, loops and calls, each

@@ -4,22 +4,22 @@
 
 #include <cstring>
 
+#include "script/commands/random.h"
+#include "script/commands/system_vars_iface.h"
+#include "script/data/save_data.h"
+#include "script/errors/error_report.h"
+#include "script/expr/expr_eval.h"
+#include "script/vars/assign.h"
+#include "script/vars/var_declare.h"
+#include "script/vars/variables.h"
 #include "script/vm/command_args.h"
 #include "script/vm/command_table.h"
 #include "script/vm/compiled_files.h"
 #include "script/vm/control_flow.h"
-#include "script/errors/error_report.h"
-#include "script/expr/expr_eval.h"
 #include "script/vm/labels.h"
 #include "script/vm/pause.h"
 #include "script/vm/script_loader.h"
 #include "script/vm/script_thread.h"
-#include "script/data/save_data.h"
-#include "script/commands/random.h"
-#include "script/commands/system_vars_iface.h"
-#include "script/vars/assign.h"
-#include "script/vars/var_declare.h"
-#include "script/vars/variables.h"
 
 namespace {
 

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <vector>
 
+#include "script/errors/error_report.h"
+#include "script/expr/expr_eval.h"
+#include "script/object_tree.h"
+#include "script/vars/variables.h"
 #include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "script/vm/control_flow.h"
-#include "script/errors/error_report.h"
-#include "script/expr/expr_eval.h"
 #include "script/vm/labels.h"
-#include "script/object_tree.h"
 #include "script/vm/script_thread.h"
 #include "script/vm/thread_state.h"
-#include "script/vars/variables.h"
 
 namespace {
 
@@ -26,8 +26,14 @@ int64_t ApplyOrderOp(uint8_t op, int64_t base, int64_t v) {
   switch (op) {
     case 0: key = v; break;
     case 1: key = static_cast<int64_t>(b + u); break;
-    case 2: key = static_cast<int64_t>(b - u); if (key < 1) key = 1; break;
-    case 3: key = static_cast<int64_t>(b * u); if (key < 1) key = 1; break;
+    case 2:
+      key = static_cast<int64_t>(b - u);
+      if (key < 1) key = 1;
+      break;
+    case 3:
+      key = static_cast<int64_t>(b * u);
+      if (key < 1) key = 1;
+      break;
     case 4:
       // base is a sign-extended 32-bit value, so base / -1 cannot overflow.
       if (v == 0) {
@@ -171,9 +177,7 @@ void StoreText(const ArgVarRefRecord& ref, const char* text) {
 }
 
 // The line of the instruction before the program counter (instruction 0 before the first step).
-int64_t LineBeforePc(const ScriptThreadContext* ctx) {
-  return ContextLineOf(ctx, ctx->pc > 0 ? ctx->pc - 1 : 0);
-}
+int64_t LineBeforePc(const ScriptThreadContext* ctx) { return ContextLineOf(ctx, ctx->pc > 0 ? ctx->pc - 1 : 0); }
 
 }  // namespace
 

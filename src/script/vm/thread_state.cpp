@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "script/vm/command_slots.h"
-#include "script/vm/command_table.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"
+#include "script/vm/command_slots.h"
+#include "script/vm/command_table.h"
 #include "script/vm/script_loader.h"
 #include "script/vm/script_thread.h"
 
@@ -169,8 +169,8 @@ int32_t DecodeThreadState(const char* text, uint32_t length, ScriptThreadContext
   name[kept] = '\0';
   r.pos += n;
   uint32_t script = 0;
-  while (script < ScriptFileCount && !(ScriptNameTable && ScriptNameTable[script] &&
-                                       SameNameIgnoringCase(ScriptNameTable[script], name))) {
+  while (script < ScriptFileCount &&
+         !(ScriptNameTable && ScriptNameTable[script] && SameNameIgnoringCase(ScriptNameTable[script], name))) {
     ++script;
   }
   if (script >= ScriptFileCount || script > 0xFFFF) {

@@ -121,8 +121,8 @@ TEST(DepthProjection, EveryDepthCoefficientInEveryCase) {
   struct Depths {
     double b5, b8, b15, b24, b27;
   };
-  const Depths depths[] = {{37, 0, 0, 0, 0},  {0, 53, 0, 0, 0},   {0, 0, 71, 0, 0},    {0, 0, 0, 29, 0},
-                           {0, 0, 0, 0, 43},  {37, 53, 71, 29, 43}, {-120, 15, -40, 66, 210}};
+  const Depths depths[] = {{37, 0, 0, 0, 0}, {0, 53, 0, 0, 0},     {0, 0, 71, 0, 0},        {0, 0, 0, 29, 0},
+                           {0, 0, 0, 0, 43}, {37, 53, 71, 29, 43}, {-120, 15, -40, 66, 210}};
   // a1, a2, a4, a7: case 1 (direct), 2 (a1 = a2), 3 (a4 = 0), 4.
   const int64_t cases[][4] = {{0, 0, 0, 1}, {3, 3, 0, 0}, {1, 2, 0, 0}, {1, 2, 5, 0}};
   for (const Depths& d : depths) {
@@ -144,9 +144,9 @@ TEST(DepthProjection, EveryDepthCoefficientInEveryCase) {
       Project(in, got);
       Reference(in, want);
       for (int k = 0; k < 4; ++k) {
-        EXPECT_DOUBLE_EQ(got[k], want[k]) << "output " << k << ", case a7=" << c[3] << " a4=" << c[2]
-                                          << " a1=" << c[0] << ", b5 " << d.b5 << " b8 " << d.b8 << " b15 "
-                                          << d.b15 << " b24 " << d.b24 << " b27 " << d.b27;
+        EXPECT_DOUBLE_EQ(got[k], want[k])
+            << "output " << k << ", case a7=" << c[3] << " a4=" << c[2] << " a1=" << c[0] << ", b5 " << d.b5 << " b8 "
+            << d.b8 << " b15 " << d.b15 << " b24 " << d.b24 << " b27 " << d.b27;
       }
     }
   }

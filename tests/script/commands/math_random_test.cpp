@@ -5,9 +5,9 @@
 #include <cstring>
 #include <random>
 
-#include "script/data/crc32.h"
 #include "script/commands/math_command.h"
 #include "script/commands/random.h"
+#include "script/data/crc32.h"
 
 namespace {
 

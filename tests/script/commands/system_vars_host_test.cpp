@@ -3,12 +3,12 @@
 #include <stdlib.h>
 
 #include <ctime>
-#include <optional>
-#include <utility>
-#include <vector>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/host_facts.h"
 

@@ -9,21 +9,24 @@
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_host_facts.h"
 #include "platform/fake/fake_notice.h"
-#include "script/vm/command_table.h"
-#include "script/vm/compiled_files.h"
-#include "script/errors/error_report.h"
-#include "script/object_tree.h"
-#include "script/vm/pause.h"
-#include "script/vm/script_thread.h"
 #include "script/commands/system_vars.h"
 #include "script/commands/system_vars_iface.h"
 #include "script/commands/system_vars_sources.h"
+#include "script/errors/error_report.h"
+#include "script/object_tree.h"
+#include "script/vm/command_table.h"
+#include "script/vm/compiled_files.h"
+#include "script/vm/pause.h"
+#include "script/vm/script_thread.h"
 #include "shell/engine_paths.h"
 #include "shell/input_state.h"
 #include "shell/startup.h"
 #include "shell/system_var_feeds.h"
 #include "shell/user_settings.h"
 #include "shell/window_records.h"
+
+// Hand-laid tables: one row per line, columns aligned.
+// clang-format off
 
 namespace {
 
@@ -297,3 +300,4 @@ TEST_F(SystemVarsTest, EveryWriteFamilyReachesItsDestination) {
 }
 
 }  // namespace
+// clang-format on

@@ -57,10 +57,13 @@ TEST(ToLowerSjis, LeavesTwoByteCharactersAlone) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"ABC\x82\x41", "abc\x82\x41"},          // second byte 0x41 is not 'A'
+      {"ABC\x82\x41", "abc\x82\x41"},  // second byte 0x41 is not 'A'
       {"Img\\BG\x83\x5A.PNG", "img\\bg\x83\x5a.png"},
-      {"\x81\x5A" "Z", "\x81\x5A" "z"},
-      {"AB\x82", "ab\x82"},                      // a lone lead byte before the end stops the walk
+      {"\x81\x5A"
+       "Z",
+       "\x81\x5A"
+       "z"},
+      {"AB\x82", "ab\x82"},  // a lone lead byte before the end stops the walk
       {"", ""},
   };
   for (const Case& c : cases) {

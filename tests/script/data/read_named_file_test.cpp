@@ -38,8 +38,8 @@ void InstallPack(const kxw::PackImage& image) {
 TEST_F(ReadNamedFileTest, StoredAndCompressedEntriesReadBack) {
   const std::vector<uint8_t> data = SampleData(5000);
   InstallPack(kxw::BuildPack({PackEntrySpec{"bg\\stored.png", data, false, true, 2},
-                              PackEntrySpec{"bg\\packed.png", data, true, true, 2},
-                              PackEntrySpec{"empty", {}, false}, PackEntrySpec{"empty.z", {}, true}}));
+                              PackEntrySpec{"bg\\packed.png", data, true, true, 2}, PackEntrySpec{"empty", {}, false},
+                              PackEntrySpec{"empty.z", {}, true}}));
   for (const char* name : {"bg\\stored.png", "BG\\Packed.PNG"}) {
     ReadResult r = ReadNamed(name);
     ASSERT_EQ(r.result, 0) << name;
@@ -97,13 +97,29 @@ TEST_F(ReadNamedFileTest, UnreadableEntriesGiveTheirErrors) {
       {"two blocks damaged at the same position", false,
        [](kxw::PackImage* p) { kxw::DamageTwoBlocks(p, 0, 0, 2, 77); }, -2, 104100},
       {"no recovery data", false,
-       [](kxw::PackImage* p) { kxw::SetParityLength(p, 0, 0); kxw::FlipStoredByte(p, 0, 5); }, -2, 104100},
+       [](kxw::PackImage* p) {
+         kxw::SetParityLength(p, 0, 0);
+         kxw::FlipStoredByte(p, 0, 5);
+       },
+       -2, 104100},
       {"parity length other than 1024", false,
-       [](kxw::PackImage* p) { kxw::SetParityLength(p, 0, 512); kxw::FlipStoredByte(p, 0, 5); }, -2, 104100},
+       [](kxw::PackImage* p) {
+         kxw::SetParityLength(p, 0, 512);
+         kxw::FlipStoredByte(p, 0, 5);
+       },
+       -2, 104100},
       {"block count not matching the stored size", false,
-       [](kxw::PackImage* p) { kxw::SetBlockCount(p, 0, 0x7FFFFFFF); kxw::FlipStoredByte(p, 0, 5); }, -2, 104100},
+       [](kxw::PackImage* p) {
+         kxw::SetBlockCount(p, 0, 0x7FFFFFFF);
+         kxw::FlipStoredByte(p, 0, 5);
+       },
+       -2, 104100},
       {"recovery record cut off by the end of the file", false,
-       [](kxw::PackImage* p) { kxw::FlipStoredByte(p, 0, 5); p->bytes.resize(p->bytes.size() - 100); }, -2, 104100},
+       [](kxw::PackImage* p) {
+         kxw::FlipStoredByte(p, 0, 5);
+         p->bytes.resize(p->bytes.size() - 100);
+       },
+       -2, 104100},
       {"wrong check over intact bytes", false,
        [](kxw::PackImage* p) { kxw::SetEntryField(p, 0, kxw::EntryField::kCheck, 12345); }, -2, 104100},
       {"stored bytes beyond the file", false,
@@ -128,9 +144,7 @@ TEST_F(ReadNamedFileTest, UnreadableEntriesGiveTheirErrors) {
     ClearErrors();
     ResetPackDirectory();
     kxw::PackImage image = kxw::BuildPack({PackEntrySpec{"e.bin", data, c.compress}});
-    if (c.compress) {
-      ASSERT_GT(image.entries[0].stored_size, 1024u + 300u) << c.what;
-    }
+    if (c.compress) { ASSERT_GT(image.entries[0].stored_size, 1024u + 300u) << c.what; }
     c.damage(&image);
     InstallPack(image);
     FileSource source{};
@@ -172,8 +186,8 @@ TEST_F(ReadNamedFileTest, SourcesAreAskedInOrder) {
   AddRuntimeEntry(2, "data\\f.txt", "list", 5);
   static const char kCompilerBlock[] = "DATA\\F.TXT\0compiler";
   CompilerFileTable.buffer.assign(kCompilerBlock, kCompilerBlock + sizeof kCompilerBlock);
-  CompilerFileTable.files.push_back({reinterpret_cast<const char*>(CompilerFileTable.buffer.data()), 8,
-                                     CompilerFileTable.buffer.data() + 11});
+  CompilerFileTable.files.push_back(
+      {reinterpret_cast<const char*>(CompilerFileTable.buffer.data()), 8, CompilerFileTable.buffer.data() + 11});
 
   ReadResult r = ReadNamed("Data\\F.txt");
   ASSERT_EQ(r.result, 0);
@@ -248,7 +262,7 @@ TEST_F(ReadNamedFileTest, DiskProbeDetectsTypeByEnding) {
   struct Case {
     const char* name;
     uint8_t type;
-  } cases[] = {{"a.bmp", 1}, {"a.PNG", 2}, {"a.jpg", 3}, {"a.gif", 4}, {"a.wav", 5},
+  } cases[] = {{"a.bmp", 1}, {"a.PNG", 2}, {"a.jpg", 3},  {"a.gif", 4}, {"a.wav", 5},
                {"a.ogg", 6}, {"a.psd", 7}, {"a.jpeg", 0}, {"a", 0}};
   for (const Case& c : cases) {
     WriteBytes(c.name, Bytes("x"));

@@ -154,13 +154,15 @@ TEST_F(SaveLoadTest, DamagedFilesChangeNothing) {
       {"kind", 1, [=](std::vector<uint8_t>* f) { (*f)[at1 + 4] = 7; }, 0, "Load Error."},
       {"compressed size past the end", 2, set32(at2 + 8, 1u << 30), 0, "Load Error."},
       {"payload size too large", 2, set32(at2 + 12, 0xFFFFFFF0u), 0, "Load Error."},
-      {"payload size larger than the data", 2, [=](std::vector<uint8_t>* f) {
-         kxw::WriteLe32(f, at2 + 12, kxw::ReadLe32(*f, at2 + 12) + 8);
-       }, 0, "Load Error."},
-      {"truncated zlib data", 4, [=](std::vector<uint8_t>* f) {
+      {"payload size larger than the data", 2,
+       [=](std::vector<uint8_t>* f) { kxw::WriteLe32(f, at2 + 12, kxw::ReadLe32(*f, at2 + 12) + 8); }, 0,
+       "Load Error."},
+      {"truncated zlib data", 4,
+       [=](std::vector<uint8_t>* f) {
          f->resize(at4 + 16 + kxw::ReadLe32(*f, at4 + 8) / 2);
          kxw::WriteLe32(f, at4 + 8, static_cast<uint32_t>(f->size() - at4 - 16));
-       }, 0, "Load Error."},
+       },
+       0, "Load Error."},
       {"corrupt zlib data", 2, [=](std::vector<uint8_t>* f) { (*f)[at2 + 16 + 5] ^= 0x55; }, 0, "Load Error."},
       {"value count", 1, with_payload(bad_count), 0, "Load Error."},
       {"text past the payload", 1, with_payload(long_text), 0, "Load Error.", 1002},
@@ -174,7 +176,8 @@ TEST_F(SaveLoadTest, DamagedFilesChangeNothing) {
     c.harm(&file);
     const std::vector<std::string> before = Dump(1001);
     const std::vector<std::string> texts = Dump(1002);
-    const int r = c.entry == 4 ? LoadCg(file, 4, cg) : LoadVar(file, c.entry, c.entry == 2 ? 1001 : c.var, 0, c.var != 1002);
+    const int r =
+        c.entry == 4 ? LoadCg(file, 4, cg) : LoadVar(file, c.entry, c.entry == 2 ? 1001 : c.var, 0, c.var != 1002);
     const Reports reports = Take();
     EXPECT_EQ(r, -1) << c.what;
     EXPECT_EQ(reports.error, c.error) << c.what;

@@ -20,8 +20,8 @@
 #include "platform/notice.h"
 #include "platform/text_sjis.h"
 #include "script/data/pack_file.h"
-#include "script/vm/debug_mode.h"
 #include "script/errors/error_editor.h"
+#include "script/vm/debug_mode.h"
 #include "script/vm/shell_hooks.h"
 #include "script/vm/stop_flag.h"
 #include "support/writer/error_text_writer.h"
@@ -41,9 +41,15 @@ TEST(ErrorFormat, Conversions) {
     const char* want;
   };
   const Case cases[] = {
-      {"%d|%5d|%-4d|%05d", {MakeErrorArg(-7), MakeErrorArg(42), MakeErrorArg(3), MakeErrorArg(-12)}, "-7|   42|3   |-0012"},
-      {"%u %x %X %#x", {MakeErrorArg(4000000000u), MakeErrorArg(255), MakeErrorArg(255), MakeErrorArg(16)}, "4000000000 ff FF 0x10"},
-      {"%lld %I64d %lu", {MakeErrorArg(INT64_MIN), MakeErrorArg(INT64_MAX), MakeErrorArg(7)}, "-9223372036854775808 9223372036854775807 7"},
+      {"%d|%5d|%-4d|%05d",
+       {MakeErrorArg(-7), MakeErrorArg(42), MakeErrorArg(3), MakeErrorArg(-12)},
+       "-7|   42|3   |-0012"},
+      {"%u %x %X %#x",
+       {MakeErrorArg(4000000000u), MakeErrorArg(255), MakeErrorArg(255), MakeErrorArg(16)},
+       "4000000000 ff FF 0x10"},
+      {"%lld %I64d %lu",
+       {MakeErrorArg(INT64_MIN), MakeErrorArg(INT64_MAX), MakeErrorArg(7)},
+       "-9223372036854775808 9223372036854775807 7"},
       {"%hd %hhu", {MakeErrorArg(65537), MakeErrorArg(258)}, "1 2"},
       {"[%s] %c%%", {MakeErrorArg("a.png"), MakeErrorArg('Z')}, "[a.png] Z%"},
       {"%.2s|%4s|%-4s|", {MakeErrorArg("abcdef"), MakeErrorArg("ab"), MakeErrorArg("ab")}, "ab|  ab|ab  |"},
@@ -137,7 +143,8 @@ TEST_F(ErrorReportTest, BuiltInTextsWinOverTheFile) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].text, Utf8ToCp932("[a.png]ファイルが\n存在しません。"));
   EXPECT_STREQ(GetErrorText(555001), "from the file %d");
-  EXPECT_EQ(std::string(GetErrorText(555002)), Utf8ToCp932("[内部エラー]\n\nエラー文字列の指定ミスです。\nシステム開発者までお問い合わせください。"));
+  EXPECT_EQ(std::string(GetErrorText(555002)),
+            Utf8ToCp932("[内部エラー]\n\nエラー文字列の指定ミスです。\nシステム開発者までお問い合わせください。"));
 }
 
 TEST_F(ErrorReportTest, FileTextsAreNeverPrintfFormats) {
@@ -237,8 +244,8 @@ class EditorJumpTest : public ErrorReportTest {
     root_ = tmpl;
     for (const char* d : {"/game", "/game/s", "/bin"}) ASSERT_EQ(mkdir((root_ + d).c_str(), 0700), 0);
     Write("/game/s/a.txt", "text\n");
-    Write("/bin/TeraPad.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + root_ + "/args.tmp && mv " + root_ + "/args.tmp " +
-                                  root_ + "/args\n");
+    Write("/bin/TeraPad.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + root_ + "/args.tmp && mv " + root_ +
+                                  "/args.tmp " + root_ + "/args\n");
     ASSERT_EQ(chmod((root_ + "/bin/TeraPad.exe").c_str(), 0700), 0);
     InstallFakeDefaultApps();
     TheFakeDefaultApps.program = root_ + "/bin/TeraPad.exe";

@@ -78,9 +78,9 @@ TEST_F(ExprTest, DoubleArithmetic) {
   const Case cases[] = {
       {BinF(7.0, 0.0, op::kDiv), 0.0},
       {BinF(7.0, 2.0, op::kDiv), 3.5},
-      {Bin(7, 2, op::kDiv), 3.5},  // integer literals become doubles in double context
-      {B().F64(7.5).Int(2).Mod(), 7.5},        // % leaves the left operand
-      {Bin(6, 3, op::kBitAnd), 6.0},           // so do the bit operators
+      {Bin(7, 2, op::kDiv), 3.5},        // integer literals become doubles in double context
+      {B().F64(7.5).Int(2).Mod(), 7.5},  // % leaves the left operand
+      {Bin(6, 3, op::kBitAnd), 6.0},     // so do the bit operators
       {Bin(6, 3, op::kBitOr), 6.0},
       {Bin(6, 3, op::kBitXor), 6.0},
       {BinF(0.5, 0.25, op::kGreater), 1.0},
@@ -91,9 +91,7 @@ TEST_F(ExprTest, DoubleArithmetic) {
       {B().F64(2.5).Neg(), -2.5},
       {B().I64((int64_t{1} << 53) + 1), 9007199254740992.0},  // nearest double
   };
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(F(cases[i].code), cases[i].want) << "case " << i;
-  }
+  for (size_t i = 0; i < std::size(cases); ++i) { EXPECT_EQ(F(cases[i].code), cases[i].want) << "case " << i; }
   EXPECT_EQ(TakeError(), 0);
 }
 
@@ -150,9 +148,8 @@ TEST_F(ExprTest, Strings) {
 
   // Mixing strings and numbers.
   const Bytecode mixed[] = {
-      B().Str("ab").Int(1).Add(), B().Int(1).Str("ab").Add(), B().Str("ab").Int(1).Eq(),
-      B().Str("ab").Int(1).Ne(),  B().Str("a").Str("b").Lt(), B().Str("a").Int(1).Sub(),
-      B().Str("a").Neg(),         B().Int(1).ToNumber(),
+      B().Str("ab").Int(1).Add(), B().Int(1).Str("ab").Add(), B().Str("ab").Int(1).Eq(), B().Str("ab").Int(1).Ne(),
+      B().Str("a").Str("b").Lt(), B().Str("a").Int(1).Sub(),  B().Str("a").Neg(),        B().Int(1).ToNumber(),
   };
   for (size_t i = 0; i < std::size(mixed); ++i) {
     I(mixed[i]);
@@ -201,20 +198,13 @@ TEST_F(ExprTest, TextToNumber) {
     double want_float;
   };
   const Case cases[] = {
-      {"0x1F", 31, 31.0},
-      {"0xFFFFFFFFFFFFFFFF", -1, -1.0},
-      {"0x1Fzz", 31, 31.0},
-      {"0xab", 171, 171.0},
-      {"1.9", 1, 1.9},
-      {"-1.9", -1, -1.9},
-      {"-.5", 0, -0.5},
-      {"1.2.3", 1, 1.2},
-      {".", 0, 0.0},
-      {"", 0, 0.0},
-      {"1-2", 1, 1.0},
-      {"-5", -5, -5.0},
-      {"--5", 0, 0.0},
-      {"18446744073709551617", 1, 1.0},  // wraps like the 64-bit integers
+      {"0x1F", 31, 31.0},   {"0xFFFFFFFFFFFFFFFF", -1, -1.0},
+      {"0x1Fzz", 31, 31.0}, {"0xab", 171, 171.0},
+      {"1.9", 1, 1.9},      {"-1.9", -1, -1.9},
+      {"-.5", 0, -0.5},     {"1.2.3", 1, 1.2},
+      {".", 0, 0.0},        {"", 0, 0.0},
+      {"1-2", 1, 1.0},      {"-5", -5, -5.0},
+      {"--5", 0, 0.0},      {"18446744073709551617", 1, 1.0},  // wraps like the 64-bit integers
   };
   for (const Case& c : cases) {
     EXPECT_EQ(I(B().Str(c.text).ToNumber()), c.want_int) << c.text;
@@ -255,17 +245,17 @@ TEST_F(ExprTest, NumberToText) {
 
 TEST_F(ExprTest, MalformedBytecodeIsRefused) {
   std::vector<Bytecode> bad = {
-      B().Raw(0x00),                                    // no handler
-      B().Raw(0xFF, {1, 2, 3}),                         // no handler
-      B().Raw(kxw::op::kPushI64, {1, 2, 3}),            // operand too short
-      B().Raw(kxw::op::kPushI32, {}),                   //
-      B().Raw(kxw::op::kPushVar, {0, 0xE8}),            //
-      B().Raw(kxw::op::kString, {}),                    // no delimiter
-      B().Add(),                                        // nothing to add
-      B().Int(1).Mul(),                                 //
-      B().Neg(),                                        //
-      B().ToString(),                                   //
-      B().SubscriptEnd(),                               // nothing open
+      B().Raw(0x00),                          // no handler
+      B().Raw(0xFF, {1, 2, 3}),               // no handler
+      B().Raw(kxw::op::kPushI64, {1, 2, 3}),  // operand too short
+      B().Raw(kxw::op::kPushI32, {}),         //
+      B().Raw(kxw::op::kPushVar, {0, 0xE8}),  //
+      B().Raw(kxw::op::kString, {}),          // no delimiter
+      B().Add(),                              // nothing to add
+      B().Int(1).Mul(),                       //
+      B().Neg(),                              //
+      B().ToString(),                         //
+      B().SubscriptEnd(),                     // nothing open
   };
   // An instruction header or operand that runs past the expression's end.
   Bytecode truncated = B().Int(5);

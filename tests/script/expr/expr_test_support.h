@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/fake/fake_notice.h"
+#include "script/commands/system_vars_iface.h"
 #include "script/errors/error_report.h"
 #include "script/expr/expr_eval.h"
-#include "script/vm/stop_flag.h"
-#include "script/commands/system_vars_iface.h"
 #include "script/vars/variables.h"
+#include "script/vm/stop_flag.h"
 #include "support/writer/bytecode.h"
 
 class ExprTest : public ::testing::Test {
@@ -45,8 +45,8 @@ class ExprTest : public ::testing::Test {
   // Mode 3 (or 4 with `float_mode`); "<unchanged>" when the result was a number.
   static std::string S(const kxw::Bytecode& b, bool float_mode = false) {
     char buffer[kExprStringSize] = "<unchanged>";
-    const uint32_t n = float_mode ? EvalExprStringFloat(buffer, b.data(), b.size())
-                                  : EvalExprString(buffer, b.data(), b.size());
+    const uint32_t n =
+        float_mode ? EvalExprStringFloat(buffer, b.data(), b.size()) : EvalExprString(buffer, b.data(), b.size());
     if (n == 0 && std::string(buffer) == "<unchanged>") return buffer;
     EXPECT_EQ(n, std::char_traits<char>::length(buffer));
     return std::string(buffer, n);

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include "script/vars/assign.h"
 #include "script/expr/expr_test_support.h"
+#include "script/vars/assign.h"
 
 namespace {
 
@@ -34,12 +34,11 @@ TEST_F(AssignOpsTest, IntegerOperators) {
     int64_t x, v, want;
   };
   const Case cases[] = {
-      {kAssignSet, 7, -3, -3},       {kAssignAdd, 7, 3, 10},        {kAssignAdd, kMax, 1, kMin},
-      {kAssignSub, 7, 10, -3},       {kAssignSub, kMin, 1, kMax},   {kAssignMul, -7, 3, -21},
-      {kAssignMul, kMax, 2, -2},     {kAssignDiv, 7, 2, 3},         {kAssignDiv, -7, 2, -3},
-      {kAssignDiv, 7, 0, 7},         {kAssignDiv, kMin, -1, kMin},  {kAssignMod, 7, 0, 7},
-      {kAssignMod, -7, 2, -1},       {kAssignMod, 7, -2, 1},        {kAssignMod, kMin, -1, 0},
-      {kAssignAnd, 12, 10, 8},       {kAssignOr, 12, 10, 14},       {kAssignXor, 12, 10, 6},
+      {kAssignSet, 7, -3, -3},     {kAssignAdd, 7, 3, 10},   {kAssignAdd, kMax, 1, kMin},  {kAssignSub, 7, 10, -3},
+      {kAssignSub, kMin, 1, kMax}, {kAssignMul, -7, 3, -21}, {kAssignMul, kMax, 2, -2},    {kAssignDiv, 7, 2, 3},
+      {kAssignDiv, -7, 2, -3},     {kAssignDiv, 7, 0, 7},    {kAssignDiv, kMin, -1, kMin}, {kAssignMod, 7, 0, 7},
+      {kAssignMod, -7, 2, -1},     {kAssignMod, 7, -2, 1},   {kAssignMod, kMin, -1, 0},    {kAssignAnd, 12, 10, 8},
+      {kAssignOr, 12, 10, 14},     {kAssignXor, 12, 10, 6},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ApplyInt(c.op, c.x, c.v), c.want) << "op " << int(c.op) << " x " << c.x << " v " << c.v;
@@ -53,10 +52,10 @@ TEST_F(AssignOpsTest, DoubleOperators) {
     double x, v, want;
   };
   const Case cases[] = {
-      {kAssignSet, 7.5, -0.25, -0.25}, {kAssignAdd, 7.5, 0.25, 7.75}, {kAssignSub, 7.5, 0.25, 7.25},
-      {kAssignMul, 7.5, 2.0, 15.0},    {kAssignDiv, 7.5, 2.0, 3.75},  {kAssignDiv, 7.5, 0.0, 7.5},
-      {kAssignMod, 7.5, 2.0, 1.0},     {kAssignMod, 7.5, 0.0, 7.5},   {kAssignMod, 7.5, 0.5, 7.5},
-      {kAssignMod, -7.9, 2.0, -1.0},   {kAssignAnd, 7.5, 3.9, 3.0},   {kAssignOr, 4.5, 3.9, 7.0},
+      {kAssignSet, 7.5, -0.25, -0.25}, {kAssignAdd, 7.5, 0.25, 7.75},  {kAssignSub, 7.5, 0.25, 7.25},
+      {kAssignMul, 7.5, 2.0, 15.0},    {kAssignDiv, 7.5, 2.0, 3.75},   {kAssignDiv, 7.5, 0.0, 7.5},
+      {kAssignMod, 7.5, 2.0, 1.0},     {kAssignMod, 7.5, 0.0, 7.5},    {kAssignMod, 7.5, 0.5, 7.5},
+      {kAssignMod, -7.9, 2.0, -1.0},   {kAssignAnd, 7.5, 3.9, 3.0},    {kAssignOr, 4.5, 3.9, 7.0},
       {kAssignXor, 7.5, 3.9, 4.0},     {kAssignMod, 1e300, 7.0, -1.0},  // INT64_MIN % 7
   };
   for (const Case& c : cases) {

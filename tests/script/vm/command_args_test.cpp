@@ -145,10 +145,7 @@ TEST_F(VmGameTest, CheckFailuresNameTheirBounds) {
 
 TEST_F(VmGameTest, CheckFailureStopsDecodingAtThatPosition) {
   // Position 2 fails; position 3 (which would fail with another code) is never decoded.
-  ASSERT_EQ(Start(CheckGame([](ScriptWriter& s) {
-              s.Cmd(0, {IntArg(1, 5), IntArg(2, 0), IntArg(27, 9)});
-            })),
-            0);
+  ASSERT_EQ(Start(CheckGame([](ScriptWriter& s) { s.Cmd(0, {IntArg(1, 5), IntArg(2, 0), IntArg(27, 9)}); })), 0);
   RunFrames(1);
   EXPECT_EQ(TakeError(), 101010);
 }

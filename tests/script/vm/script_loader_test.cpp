@@ -21,11 +21,11 @@ TEST_F(VmGameTest, ConstantLabelNamesAreResolvedAtLoad) {
   g.decls = {IntVar(kX), StrVar(kName, "routine")};
   ScriptWriter s(0, "main.txt");
   s.Label("SYSTEM_START");
-  s.Jump("target");                               // 0: constant: resolved
+  s.Jump("target");  // 0: constant: resolved
   s.Label("target");
-  s.Call("routine", {IntArg(1, 1)});              // 1: constant: resolved
-  s.CallExpr(V(kName), {IntArg(1, 2)});           // 2: built from a variable: by name at run time
-  s.End();                                        // 3
+  s.Call("routine", {IntArg(1, 1)});     // 1: constant: resolved
+  s.CallExpr(V(kName), {IntArg(1, 2)});  // 2: built from a variable: by name at run time
+  s.End();                               // 3
   s.Label("routine");
   s.Assign(Ref(kX), Bytecode().Var(kX).Int(10).Mul().Int(1).Add());
   s.Return();
@@ -162,7 +162,8 @@ TEST(LabelTable, SearchFindsEveryLabelAndRefusesTruncation) {
   InstallFakeNotices();
   ResetErrorReporting();
   std::vector<kxw::LabelSpec> labels;
-  for (int i = 0; i < 300; ++i) labels.push_back(kxw::LabelSpec{"label" + std::to_string(i), static_cast<uint32_t>(i), 3});
+  for (int i = 0; i < 300; ++i)
+    labels.push_back(kxw::LabelSpec{"label" + std::to_string(i), static_cast<uint32_t>(i), 3});
   const std::vector<uint8_t> image = kxw::LabelFile(labels);
   for (size_t cut : {size_t{0}, size_t{1035}, image.size() - 1}) {
     EXPECT_NE(InstallLabelImage(image.data(), static_cast<uint32_t>(cut), "kxl"), 0);

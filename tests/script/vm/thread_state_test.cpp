@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/fake/fake_notice.h"
-#include "script/vm/compiled_files.h"
 #include "script/errors/error_report.h"
+#include "script/vm/compiled_files.h"
 #include "script/vm/script_loader.h"
 #include "script/vm/script_thread.h"
 #include "script/vm/thread_state.h"

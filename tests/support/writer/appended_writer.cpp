@@ -12,16 +12,13 @@
 
 namespace kxw {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::vector<uint8_t> AppendedTrailer(const AppendedOptions& o) {
   std::vector<uint8_t> out(o.magic.begin(), o.magic.end());
   out.resize(4, 0);
-  const uint32_t length = o.override_block_length ? o.block_length
-                                                  : 16u + static_cast<uint32_t>(o.preview.size()) + o.gap;
+  const uint32_t length =
+      o.override_block_length ? o.block_length : 16u + static_cast<uint32_t>(o.preview.size()) + o.gap;
   PutU32(&out, length);
   PutU32(&out, static_cast<uint32_t>(o.preview.size()));
   PutU32(&out, 0);

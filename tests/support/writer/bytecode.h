@@ -72,8 +72,8 @@ class Bytecode {
   // A literal written exactly: delimiter, the given bytes (escapes and all), delimiter.
   Bytecode& StrRaw(std::string_view body, char delimiter = '"');
 
-  Bytecode& Var(uint16_t id, uint8_t marker = 0);     // 0x48: element 0 of a variable
-  Bytecode& VarRef(uint16_t id, uint8_t marker = 0);  // 0x76: a reference, pushes 0
+  Bytecode& Var(uint16_t id, uint8_t marker = 0);         // 0x48: element 0 of a variable
+  Bytecode& VarRef(uint16_t id, uint8_t marker = 0);      // 0x76: a reference, pushes 0
   Bytecode& ArrayBegin(uint16_t id, uint8_t marker = 0);  // 0x56
   Bytecode& SubscriptEnd();                               // 0x29
   // id[i0, i1, ...]: 0x56, each index expression, 0x29.

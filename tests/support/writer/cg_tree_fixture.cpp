@@ -50,9 +50,7 @@ ObjectTreeNode* AddTestCgFolder(const char* path, int64_t order, int32_t width, 
   return AddNode(path, order, width, height, 1);
 }
 
-void SetCgMaskPath(CgRecord* r, const char* path) {
-  std::snprintf(r->mask_path, sizeof(r->mask_path), "%s", path);
-}
+void SetCgMaskPath(CgRecord* r, const char* path) { std::snprintf(r->mask_path, sizeof(r->mask_path), "%s", path); }
 
 uint32_t CgPixel(const CgRecord* r, int32_t x, int32_t y) {
   uint32_t v;

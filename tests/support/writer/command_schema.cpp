@@ -69,8 +69,8 @@ std::vector<CommandSpec> DefaultCommandSchema() {
   s[cmd::kLoopEnd] = {"endloop", {}};
   s[cmd::kLabelExists] = {"labelexists", {Str("name"), Int("var"), Int("check")}};
 
-  s[cmd::kTimerControl] = {"timer", {Int("screensaver"), Int("background"), Int("timer1"), Int("timer2"),
-                                     Int("timer3"), Int("timer4")}};
+  s[cmd::kTimerControl] = {
+      "timer", {Int("screensaver"), Int("background"), Int("timer1"), Int("timer2"), Int("timer3"), Int("timer4")}};
   s[cmd::kWait] = {"wait", {Int("frames"), Int("ms")}};
 
   CommandSpec& start = s[cmd::kThreadStart];
@@ -85,9 +85,8 @@ std::vector<CommandSpec> DefaultCommandSchema() {
   CommandSpec& info = s[cmd::kThreadGetInfo];
   info.name = "threadinfo";
   info.keywords = {Str("path"), Int("var")};
-  const char* queries[] = {"exists", "run1", "run2", "order", "file", "number", "line", "callfile",
-                           "callnumber", "callline", "text1", "text2", "q14", "q15", "blocks", "calls",
-                           "loops", "state"};
+  const char* queries[] = {"exists",   "run1",  "run2",  "order", "file", "number", "line",  "callfile", "callnumber",
+                           "callline", "text1", "text2", "q14",   "q15",  "blocks", "calls", "loops",    "state"};
   for (const char* q : queries) info.keywords.push_back(Int(q));
 
   // The variables' commands: the declared variable is evaluated by the command itself.

@@ -17,10 +17,10 @@ void AddRuntimeCommands(std::vector<CommandSpec>* schema) {
   s[cmd::kSaveDataLoad] = {"loaddata", {Str("file"), Int("no", kCheckEntry), Int("var"), Str("cg")}};
   s[cmd::kSaveDataSave] = {"savedata", {Str("file"), Int("no", kCheckEntry), Int("var"), Str("cg")}};
   s[cmd::kSaveBuffersFree] = {"savefree", {Int("all")}};
-  s[cmd::kMath] = {"math",
-                   {Int("dest"), Raw("a"), Raw("b"), Str("text"), Int("sin"), Int("asin"), Int("sinh"), Int("cos"),
-                    Int("acos"), Int("cosh"), Int("tan"), Int("atan"), Int("atan2"), Int("tanh"), Int("sqrt"),
-                    Int("abs"), Int("exp"), Int("log"), Int("log10"), Int("pow"), Int("rand"), Int("crc")}};
+  s[cmd::kMath] = {
+      "math", {Int("dest"), Raw("a"),    Raw("b"),     Str("text"), Int("sin"),   Int("asin"), Int("sinh"), Int("cos"),
+               Int("acos"), Int("cosh"), Int("tan"),   Int("atan"), Int("atan2"), Int("tanh"), Int("sqrt"), Int("abs"),
+               Int("exp"),  Int("log"),  Int("log10"), Int("pow"),  Int("rand"),  Int("crc")}};
   s[cmd::kDepthProjection] = {"depth", {Int("ivar"), Int("fvar")}};
   s[cmd::kArrayEdit] = {"array",
                         {Int("a"), Int("b"), Int("delchar"), Int("mid"), Int("start"), Int("count"), Int("conv"),

@@ -6,7 +6,6 @@ namespace kxw {
 
 namespace {
 
-
 void PutText(std::vector<uint8_t>* out, const std::string& s) {
   out->insert(out->end(), s.begin(), s.end());
   out->push_back(0);

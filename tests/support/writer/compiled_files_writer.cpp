@@ -11,7 +11,6 @@ namespace kxw {
 
 namespace {
 
-
 uint32_t NameHash(const std::string& name) { return Crc32(name.data(), name.size()); }
 
 }  // namespace
@@ -71,7 +70,8 @@ std::vector<uint8_t> EngineConfigFile(const EngineConfigSpec& c) {
   Put<uint32_t>(&out, c.resizable);
   Put<uint32_t>(&out, c.framed);
   Put<uint32_t>(&out, 0);
-  Put<uint16_t>(&out, static_cast<uint16_t>(c.title_length >= 0 ? c.title_length : static_cast<int32_t>(c.title.size())));
+  Put<uint16_t>(&out,
+                static_cast<uint16_t>(c.title_length >= 0 ? c.title_length : static_cast<int32_t>(c.title.size())));
   out.insert(out.end(), c.title.begin(), c.title.end());
   return out;
 }

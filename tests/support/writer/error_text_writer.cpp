@@ -4,7 +4,6 @@
 
 namespace kxw {
 
-
 std::vector<uint8_t> ErrorTextFile(const std::vector<ErrorTextEntry>& entries, int64_t declared_count) {
   std::vector<uint8_t> out(8, 0);
   PutU32(&out, static_cast<uint32_t>(declared_count < 0 ? static_cast<int64_t>(entries.size()) : declared_count));

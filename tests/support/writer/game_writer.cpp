@@ -42,7 +42,8 @@ std::vector<GameFile> GameFiles(const GameSpec& game) {
   std::vector<GameFile> files;
   files.emplace_back("chbin\\kxe.kxb", ErrorTextFile(game.error_texts));
   files.emplace_back("chbin\\kxc.kxb", CommandTableFile(game.schema, game.table_options));
-  files.emplace_back("chbin\\kxt.kxb", VariableCountFile(game.variable_count, game.variable_value, game.variable_version));
+  files.emplace_back("chbin\\kxt.kxb",
+                     VariableCountFile(game.variable_count, game.variable_value, game.variable_version));
   std::vector<ScriptListEntry> list;
   for (const ScriptWriter& s : game.scripts) list.push_back(ScriptListEntry{s.number(), s.name()});
   files.emplace_back("chbin\\kxt_list.kxb", ScriptListFile(list));

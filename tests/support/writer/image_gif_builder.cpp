@@ -51,8 +51,8 @@ struct WidthTracker {
 
 }  // namespace
 
-std::vector<uint8_t> GifLzwEncode(const std::vector<uint8_t>& indexes, int min_code_size,
-                                  const GifLzwOptions& options, int* max_width_seen) {
+std::vector<uint8_t> GifLzwEncode(const std::vector<uint8_t>& indexes, int min_code_size, const GifLzwOptions& options,
+                                  int* max_width_seen) {
   const uint32_t clear = 1u << min_code_size;
   const uint32_t end = clear + 1;
   GifCodePacker packer;
@@ -170,9 +170,9 @@ std::vector<uint8_t> BuildGif(const GifFixture& f) {
     out.insert(out.end(), image.before.begin(), image.before.end());
     if (image.has_control) {
       const GifGraphicControl& c = image.control;
-      const std::vector<uint8_t> block = {
-          static_cast<uint8_t>((c.disposal << 2) | (c.transparent ? 1 : 0)), static_cast<uint8_t>(c.delay),
-          static_cast<uint8_t>(c.delay >> 8), c.transparent_index};
+      const std::vector<uint8_t> block = {static_cast<uint8_t>((c.disposal << 2) | (c.transparent ? 1 : 0)),
+                                          static_cast<uint8_t>(c.delay), static_cast<uint8_t>(c.delay >> 8),
+                                          c.transparent_index};
       const auto ext = GifExtension(0xF9, {block});
       out.insert(out.end(), ext.begin(), ext.end());
     }

@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t kBlock = 1024;
 
-
 std::array<uint8_t, 256> LengthMap() {
   std::array<uint8_t, 256> map;
   for (int i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(i);

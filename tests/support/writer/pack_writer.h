@@ -26,7 +26,7 @@ struct PackEntryLayout {
   uint32_t record_pos;     // the compression byte: size, stored size, offset and check follow
   uint32_t stored_offset;  // the stored bytes
   uint32_t stored_size;
-  uint32_t recovery_pos;   // the recovery record (parity length first)
+  uint32_t recovery_pos;  // the recovery record (parity length first)
 };
 
 struct PackImage {

@@ -12,7 +12,6 @@ namespace kxw {
 
 namespace {
 
-
 void Scramble(uint8_t* section, size_t size, const uint8_t key[4]) {
   for (size_t i = 0; i < size; ++i) section[i] ^= key[i & 3];
 }
@@ -62,8 +61,8 @@ uint32_t ScriptWriter::Cmd(uint8_t command, std::vector<ArgSpec> args) {
 }
 
 void ScriptWriter::Label(const std::string& name) {
-  labels_.push_back(LabelSpec{name, Next(), number_, static_cast<int8_t>(blocks_.size()),
-                              static_cast<int8_t>(loops_.size())});
+  labels_.push_back(
+      LabelSpec{name, Next(), number_, static_cast<int8_t>(blocks_.size()), static_cast<int8_t>(loops_.size())});
 }
 
 void ScriptWriter::PatchNext(uint32_t target) {
