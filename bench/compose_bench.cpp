@@ -302,23 +302,11 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nratios (below 1: the engine is faster)\n");
-  reporter.PrintRatio("engine, no workers / pixman, frame", "BM_EngineFrame/0/real_time", "BM_PixmanFrame/real_time");
-  reporter.PrintRatio("engine 1 worker / pixman, frame", "BM_EngineFrame/1/real_time", "BM_PixmanFrame/real_time");
-  reporter.PrintRatio("engine 2 workers / pixman, frame", "BM_EngineFrame/2/real_time", "BM_PixmanFrame/real_time");
+  reporter.PrintWorkerRatios("engine", "BM_EngineFrame", "pixman, frame", "BM_PixmanFrame/real_time");
   reporter.PrintRatio("engine plain set 1 worker / pixman, frame", "BM_EngineFramePlainSet/real_time",
                       "BM_PixmanFrame/real_time");
-  reporter.PrintRatio("engine, no workers / memcpy of the frame", "BM_EngineFrame/0/real_time",
-                      "BM_MemcpyFrame/real_time");
-  reporter.PrintRatio("engine 1 worker / memcpy of the frame", "BM_EngineFrame/1/real_time",
-                      "BM_MemcpyFrame/real_time");
-  reporter.PrintRatio("engine 2 workers / memcpy of the frame", "BM_EngineFrame/2/real_time",
-                      "BM_MemcpyFrame/real_time");
-  reporter.PrintRatio("engine, no workers / pixman, 1-64 px rects", "BM_EngineDirtyRects/0/real_time",
-                      "BM_PixmanDirtyRects/real_time");
-  reporter.PrintRatio("engine 1 worker / pixman, 1-64 px rects", "BM_EngineDirtyRects/1/real_time",
-                      "BM_PixmanDirtyRects/real_time");
-  reporter.PrintRatio("engine 2 workers / pixman, 1-64 px rects", "BM_EngineDirtyRects/2/real_time",
-                      "BM_PixmanDirtyRects/real_time");
+  reporter.PrintWorkerRatios("engine", "BM_EngineFrame", "memcpy of the frame", "BM_MemcpyFrame/real_time");
+  reporter.PrintWorkerRatios("engine", "BM_EngineDirtyRects", "pixman, 1-64 px rects", "BM_PixmanDirtyRects/real_time");
   benchmark::Shutdown();
   ReleasePixmanScene();
   ClearTestCgTree();

@@ -102,18 +102,9 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nratios, 1280x720 to 1920x1080 (below 1: the engine is faster)\n");
-  reporter.PrintRatio("nearest, no workers / pixman nearest", "BM_EngineNearest/0/real_time",
-                      "BM_PixmanNearest/real_time");
-  reporter.PrintRatio("nearest, 1 worker / pixman nearest", "BM_EngineNearest/1/real_time",
-                      "BM_PixmanNearest/real_time");
-  reporter.PrintRatio("nearest, 2 workers / pixman nearest", "BM_EngineNearest/2/real_time",
-                      "BM_PixmanNearest/real_time");
-  reporter.PrintRatio("bilinear jobs, no workers / pixman bilinear", "BM_EngineBilinearJobs/0/real_time",
-                      "BM_PixmanBilinear/real_time");
-  reporter.PrintRatio("bilinear jobs, 1 worker / pixman bilinear", "BM_EngineBilinearJobs/1/real_time",
-                      "BM_PixmanBilinear/real_time");
-  reporter.PrintRatio("bilinear jobs, 2 workers / pixman bilinear", "BM_EngineBilinearJobs/2/real_time",
-                      "BM_PixmanBilinear/real_time");
+  reporter.PrintWorkerRatios("nearest", "BM_EngineNearest", "pixman nearest", "BM_PixmanNearest/real_time");
+  reporter.PrintWorkerRatios("bilinear jobs", "BM_EngineBilinearJobs", "pixman bilinear",
+                             "BM_PixmanBilinear/real_time");
   reporter.PrintRatio("bilinear single thread / pixman bilinear", "BM_EngineBilinearSingle/real_time",
                       "BM_PixmanBilinear/real_time");
   benchmark::Shutdown();

@@ -33,4 +33,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (ia == times.end() || ib == times.end() || ib->second <= 0) return;
     std::printf("%-44s %6.3f\n", what, ia->second / ib->second);
   }
+
+  // PrintRatio for each run of `engine` with no, one and two pixel workers (its argument) against
+  // `reference`: lines "<label>, 1 worker / <reference_label>".
+  void PrintWorkerRatios(const std::string& label, const std::string& engine, const std::string& reference_label,
+                         const std::string& reference) const {
+    static const char* const kWorkers[] = {"no workers", "1 worker", "2 workers"};
+    for (int n = 0; n < 3; ++n) {
+      const std::string what = label + ", " + kWorkers[n] + " / " + reference_label;
+      PrintRatio(what.c_str(), engine + "/" + std::to_string(n) + "/real_time", reference);
+    }
+  }
 };

@@ -27,18 +27,7 @@ class RuntimeGameTest : public VmGameTest {
     kxw::GameSpec game;
     game.decls = std::move(decls);
     game.error_texts = error_texts_;
-    kxw::ScriptWriter s(0, "runtime.kxs");
-    s.Label("SYSTEM_START");
-    body(s);
-    s.End();
-    game.scripts.push_back(std::move(s));
-    EXPECT_EQ(Start(game), 0);
-    // Checked without a reset, which would drop the game's error texts.
-    EXPECT_TRUE(TheFakeNotices.ErrorCodes().empty()) << "start-up";
-    RunFrames(3);
-    const std::vector<int32_t> codes = TheFakeNotices.ErrorCodes();
-    ResetErrorReporting();
-    return codes.empty() ? 0 : codes[0];
+    return RunScript(std::move(game), "runtime.kxs", body);
   }
 
   // The notice texts shown since the last call.

@@ -28,19 +28,14 @@ class VmAssignTest : public VmGameTest {
   }
 
   // Runs one script (declarations `decls`, body written by `body`, then the end command) and
-  // returns the first error raised (0 for none). Variables stay for inspection.
+  // returns the first error raised (0 for none). Variables stay for inspection; the notices are
+  // cleared so that the next run starts clean.
   int32_t Run(std::vector<kxw::VarDecl> decls, const std::function<void(ScriptWriter&)>& body) {
     kxw::GameSpec game;
     game.decls = std::move(decls);
-    ScriptWriter s(0, "assign.kxs");
-    s.Label("SYSTEM_START");
-    body(s);
-    s.End();
-    game.scripts.push_back(std::move(s));
-    EXPECT_EQ(Start(game), 0);
-    EXPECT_EQ(TakeError(), 0) << "start-up";
-    RunFrames(3);
-    return TakeError();
+    const int32_t error = RunScript(std::move(game), "assign.kxs", body);
+    TheFakeNotices.Take();
+    return error;
   }
 
   static void Declare(ScriptWriter& s, uint8_t command, const Bytecode& name, const Bytecode& value,

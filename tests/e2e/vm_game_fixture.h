@@ -3,10 +3,9 @@
 // script passes frame by frame.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +26,8 @@
 #include "script/vm/script_thread.h"
 #include "script/vm/stop_flag.h"
 #include "script/vm/system_script.h"
+#include "support/test_errors.h"
+#include "support/test_folder.h"
 #include "support/writer/game_writer.h"
 #include "support/writer/pack_writer.h"
 
@@ -46,16 +47,11 @@ class VmGameTest : public ::testing::Test {
     ResetObjectTrees();
     ResetPackDirectory();
     InitPackNameTableAndKey();
-    char pattern[] = "/tmp/kx_vm_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    old_cwd_ = std::filesystem::current_path().string();
+    ASSERT_TRUE(MakeTestFolder("kx_vm_", &folder_, &old_cwd_));
   }
 
   void TearDown() override {
-    std::filesystem::current_path(old_cwd_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    RemoveTestFolder(folder_, old_cwd_);
     ForgetHostPathCache();
     ResetScriptRuntime();
     ResetObjectTrees();
@@ -109,15 +105,25 @@ class VmGameTest : public ::testing::Test {
     return frames;
   }
 
- public:
-  // The first numbered error raised since the last call (0 for none); clears it and StopFlag.
-  static int32_t TakeError() {
+  // Adds one script named `file` (the start label, the body, then the end command) to `game`, starts
+  // it and runs three frames. The first numbered error raised (0 for none); start-up must raise
+  // none. Notices stay in TheFakeNotices.
+  int32_t RunScript(kxw::GameSpec game, const char* file, const std::function<void(kxw::ScriptWriter&)>& body) {
+    kxw::ScriptWriter s(0, file);
+    s.Label("SYSTEM_START");
+    body(s);
+    s.End();
+    game.scripts.push_back(std::move(s));
+    EXPECT_EQ(Start(game), 0);
+    // Checked without a reset, which would drop the game's error texts.
+    EXPECT_TRUE(TheFakeNotices.ErrorCodes().empty()) << "start-up";
+    RunFrames(3);
     const std::vector<int32_t> codes = TheFakeNotices.ErrorCodes();
-    TheFakeNotices.Take();
     ResetErrorReporting();
     return codes.empty() ? 0 : codes[0];
   }
 
+ public:
   // The first error's code and its text without the header ("code: text"; "" for none); clears as
   // TakeError does. Games that check arguments give error texts that print every argument.
   static std::string TakeErrorText() {

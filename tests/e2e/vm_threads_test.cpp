@@ -403,34 +403,51 @@ TEST_F(VmGameTest, FoldersRunByteStopsEveryThreadUnderIt) {
   EXPECT_EQ(Int(kX), before);
 }
 
-TEST_F(VmGameTest, TimersStopResumeAndSkipThePausedTime) {
-  // While the main window is inactive and running in the background is off, instructions wait in
-  // the pause wrapper; the paused time is then added to the running timers' bases.
+namespace {
+
+// While the main window is inactive and running in the background is off, instructions wait in
+// the pause wrapper.
+class VmPauseTest : public VmGameTest {
+ protected:
+  // Starts a game whose main script runs the timer-control command with `control` (which turns
+  // running in the background off), waits a frame, sets kX to 1 and waits again. After that first
+  // frame the main window goes inactive, so the assignment waits in the pause wrapper.
+  void StartThenDeactivate(const std::vector<kxw::ArgSpec>& control, bool start_timers) {
+    SetEventPumpBackend(&backend_);
+    GameSpec g;
+    g.decls = {IntVar(kX)};
+    ScriptWriter s(0, "main.txt");
+    s.Label("SYSTEM_START");
+    s.Cmd(cmd::kTimerControl, control);
+    s.Cmd(cmd::kWait, {IntArg(0, 1)});
+    s.Assign(Ref(kX), N(1));
+    s.Cmd(cmd::kWait, {IntArg(0, 100)});
+    g.scripts.push_back(s);
+    ASSERT_EQ(Start(g), 0);
+    if (start_timers) StartScriptTimers();
+    RunFrames(1);
+    active_ = false;
+    UpdateInactivePause();
+    ASSERT_EQ(InactivePauseState, 1);
+  }
+
   struct Window {
     static bool Pump(void*) { return true; }
     static bool Active(void* ctx) { return *static_cast<bool*>(ctx); }
     static bool Cursor(void*, int32_t*, int32_t*) { return false; }
     static void Desktop(void*, int32_t* w, int32_t* h) { *w = 800, *h = 600; }
   };
-  bool active = true;
-  const EventPumpBackend backend{Window::Pump, Window::Active, Window::Cursor, Window::Desktop, &active};
-  SetEventPumpBackend(&backend);
-  GameSpec g;
-  g.decls = {IntVar(kX)};
-  ScriptWriter s(0, "main.txt");
-  s.Label("SYSTEM_START");
-  s.Cmd(cmd::kTimerControl, {IntArg(1, 0), IntArg(3, 0)});  // background off, timer 2 stopped
-  s.Cmd(cmd::kWait, {IntArg(0, 1)});
-  s.Assign(Ref(kX), N(1));
-  s.Cmd(cmd::kWait, {IntArg(0, 100)});
-  g.scripts.push_back(s);
-  ASSERT_EQ(Start(g), 0);
-  StartScriptTimers();
-  RunFrames(1);
+  // Set again by the clock overrides to bring the window back.
+  bool active_ = true;
+  const EventPumpBackend backend_{Window::Pump, Window::Active, Window::Cursor, Window::Desktop, &active_};
+};
+
+}  // namespace
+
+TEST_F(VmPauseTest, TimersStopResumeAndSkipThePausedTime) {
+  // The paused time is added to the running timers' bases.
+  ASSERT_NO_FATAL_FAILURE(StartThenDeactivate({IntArg(1, 0), IntArg(3, 0)}, true));  // timer 2 stopped
   EXPECT_EQ(RunWhileInactive, 0);
-  active = false;
-  UpdateInactivePause();
-  ASSERT_EQ(InactivePauseState, 1);
   // The pause wrapper sleeps in 10 ms steps (the fake clock advances) until the window is active.
   struct Wake {
     static void Sleep(void* ctx, uint32_t ms) {
@@ -439,7 +456,7 @@ TEST_F(VmGameTest, TimersStopResumeAndSkipThePausedTime) {
     }
     static uint32_t Now(void*) { return TheFakeClock.now.load(); }
   };
-  const ClockOverride clock{Wake::Now, Wake::Sleep, &active};
+  const ClockOverride clock{Wake::Now, Wake::Sleep, &active_};
   SetClockOverride(&clock);
   RunFrames(1);
   EXPECT_EQ(Int(kX), 1);
@@ -450,30 +467,8 @@ TEST_F(VmGameTest, TimersStopResumeAndSkipThePausedTime) {
   RemoveFakeClock();
 }
 
-TEST_F(VmGameTest, ATerminationSignalEndsThePauseWithTheInstructionNotRun) {
-  struct Window {
-    static bool Pump(void*) { return true; }
-    static bool Active(void* ctx) { return *static_cast<bool*>(ctx); }
-    static bool Cursor(void*, int32_t*, int32_t*) { return false; }
-    static void Desktop(void*, int32_t* w, int32_t* h) { *w = 800, *h = 600; }
-  };
-  bool active = true;
-  const EventPumpBackend backend{Window::Pump, Window::Active, Window::Cursor, Window::Desktop, &active};
-  SetEventPumpBackend(&backend);
-  GameSpec g;
-  g.decls = {IntVar(kX)};
-  ScriptWriter s(0, "main.txt");
-  s.Label("SYSTEM_START");
-  s.Cmd(cmd::kTimerControl, {IntArg(1, 0)});  // background off
-  s.Cmd(cmd::kWait, {IntArg(0, 1)});
-  s.Assign(Ref(kX), N(1));
-  s.Cmd(cmd::kWait, {IntArg(0, 100)});
-  g.scripts.push_back(s);
-  ASSERT_EQ(Start(g), 0);
-  RunFrames(1);
-  active = false;
-  UpdateInactivePause();
-  ASSERT_EQ(InactivePauseState, 1);
+TEST_F(VmPauseTest, ATerminationSignalEndsThePauseWithTheInstructionNotRun) {
+  ASSERT_NO_FATAL_FAILURE(StartThenDeactivate({IntArg(1, 0)}, false));
   // The signal comes during the pause; the window would only come back much later.
   struct Signal {
     static void Sleep(void* ctx, uint32_t ms) {
@@ -483,7 +478,7 @@ TEST_F(VmGameTest, ATerminationSignalEndsThePauseWithTheInstructionNotRun) {
     }
     static uint32_t Now(void*) { return TheFakeClock.now.load(); }
   };
-  const ClockOverride clock{Signal::Now, Signal::Sleep, &active};
+  const ClockOverride clock{Signal::Now, Signal::Sleep, &active_};
   SetClockOverride(&clock);
   RunFrames(1);
   EXPECT_TRUE(TerminationSignalPending());

@@ -51,16 +51,7 @@ class CgGameTest : public VmGameTest {
   int32_t Run(std::vector<kxw::VarDecl> decls, const std::function<void(kxw::ScriptWriter&)>& body) {
     kxw::GameSpec game = CgGame();
     game.decls = std::move(decls);
-    kxw::ScriptWriter s(0, "cg.kxs");
-    s.Label("SYSTEM_START");
-    body(s);
-    s.End();
-    game.scripts.push_back(std::move(s));
-    StartGame(game);
-    RunFrames(3);
-    const std::vector<int32_t> codes = TheFakeNotices.ErrorCodes();
-    ResetErrorReporting();
-    return codes.empty() ? 0 : codes[0];
+    return RunScript(std::move(game), "cg.kxs", body);
   }
 
   // Runs one more script on the CG tree the earlier ones left (the script system starts afresh).

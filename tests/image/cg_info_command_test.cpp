@@ -43,6 +43,14 @@ class CgInfoTest : public CgGameTest {
       s.Cmd(cmd::kCgGetInfo, query);
     });
   }
+
+  // A query on "f/a" (after the arguments of `query`) and the integer it should give.
+  struct IntQuery {
+    std::vector<ArgSpec> query;
+    int64_t expected;
+  };
+  // Each case on a fresh game holding the CGs of MakeCgs and the alpha image.
+  void ExpectIntQueries(const std::vector<IntQuery>& cases);
 };
 
 ArgSpec SetPath(const std::string& p) { return StrArg(kw::kCgPath, p); }
@@ -74,12 +82,21 @@ void MakeCgs(kxw::ScriptWriter& s) {
                       IntArg(kw::kCgVisible, 0xFF)});
 }
 
+void CgInfoTest::ExpectIntQueries(const std::vector<IntQuery>& cases) {
+  for (const IntQuery& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.expected));
+    TearDown();
+    SetUp();
+    AddFile("alpha.bmp", AlphaBmp());
+    std::vector<ArgSpec> q = c.query;
+    q.insert(q.begin(), InfoPath("f/a"));
+    EXPECT_EQ(Query(MakeCgs, q), 0);
+    EXPECT_EQ(Int(kOut), c.expected);
+  }
+}
+
 TEST_F(CgInfoTest, AttributeQueries) {
-  struct Case {
-    std::vector<ArgSpec> query;
-    int64_t expected;
-  };
-  const std::vector<Case> cases = {
+  ExpectIntQueries({
       {{Flag(kw::kInfoCgExists)}, 1},
       {{Flag(kw::kInfoCgWidth), Flag(kw::kInfoCgExists)}, 1},  // existence is asked first
       {{Flag(kw::kInfoCgVisible)}, -1},                        // a signed byte
@@ -95,17 +112,7 @@ TEST_F(CgInfoTest, AttributeQueries) {
       {{Flag(kw::kInfoCgHeight)}, 4},
       {{Flag(kw::kInfoCgHeight), Flag(kw::kInfoCgMaskLevel)}, 100},
       {{}, 0},  // no query
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.expected));
-    TearDown();
-    SetUp();
-    AddFile("alpha.bmp", AlphaBmp());
-    std::vector<ArgSpec> q = c.query;
-    q.insert(q.begin(), InfoPath("f/a"));
-    EXPECT_EQ(Query(MakeCgs, q), 0);
-    EXPECT_EQ(Int(kOut), c.expected);
-  }
+  });
 
   TearDown();
   SetUp();
@@ -144,11 +151,7 @@ TEST_F(CgInfoTest, MissingCgsGiveZeroOrEmptyText) {
 }
 
 TEST_F(CgInfoTest, PixelOfTheCgAndItsOpaqueArea) {
-  struct Case {
-    std::vector<ArgSpec> query;
-    int64_t expected;
-  };
-  const std::vector<Case> cases = {
+  ExpectIntQueries({
       {{Flag(kw::kInfoCgPointColour), IntArg(kw::kInfoCgPointX, 5), IntArg(kw::kInfoCgPointY, 2)}, 0x050233},
       // Fully transparent pixels hold the transparent colour after a load.
       {{Flag(kw::kInfoCgPointColour), IntArg(kw::kInfoCgPointX, 0), IntArg(kw::kInfoCgPointY, 0)}, 0x808080},
@@ -160,17 +163,7 @@ TEST_F(CgInfoTest, PixelOfTheCgAndItsOpaqueArea) {
       {{Flag(kw::kInfoCgOpaqueEdge), IntArg(kw::kInfoCgPointX, 4)}, 6},
       {{Flag(kw::kInfoCgOpaqueEdge), IntArg(kw::kInfoCgPointX, 5)}, 0},
       {{Flag(kw::kInfoCgOpaqueEdge)}, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.expected));
-    TearDown();
-    SetUp();
-    AddFile("alpha.bmp", AlphaBmp());
-    std::vector<ArgSpec> q = c.query;
-    q.insert(q.begin(), InfoPath("f/a"));
-    EXPECT_EQ(Query(MakeCgs, q), 0);
-    EXPECT_EQ(Int(kOut), c.expected);
-  }
+  });
 
   // A CG without any pixel of alpha has no opaque area; a point query needs both coordinates.
   TearDown();

@@ -1,8 +1,6 @@
 // A start-up that fails ends the window system as the main loop's end does: no application and no
 // window is left behind, whether it failed before the main window existed or after.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -18,6 +16,7 @@
 #include "shell/startup.h"
 #include "shell/user_settings.h"
 #include "shell/window_records.h"
+#include "support/test_folder.h"
 #include "support/writer/game_writer.h"
 #include "support/writer/pack_writer.h"
 
@@ -25,17 +24,8 @@ namespace {
 
 class StartupFailureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kx_failed_start_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    old_cwd_ = std::filesystem::current_path().string();
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_cwd_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void SetUp() override { ASSERT_TRUE(MakeTestFolder("kx_failed_start_", &folder_, &old_cwd_)); }
+  void TearDown() override { RemoveTestFolder(folder_, old_cwd_); }
   static void ResetEngine() {
     ResetStartup();
     ResetWindowRecords();

@@ -24,6 +24,7 @@
 #include "shell/system_var_feeds.h"
 #include "shell/user_settings.h"
 #include "shell/window_records.h"
+#include "support/test_errors.h"
 
 // Hand-laid tables: one row per line, columns aligned.
 // clang-format off
@@ -69,12 +70,6 @@ class SystemVarsTest : public ::testing::Test {
     char buffer[4096];
     GetSystemStringVariable(id, e, buffer);
     return buffer;
-  }
-  static int32_t TakeError() {
-    const std::vector<int32_t> codes = TheFakeNotices.ErrorCodes();
-    TheFakeNotices.Take();
-    ResetErrorReporting();
-    return codes.empty() ? 0 : codes[0];
   }
   ScriptThreadContext* context_ = nullptr;
 };

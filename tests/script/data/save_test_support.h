@@ -16,6 +16,8 @@
 #include "script/data/save_load.h"
 #include "script/errors/error_report.h"
 #include "script/vars/variables.h"
+#include "support/test_folder.h"
+#include "support/test_vars.h"
 #include "support/writer/cg_tree_fixture.h"
 
 class SaveTest : public ::testing::Test {
@@ -28,18 +30,13 @@ class SaveTest : public ::testing::Test {
     ASSERT_EQ(CreateVarRecordTable(1100), 0);
     ResetTestCgTree(640, 480);
     AddTestCgFolder("W0", 0, 640, 480);
-    char pattern[] = "/tmp/kx_save_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    old_cwd_ = std::filesystem::current_path().string();
+    ASSERT_TRUE(MakeTestFolder("kx_save_", &folder_, &old_cwd_));
     std::filesystem::current_path(folder_);
     ForgetHostPathCache();
   }
   void TearDown() override {
     SetSaveCgService(nullptr);
-    std::filesystem::current_path(old_cwd_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    RemoveTestFolder(folder_, old_cwd_);
     ForgetHostPathCache();
     ResetSaveData();
     ClearTestCgTree();
@@ -63,19 +60,6 @@ class SaveTest : public ::testing::Test {
     }
     ResetErrorReporting();
     return r;
-  }
-
-  static void DeclareInt(uint32_t id, std::vector<uint32_t> dims, int64_t value) {
-    ASSERT_EQ(SetVariableShape(id, kVarTypeInt, static_cast<uint8_t>(dims.size()), dims.data()), 0);
-    ASSERT_EQ(AllocIntArray(id, value), 0);
-  }
-  static void DeclareFloat(uint32_t id, std::vector<uint32_t> dims, double value) {
-    ASSERT_EQ(SetVariableShape(id, kVarTypeFloat, static_cast<uint8_t>(dims.size()), dims.data()), 0);
-    ASSERT_EQ(AllocFloatArray(id, value), 0);
-  }
-  static void DeclareString(uint32_t id, std::vector<uint32_t> dims, const std::string& value) {
-    ASSERT_EQ(SetVariableShape(id, kVarTypeString, static_cast<uint8_t>(dims.size()), dims.data()), 0);
-    ASSERT_EQ(AllocStringArray(id, value.data(), static_cast<uint32_t>(value.size())), 0);
   }
 
   // Every element of a variable as text, to compare whole variables.

@@ -12,6 +12,8 @@
 #include "script/expr/expr_eval.h"
 #include "script/vars/variables.h"
 #include "script/vm/stop_flag.h"
+#include "support/test_errors.h"
+#include "support/test_vars.h"
 #include "support/writer/bytecode.h"
 
 class ExprTest : public ::testing::Test {
@@ -32,14 +34,6 @@ class ExprTest : public ::testing::Test {
     ResetErrorReporting();
   }
 
-  // The first error raised since the last call, 0 for none; clears the record and StopFlag.
-  static int32_t TakeError() {
-    const std::vector<int32_t> codes = TheFakeNotices.ErrorCodes();
-    TheFakeNotices.Take();
-    ResetErrorReporting();
-    return codes.empty() ? 0 : codes[0];
-  }
-
   static int64_t I(const kxw::Bytecode& b) { return EvalExprInt(b.data(), b.size()); }
   static double F(const kxw::Bytecode& b) { return EvalExprFloat(b.data(), b.size()); }
   // Mode 3 (or 4 with `float_mode`); "<unchanged>" when the result was a number.
@@ -50,18 +44,5 @@ class ExprTest : public ::testing::Test {
     if (n == 0 && std::string(buffer) == "<unchanged>") return buffer;
     EXPECT_EQ(n, std::char_traits<char>::length(buffer));
     return std::string(buffer, n);
-  }
-
-  static void DeclareInt(uint32_t id, std::vector<uint32_t> dims, int64_t value) {
-    ASSERT_EQ(SetVariableShape(id, kVarTypeInt, static_cast<uint8_t>(dims.size()), dims.data()), 0);
-    ASSERT_EQ(AllocIntArray(id, value), 0);
-  }
-  static void DeclareFloat(uint32_t id, std::vector<uint32_t> dims, double value) {
-    ASSERT_EQ(SetVariableShape(id, kVarTypeFloat, static_cast<uint8_t>(dims.size()), dims.data()), 0);
-    ASSERT_EQ(AllocFloatArray(id, value), 0);
-  }
-  static void DeclareString(uint32_t id, std::vector<uint32_t> dims, const std::string& value) {
-    ASSERT_EQ(SetVariableShape(id, kVarTypeString, static_cast<uint8_t>(dims.size()), dims.data()), 0);
-    ASSERT_EQ(AllocStringArray(id, value.data(), static_cast<uint32_t>(value.size())), 0);
   }
 };

@@ -11,6 +11,7 @@
 #include "script/vm/script_loader.h"
 #include "script/vm/script_thread.h"
 #include "script/vm/thread_state.h"
+#include "support/test_errors.h"
 #include "support/writer/compiled_files_writer.h"
 
 class ThreadStateTest : public ::testing::Test {
@@ -29,12 +30,6 @@ class ThreadStateTest : public ::testing::Test {
     TheFakeNotices.Take();
     RemoveFakeNotices();
     ResetErrorReporting();
-  }
-  static int32_t TakeError() {
-    const std::vector<int32_t> codes = TheFakeNotices.ErrorCodes();
-    TheFakeNotices.Take();
-    ResetErrorReporting();
-    return codes.empty() ? 0 : codes[0];
   }
   std::string Encode(const ScriptThreadContext* c) {
     char buffer[kThreadStateMaxFixed + 64];
