@@ -56,9 +56,7 @@ TEST_F(StartupFailureTest, TheWindowSystemIsEndedInOrder) {
     SCOPED_TRACE(c.what);
     const std::string game = folder_ + "/" + (c.pack ? "nostart" : "empty");
     std::filesystem::create_directories(game);
-    if (c.pack) {
-      ASSERT_TRUE(kxw::WriteGamePack(game + "/data.kxp", no_start));
-    }
+    if (c.pack) { ASSERT_TRUE(kxw::WriteGamePack(game + "/data.kxp", no_start)); }
     ASSERT_EQ(InitPaths(game + "/kx", game.c_str()), 0);
     std::filesystem::current_path(game);
     char name[] = "kx";
@@ -71,9 +69,7 @@ TEST_F(StartupFailureTest, TheWindowSystemIsEndedInOrder) {
     WindowRecord* main = MainWindowRecord();
     EXPECT_EQ(main != nullptr && main->root_cg != nullptr, c.window_made);
     for (WindowRecord* r : WindowRecordTable.records) {
-      if (r) {
-        EXPECT_EQ(r->window_handle.load(), nullptr);
-      }
+      if (r) { EXPECT_EQ(r->window_handle.load(), nullptr); }
     }
     std::filesystem::current_path(old_cwd_);
     ResetEngine();
