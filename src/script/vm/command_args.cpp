@@ -40,8 +40,8 @@ namespace {
 
 MainWindowSizeSource g_main_window_size = nullptr;
 
-// A failed range check: reported with the command and keyword names, severity 1.
-int8_t CheckValue(uint8_t command, uint32_t keyword, uint8_t code, int64_t v) {
+// A range check: a failure is reported with the command and keyword names, severity 1.
+__attribute__((noinline)) int8_t CheckValueFully(uint8_t command, uint32_t keyword, uint8_t code, int64_t v) {
   const char* cn = CommandName(command);
   const char* kn = KeywordName(command, keyword);
   if (code == 1 || code == 2) {
@@ -81,6 +81,24 @@ int8_t CheckValue(uint8_t command, uint32_t keyword, uint8_t code, int64_t v) {
       return 0;
     default: return 0;
   }
+}
+
+// The common outcome, a value inside its range, without looking up names; the window-bound codes and
+// every failure go through CheckValueFully.
+inline bool PassesCheck(uint8_t code, int64_t v) {
+  const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(v));
+  if (code == 1 || code == 2) return v >= ArgRangeMin[code];
+  if (code <= 22) {
+    return low - static_cast<uint32_t>(ArgRangeMin[code]) <= static_cast<uint32_t>(ArgRangeMax[code] - ArgRangeMin[code]);
+  }
+  if (code == 23) return low + 1u <= 0x1000000u;
+  if (code == 24) return low <= 0xFFFFFFu;
+  if (code == 27) return v >= 0 && v <= 3;
+  return false;
+}
+
+inline int8_t CheckValue(uint8_t command, uint32_t keyword, uint8_t code, int64_t v) {
+  return PassesCheck(code, v) ? 0 : CheckValueFully(command, keyword, code, v);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // keep its call stack with parameters and return values.
 #include "script/vm/control_flow.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,28 +41,47 @@ double RealArg(const ScriptThreadContext* ctx, uint32_t keyword) {
   return EvalFloatByType(2, ctx->data + offset, length);
 }
 
+// Value i of one call level emptied: zero, zero and empty text (the text keeps its buffer).
+inline void ClearValue(int64_t* ints, double* reals, char** strs, int i) {
+  ints[i] = 0;
+  reals[i] = 0.0;
+  if (strs[i]) strs[i][0] = '\0';
+}
+
+// i when it numbers a value (1..10), else 0.
+inline int ValueNumber(int i) { return i >= 1 && i <= 10 ? i : 0; }
+
 // Values 1..10 of one call level from keywords (i + base_int), (i + base_real), (i + base_str); up to
 // the highest value given each one is taken from its given keyword (the other two slots keep what
-// they held) or cleared, and every value above it is cleared.
-int StoreValues(const ScriptThreadContext* ctx, int64_t* ints, double* reals, char** strs, int base_int, int base_real,
-                int base_str) {
+// they held) or cleared, and every value above it is cleared. `used` is the level's bound on values
+// not yet clear.
+int StoreValues(const ScriptThreadContext* ctx, int64_t* ints, double* reals, char** strs, uint8_t* used, int base_int,
+                int base_real, int base_str) {
+  // The highest value given, from the instruction's own keywords rather than all thirty.
   int highest = 0;
-  for (int i = 1; i <= 10; ++i) {
-    if (ArgGiven(i + base_int) || ArgGiven(i + base_real) || ArgGiven(i + base_str)) highest = i;
+  const uint32_t count = CurrentArgCount;
+  for (uint32_t p = 1; p <= count; ++p) {
+    const int k = static_cast<int>(ArgKeywordAtPos[p]);
+    highest = std::max(highest, ValueNumber(k - base_int));
+    highest = std::max(highest, ValueNumber(k - base_real));
+    highest = std::max(highest, ValueNumber(k - base_str));
   }
-  for (int i = 1; i <= 10; ++i) {
-    if (i <= highest && ArgGiven(i + base_int)) {
+  // Raised first, so that a failure part-way leaves a bound that still holds.
+  const int bound = std::max(static_cast<int>(*used), highest);
+  *used = static_cast<uint8_t>(bound);
+  for (int i = 1; i <= highest; ++i) {
+    if (ArgGiven(i + base_int)) {
       ints[i] = ArgInt(i + base_int);
-    } else if (i <= highest && ArgGiven(i + base_real)) {
+    } else if (ArgGiven(i + base_real)) {
       reals[i] = RealArg(ctx, i + base_real);
-    } else if (i <= highest && ArgGiven(i + base_str)) {
+    } else if (ArgGiven(i + base_str)) {
       if (CopyStringParam(&strs[i], ArgStr(i + base_str)) != 0) return -1;
     } else {
-      ints[i] = 0;
-      reals[i] = 0.0;
-      CopyStringParam(&strs[i], nullptr);
+      ClearValue(ints, reals, strs, i);
     }
   }
+  for (int i = highest + 1; i <= bound; ++i) ClearValue(ints, reals, strs, i);
+  *used = static_cast<uint8_t>(highest);
   return 0;
 }
 
@@ -121,8 +141,8 @@ int32_t CmdCall() {
   const int c = ctx->call_depth;
   if (c + 1 >= kThreadStackDepth) return RaiseStackFull(kSlotCall);
   const int level = c + 1;
-  if (StoreValues(ctx, ctx->call_int_params[level], ctx->call_real_params[level], ctx->call_string_params[level], 0, 10,
-                  20) != 0) {
+  if (StoreValues(ctx, ctx->call_int_params[level], ctx->call_real_params[level], ctx->call_string_params[level],
+                  &ctx->call_values_used[level], 0, 10, 20) != 0) {
     return -1;
   }
   int32_t label = 0;
@@ -155,7 +175,7 @@ int32_t CmdReturn() {
   if (c > 0) {
     const int level = c - 1;
     if (StoreValues(ctx, ctx->return_int_values[level], ctx->return_real_values[level],
-                    ctx->return_string_values[level], -1, 9, 19) != 0) {
+                    ctx->return_string_values[level], &ctx->return_values_used[level], -1, 9, 19) != 0) {
       return -1;
     }
     ctx->call_depth = static_cast<int8_t>(level);

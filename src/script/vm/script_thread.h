@@ -39,6 +39,10 @@ struct ScriptThreadContext {
   int64_t return_int_values[kThreadStackDepth][kParamSlots];
   double return_real_values[kThreadStackDepth][kParamSlots];
   char* return_string_values[kThreadStackDepth][kParamSlots];
+  // Per level, the highest value (0..10) that may hold anything but zero and empty text: a call or
+  // return skips clearing the values above it.
+  uint8_t call_values_used[kThreadStackDepth];
+  uint8_t return_values_used[kThreadStackDepth];
   int64_t thread_int_params[kParamSlots];
   double thread_real_params[kParamSlots];
   char* thread_string_params[kParamSlots];
