@@ -234,6 +234,36 @@ TEST_F(VmGameTest, CallWithOneParameterClearsTheOthersButKeepsOtherSlots) {
   EXPECT_STREQ(c->call_string_params[1][3], "");
 }
 
+// Values set by one call or return and left out by the next are cleared, whichever values the
+// following calls give.
+TEST_F(VmGameTest, LaterCallsAndReturnsClearValuesEarlierOnesSet) {
+  GameSpec g;
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Call("r",
+         {IntArg(1, 1), IntArg(10, 10), kxw::Arg(17, Bytecode().F64(7.5), kxw::expr_type::kFloat), StrArg(29, "s9")});
+  s.Call("q", {IntArg(2, 2)});
+  s.Call("q");
+  s.End();
+  s.Label("r");
+  s.Return({IntArg(0, 1), IntArg(9, 10), StrArg(28, "back")});
+  s.Label("q");
+  s.Return();
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(1);
+  EXPECT_EQ(TakeError(), 0);
+  ScriptThreadContext* c = MainContext();
+  for (int i = 1; i <= 10; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(c->call_int_params[1][i], 0);
+    EXPECT_EQ(c->call_real_params[1][i], 0.0);
+    EXPECT_TRUE(c->call_string_params[1][i] == nullptr || c->call_string_params[1][i][0] == '\0');
+    EXPECT_EQ(c->return_int_values[0][i], 0);
+    EXPECT_TRUE(c->return_string_values[0][i] == nullptr || c->return_string_values[0][i][0] == '\0');
+  }
+}
+
 TEST_F(VmGameTest, CallsNest63DeepAndThe64thFails) {
   GameSpec g = WithVars({kX});
   ScriptWriter s(0, "main.txt");

@@ -89,7 +89,8 @@ inline bool PassesCheck(uint8_t code, int64_t v) {
   const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(v));
   if (code == 1 || code == 2) return v >= ArgRangeMin[code];
   if (code <= 22) {
-    return low - static_cast<uint32_t>(ArgRangeMin[code]) <= static_cast<uint32_t>(ArgRangeMax[code] - ArgRangeMin[code]);
+    return low - static_cast<uint32_t>(ArgRangeMin[code]) <=
+           static_cast<uint32_t>(ArgRangeMax[code] - ArgRangeMin[code]);
   }
   if (code == 23) return low + 1u <= 0x1000000u;
   if (code == 24) return low <= 0xFFFFFFu;
