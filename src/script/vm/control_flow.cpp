@@ -85,6 +85,26 @@ int StoreValues(const ScriptThreadContext* ctx, int64_t* ints, double* reals, ch
   return 0;
 }
 
+// The label a call last found by name. Constant names are resolved at load except the one of label
+// 0, which a call therefore finds by name every time: the same name in the same table gives the same
+// index, so it is kept until either changes.
+struct NamedLabel {
+  uint32_t generation;
+  int32_t label;  // -1: none
+};
+NamedLabel g_named_label{0, -1};
+
+int32_t FindCalledLabel(const char* name) {
+  const int32_t kept = g_named_label.label;
+  if (kept >= 0 && g_named_label.generation == LabelTableGeneration &&
+      std::strcmp(LabelTable.records[kept]->name, name) == 0) {
+    return kept;
+  }
+  const int32_t label = FindLabel(name, static_cast<uint32_t>(std::strlen(name)));
+  if (label >= 0) g_named_label = NamedLabel{LabelTableGeneration, label};
+  return label;
+}
+
 }  // namespace
 
 int CopyStringParam(char** slot, const char* text) {
@@ -155,7 +175,7 @@ int32_t CmdCall() {
     if (static_cast<uint32_t>(label) >= LabelTable.count) return RaiseScriptError(900000, 1);
   } else {
     const char* name = ArgStr(0);
-    label = FindLabel(name, static_cast<uint32_t>(std::strlen(name)));
+    label = FindCalledLabel(name);
     if (label < 0) return RaiseScriptErrorF(108180, 1, name);
   }
   ctx->return_index[c] = CurrentInstructionIndex + 1;

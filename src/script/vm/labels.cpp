@@ -12,6 +12,7 @@
 
 LabelTableRecord LabelTable;
 uint32_t LabelFirstIndex[256];
+uint32_t LabelTableGeneration = 1;
 
 namespace {
 
@@ -69,6 +70,7 @@ int InstallLabelImage(const uint8_t* data, uint32_t size, const char* name) {
   FreeLabels(&LabelTable);
   LabelTable = table;
   std::memcpy(LabelFirstIndex, first, sizeof first);
+  ++LabelTableGeneration;
   return 0;
 }
 
@@ -97,5 +99,6 @@ int32_t FindLabel(const char* name, uint32_t length) {
 
 void ResetLabelTable() {
   FreeLabels(&LabelTable);
+  ++LabelTableGeneration;
   std::memset(LabelFirstIndex, 0, sizeof LabelFirstIndex);
 }

@@ -19,6 +19,8 @@ struct LabelTableRecord {
 };
 extern LabelTableRecord LabelTable;
 extern uint32_t LabelFirstIndex[256];
+// Changes whenever a table is installed or reset, so that an index found earlier can be kept.
+extern uint32_t LabelTableGeneration;
 
 // Reads chbin\kxl.kxb. 0, or non-zero when it cannot be read or is malformed (reported).
 int LoadLabelTable();
