@@ -1,5 +1,6 @@
 // Loops, blocks, jumps and calls run end to end from writer-made games.
 #include <cstring>
+#include <string>
 
 #include "e2e/vm_game_fixture.h"
 #include "script/vm/script_thread.h"
@@ -336,6 +337,37 @@ TEST_F(VmGameTest, JumpsAndCallsCrossScripts) {
   EXPECT_EQ(TakeError(), 0);
   EXPECT_EQ(Int(kX), 123);
   EXPECT_EQ(MainContext()->script, 1);
+}
+
+// Calls whose label name comes from a variable reach the label the name says each time, whichever
+// label an earlier call found.
+TEST_F(VmGameTest, CallsByChangingNamesReachEachNamedLabel) {
+  GameSpec g = WithVars({kX});
+  g.decls.push_back(StrVar(kA));
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  const auto call_named = [&s](const char* name) {
+    s.Assign(Ref(kA), Bytecode().Str(name), 0, kxw::expr_type::kString);
+    s.CallExpr(Bytecode().Var(kA));
+  };
+  call_named("p");
+  call_named("q");
+  s.CallExpr(Bytecode().Var(kA));
+  call_named("p");
+  s.Call("r");
+  s.CallExpr(Bytecode().Var(kA));
+  call_named("SYSTEM_START_NOT");
+  s.End();
+  for (int i = 0; i < 3; ++i) {
+    s.Label(std::string(1, static_cast<char>('p' + i)));
+    Trace(s, kX, i + 1);
+    s.Return();
+  }
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(1);
+  EXPECT_EQ(TakeError(), 108180);
+  EXPECT_EQ(Int(kX), 122131);
 }
 
 TEST_F(VmGameTest, LabelExistsAnswersIntoItsVariable) {
