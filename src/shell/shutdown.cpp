@@ -1,5 +1,6 @@
 #include "shell/shutdown.h"
 
+#include "graphics/font_table.h"
 #include "graphics/pixel_workers.h"
 #include "platform/joystick.h"
 #include "script/data/save_data.h"
@@ -25,6 +26,7 @@ void Shutdown() {
   if (GpuInUse) ReleaseD3DObjects();
   ReleaseDirectSound();
   EndTimerPeriod();
+  ReleaseTextImageSlots();
   FreeSerialBuffers(-1);
   // The joystick service of the platform holds its devices open until it is stopped.
   JoystickStop();

@@ -11,6 +11,9 @@
 #include <ctime>
 
 #include "graphics/blend_tables.h"
+#include "graphics/font_table.h"
+#include "graphics/message_text.h"
+#include "graphics/message_text_commands.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/pixel_workers.h"
 #include "graphics/startup_tables.h"
@@ -19,6 +22,7 @@
 #include "image/cg_record.h"
 #include "image/cg_save_entry.h"
 #include "platform/clock.h"
+#include "platform/fonts.h"
 #include "platform/gui_pump.h"
 #include "platform/host_facts.h"
 #include "platform/joystick.h"
@@ -160,14 +164,17 @@ int InitTables() {
   InitExprOpTable(1);
   InstallSystemVariables();
   RegisterCgCommands();
+  RegisterTextCommands();
   InstallCgSaveService();
   SetMainWindowSizeSource(ReadMainWindowSize);
   ResetCheckSwitches();
+  const int message_text_failed = InitMessageText();
+  EnumerateFonts();
   uint32_t major = 0;
   if (GetDirectXVersion(&major, nullptr, nullptr) == 0) DirectXMajorVersion = major;
   ImageExtensionList = {{".bmp", ".png", ".jpg", ".gif"}, 4};
   SoundExtensionList = {{".wav", ".ogg", nullptr, nullptr}, 2};
-  return 0;
+  return message_text_failed ? -1 : 0;
 }
 
 void ProbeWritableFolder() {
@@ -263,6 +270,7 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   if (HandleSwitches(switch_ended) != 0) return -1;
   if (BuildPackDirectory() != 0) return -1;
   EnginePaths.project_folder = EnginePaths.program_folder;
+  SetFontBackend(FreetypeFontBackend());
   if (InitTables() != 0) return -1;
   ProbeWritableFolder();
 
@@ -335,6 +343,8 @@ void ResetStartup() {
   ImageExtensionList = {};
   SoundExtensionList = {};
   StartupProgress = {};
+  ResetMessageText();
+  ResetFontTable();
   DeleteCgChildren(&CgTreeRoot);
   std::free(CgTreeRoot.payload);
   CgTreeRoot.payload = nullptr;
