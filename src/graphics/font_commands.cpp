@@ -161,8 +161,8 @@ int32_t CmdFontGetInfo() {
     const int32_t length = FirstCharLength(text);
     if (length == 0) return store(0);
     int32_t advance = 0, height = 0;
-    RasteriseGlyph(reinterpret_cast<const uint8_t*>(text), length, m.size, m.line_advance, static_cast<uint32_t>(m.bold),
-                   static_cast<uint8_t>(m.antialias), &advance, &height);
+    RasteriseGlyph(reinterpret_cast<const uint8_t*>(text), length, m.size, m.line_advance,
+                   static_cast<uint32_t>(m.bold), static_cast<uint8_t>(m.antialias), &advance, &height);
     return store(ArgGiven(kInfoCharWidth) ? advance : height);
   }
   if (ArgGiven(kInfoFaceName) && ArgInt(kInfoFaceName) == 1) {

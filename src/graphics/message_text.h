@@ -9,11 +9,11 @@
 #include "script/object_tree.h"
 #include "script/vm/script_thread.h"
 
-constexpr int32_t kMessageTextMax = 8190;        // bytes of text; a NUL follows
+constexpr int32_t kMessageTextMax = 8190;  // bytes of text; a NUL follows
 constexpr int32_t kMessageTextBufferSize = 8192;
-constexpr int32_t kMessageCodeCapacity = 8200;   // codes: a full text of one-byte characters and its end codes
-constexpr int32_t kMessageKeyCount = 8;          // 0..3 advance keys, 4..7 skip keys
-constexpr int32_t kNoKey = 1023;                 // a key index that input never sets
+constexpr int32_t kMessageCodeCapacity = 8200;  // codes: a full text of one-byte characters and its end codes
+constexpr int32_t kMessageKeyCount = 8;         // 0..3 advance keys, 4..7 skip keys
+constexpr int32_t kNoKey = 1023;                // a key index that input never sets
 constexpr int32_t kMaxCharDelay = 32767;
 
 struct MessageTextRecord {
@@ -35,7 +35,7 @@ struct MessageTextRecord {
   int8_t click_wait;
   int8_t consumed;
   int8_t restart_timing;
-  char* text;  // kMessageTextBufferSize bytes
+  char* text;   // kMessageTextBufferSize bytes
   char* codes;  // kMessageCodeCapacity + 1 bytes
   int16_t* code_sizes;
   int16_t* code_line_advances;

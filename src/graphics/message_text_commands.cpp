@@ -135,7 +135,8 @@ int32_t CmdTextAppend() {
   uint32_t length = 0;
   if (CurrentArgExpr(1, &code, &length, nullptr, nullptr) != 0) return -1;
   const char* bytes = reinterpret_cast<const char*>(code);
-  const int32_t n = length > static_cast<uint32_t>(kMessageTextMax) ? kMessageTextMax + 1 : static_cast<int32_t>(length);
+  const int32_t n =
+      length > static_cast<uint32_t>(kMessageTextMax) ? kMessageTextMax + 1 : static_cast<int32_t>(length);
   if (!Fits(n, CountChars(bytes, n), false)) return -1;
   MessageTextRecord& m = M();
   std::memcpy(m.text + m.text_length, bytes, static_cast<size_t>(n));
@@ -162,8 +163,8 @@ int32_t CmdPrintValue() {
   if (type == 1) {
     n = static_cast<int32_t>(std::to_chars(printed, printed + sizeof printed, EvalExprInt(code, length)).ptr - printed);
   } else if (type == 2) {
-    const auto r = std::to_chars(printed, printed + sizeof printed, EvalExprFloat(code, length),
-                                 std::chars_format::fixed, 6);
+    const auto r =
+        std::to_chars(printed, printed + sizeof printed, EvalExprFloat(code, length), std::chars_format::fixed, 6);
     n = r.ec == std::errc{} ? static_cast<int32_t>(r.ptr - printed) : 0;
   } else if (type == 3) {
     // A numeric result prints nothing.
@@ -219,12 +220,14 @@ int32_t CmdMessageWindowCg() {
   if (ArgGiven(kLayer) && SetLayer(ArgStr(kLayer)) != 0) return -1;
   if (ArgGiven(kDisplay)) m.display = static_cast<int8_t>(ArgInt(kDisplay));
   for (int32_t i = 0; i < 4; ++i) {
-    if (ArgGiven(static_cast<uint8_t>(kFirstAdvanceKey + i)) && SetKey(static_cast<uint8_t>(kFirstAdvanceKey + i), i) != 0) {
+    if (ArgGiven(static_cast<uint8_t>(kFirstAdvanceKey + i)) &&
+        SetKey(static_cast<uint8_t>(kFirstAdvanceKey + i), i) != 0) {
       return -1;
     }
   }
   for (int32_t i = 0; i < 4; ++i) {
-    if (ArgGiven(static_cast<uint8_t>(kFirstSkipKey + i)) && SetKey(static_cast<uint8_t>(kFirstSkipKey + i), 4 + i) != 0) {
+    if (ArgGiven(static_cast<uint8_t>(kFirstSkipKey + i)) &&
+        SetKey(static_cast<uint8_t>(kFirstSkipKey + i), 4 + i) != 0) {
       return -1;
     }
   }
@@ -256,8 +259,8 @@ int32_t CmdMessageWindowCg() {
 int32_t CmdMessageWindowGetInfo() {
   if (DecodeCommandArgs(kSlotMessageWindowGetInfo) != 0) return -1;
   const MessageTextRecord& m = M();
-  const int64_t values[8] = {0, m.display, m.pen_x, m.pen_y, m.click_wait, m.end_new_line, m.end_page_clear,
-                             m.end_click_wait};
+  const int64_t values[8] = {
+      0, m.display, m.pen_x, m.pen_y, m.click_wait, m.end_new_line, m.end_page_clear, m.end_click_wait};
   for (uint8_t k = 1; k <= 7; ++k) {
     if (!ArgGiven(k)) continue;
     if (ArgGiven(kInfoResult)) SetArrayElementInt(ArgRef(kInfoResult).var_id, ArgRef(kInfoResult).element, values[k]);

@@ -15,7 +15,9 @@ const FontBackend* g_backend = &kNoFonts;
 
 void SetFontBackend(const FontBackend* backend) { g_backend = backend ? backend : &kNoFonts; }
 
-int32_t FontListFaces(FontFaceEntry* out, int32_t capacity) { return g_backend->list_faces(g_backend->ctx, out, capacity); }
+int32_t FontListFaces(FontFaceEntry* out, int32_t capacity) {
+  return g_backend->list_faces(g_backend->ctx, out, capacity);
+}
 bool FontPreferredJapaneseFace(char* out) { return g_backend->preferred_japanese_face(g_backend->ctx, out); }
 FontHandle* FontOpen(const char* name, int32_t cell_height, bool bold) {
   return g_backend->open(g_backend->ctx, name, cell_height, bold);

@@ -43,8 +43,8 @@ class GlyphDrawTest : public ::testing::Test {
   CgRecord* Layer() { return CgRecordOf(layer_); }
   uint32_t At(int x, int y) { return CgPixel(Layer(), x, y); }
   int32_t Draw(const uint8_t* ch, int32_t length, int64_t x, int64_t y, uint8_t antialias, uint8_t box_mode,
-               int32_t size = 20, int32_t line_advance = 20, uint32_t colour = kWhite,
-               uint32_t colour2 = kSameColour, int32_t edge = 0) {
+               int32_t size = 20, int32_t line_advance = 20, uint32_t colour = kWhite, uint32_t colour2 = kSameColour,
+               int32_t edge = 0) {
     return DrawTextGlyph(ch, length, colour, colour2, size, line_advance, 0, antialias, edge, x, y, box_mode, layer_);
   }
   ObjectTreeNode* layer_ = nullptr;

@@ -151,14 +151,14 @@ TEST_F(MessageTextTest, KinsokuRules) {
     const char* text;
     int32_t pen_x, pen_y;
   } cases[] = {
-      {"あいう、", 80, 0},       // may hang in the last slot
-      {"あいうあ", 20, 20},      // goes to the next line
-      {"あいうa", 10, 20},       // a one-byte character in the last slot goes to the next line
-      {"あ「", 20, 20},          // an opening bracket with fewer than four slots left
-      {"「", 20, 0},             // ... with room for more
-      {"あ！？", 60, 0},         // stays together
-      {"あい！？", 80, 0},       // ... also with exactly two slots left
-      {"あいう！？", 40, 20},    // ！ in the last slot is no hanging character: wraps, ？ follows
+      {"あいう、", 80, 0},     // may hang in the last slot
+      {"あいうあ", 20, 20},    // goes to the next line
+      {"あいうa", 10, 20},     // a one-byte character in the last slot goes to the next line
+      {"あ「", 20, 20},        // an opening bracket with fewer than four slots left
+      {"「", 20, 0},           // ... with room for more
+      {"あ！？", 60, 0},       // stays together
+      {"あい！？", 80, 0},     // ... also with exactly two slots left
+      {"あいう！？", 40, 20},  // ！ in the last slot is no hanging character: wraps, ？ follows
       {"あいうえお", 40, 20},
   };
   for (const Case& c : cases) {
@@ -177,7 +177,10 @@ TEST_F(MessageTextTest, KinsokuRules) {
 
 TEST_F(MessageTextTest, TextBelowTheLayerIsDroppedWhileClickWaitAndPageClearStillAct) {
   // Lines at y 0 and 20 fit the 48-pixel layer; a line at y 40 would reach its bottom.
-  Append("あいう" "かきく" "さしす");
+  Append(
+      "あいう"
+      "かきく"
+      "さしす");
   Codes("CP");
   End();
   Step();

@@ -124,7 +124,8 @@ void AddFont(FcPattern* font) {
   for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family_name) == FcResultMatch; ++i) {
     std::string name;
     if (!Utf8NameToSjis(reinterpret_cast<const char*>(family_name), &name)) continue;
-    auto it = std::find_if(State.families.begin(), State.families.end(), [&](const Family& f) { return f.name == name; });
+    auto it =
+        std::find_if(State.families.begin(), State.families.end(), [&](const Family& f) { return f.name == name; });
     if (it == State.families.end()) {
       State.families.push_back(Family{});
       it = State.families.end() - 1;
@@ -146,8 +147,8 @@ void ListOnce() {
   State.listed = true;
   if (!FreetypeReady()) return;
   FcPattern* all = FcPatternCreate();
-  FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_LANG, FC_SPACING, FC_FILE, FC_INDEX, FC_WEIGHT,
-                                         FC_SLANT, nullptr);
+  FcObjectSet* wanted =
+      FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_LANG, FC_SPACING, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
   FcFontSet* fonts = all && wanted ? FcFontList(nullptr, all, wanted) : nullptr;
   if (fonts) {
     for (int i = 0; i < fonts->nfont; ++i) AddFont(fonts->fonts[i]);
