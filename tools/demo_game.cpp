@@ -1,6 +1,7 @@
 #include "demo_game.h"
 
 #include "demo_pictures.h"
+#include "demo_text.h"
 #include "support/writer/command_schema_cg.h"
 #include "support/writer/command_schema_runtime.h"
 #include "support/writer/pack_writer.h"
@@ -59,6 +60,7 @@ void WriteScript(kxw::ScriptWriter& s) {
                       kxw::IntArg(kw::kCgBlend, 1), kxw::Arg(kw::kCgX, V(kXVar)), kxw::Arg(kw::kCgY, V(kYVar))});
   s.Cmd(cmd::kCgSet, {Path("panel"), kxw::StrArg(kw::kCgFile, "demo_panel"), kxw::IntArg(kw::kCgOrder, 3),
                       kxw::IntArg(kw::kCgY, kPanelY), kxw::IntArg(kw::kCgOpacity, kPanelOpacity)});
+  StartMessageWindow(s);
   // A number as the first argument: the demo ends after that many seconds (at 60 frames each).
   s.If(V(kArgCountVar).Int(1).Ge());
   Set(s, kLimitVar, Bytecode().Elem(kArgTextVar, {N(1)}).ToNumber().Int(60).Mul());
@@ -91,6 +93,7 @@ void WriteScript(kxw::ScriptWriter& s) {
   s.Cmd(cmd::kWait, {kxw::IntArg(0, 1)});
   s.EndLoop();
   s.End();
+  WriteMessageThread(s);
 }
 
 }  // namespace
@@ -123,7 +126,8 @@ bool WriteDemo(const std::string& folder, bool frame_thread) {
     entries.push_back(std::move(e));
   }
   const std::pair<const char*, std::vector<uint8_t>> pictures[] = {
-      {"demo_bg.png", BackgroundPng()}, {"demo_ball.png", BallPng()}, {"demo_panel.png", PanelPng()}};
+      {"demo_bg.png", BackgroundPng()}, {"demo_ball.png", BallPng()}, {"demo_panel.png", PanelPng()},
+      {"demo_text.png", TextLayerPng()}};
   for (const auto& [name, png] : pictures) {
     if (png.empty()) return false;
     kxw::PackEntrySpec e;
