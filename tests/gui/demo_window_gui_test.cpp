@@ -20,6 +20,7 @@
 
 #include "../tools/demo_game.h"
 #include "../tools/demo_pictures.h"
+#include "../tools/demo_text.h"
 #include "e2e/shell_process.h"
 
 namespace {
@@ -121,6 +122,26 @@ TEST_P(DemoWindowGuiTest, ShowsTheComposedPictureAndTakesKeys) {
   for (int32_t y : {demo::kPanelY, demo::kPanelY + 1, demo::kPanelY + 2, 479}) {
     for (int32_t x : {0, 320, 639}) EXPECT_TRUE(Near(shot.pixel(x, y), PanelOverBackground(x, y), 2)) << x << "," << y;
   }
+  // The message window types its first line of Japanese text in white over the panel: light pixels
+  // appear in the first line of the text layer, and none below the text layer.
+  auto typed = [&](int32_t y0, int32_t y1) {
+    int light = 0;
+    for (int32_t y = y0; y < y1; ++y) {
+      for (int32_t x = demo::kTextX; x < demo::kTextX + demo::kTextW; ++x) {
+        const QRgb p = shot.pixel(x, y);
+        light += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
+      }
+    }
+    return light;
+  };
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        capture();
+        return typed(demo::kTextY, demo::kTextY + 22) > 300;
+      },
+      30))
+      << typed(demo::kTextY, demo::kTextY + 22);
+  EXPECT_EQ(typed(demo::kTextY + demo::kTextH, demo::kScreenH), 0);
 
   // S saves through the key table; the save file appears in the game's save folder. The key table
   // samples the keyboard once a frame, so each key is held for a while.

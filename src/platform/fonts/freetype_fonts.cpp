@@ -283,15 +283,34 @@ void Draw(void*, FontHandle* font, const uint8_t* bytes, int32_t length, uint8_t
   const int32_t left = face->glyph->bitmap_left;
   const int32_t top = font->baseline - face->glyph->bitmap_top;
   const int32_t row_bytes = side / 8;
+  const bool whole_rows = left >= 0 && int64_t{left} + b.width <= side;
+  const uint32_t src_bytes = (b.width + 7) / 8;
+  // The last source byte may carry bits past the width.
+  const uint8_t last_mask = static_cast<uint8_t>(0xFF00u >> (b.width - (src_bytes - 1) * 8));
   for (uint32_t r = 0; r < b.rows; ++r) {
     const int64_t y = int64_t{top} + r;
     if (y < 0 || y >= side) continue;
     const uint8_t* src = b.buffer + static_cast<int64_t>(r) * b.pitch;
+    uint8_t* dst = bits + y * row_bytes;
+    if (whole_rows) {
+      // Byte by byte: each source byte lands on at most two bytes of the row.
+      const int32_t shift = left & 7;
+      uint8_t* out = dst + (left >> 3);
+      for (uint32_t i = 0; i < src_bytes; ++i) {
+        const uint32_t ink = i + 1 == src_bytes ? (src[i] & last_mask) : src[i];
+        if (ink == 0) continue;
+        out[i] &= static_cast<uint8_t>(~(ink >> shift));
+        // Bits that spill into the next byte lie inside the row, since the glyph's width does.
+        const uint8_t spill = shift != 0 ? static_cast<uint8_t>(ink << (8 - shift)) : 0;
+        if (spill != 0) out[i + 1] &= static_cast<uint8_t>(~spill);
+      }
+      continue;
+    }
     for (uint32_t c = 0; c < b.width; ++c) {
       if (!(src[c >> 3] & (0x80u >> (c & 7)))) continue;
       const int64_t x = int64_t{left} + c;
       if (x < 0 || x >= side) continue;
-      bits[y * row_bytes + (x >> 3)] &= static_cast<uint8_t>(~(0x80u >> (x & 7)));
+      dst[x >> 3] &= static_cast<uint8_t>(~(0x80u >> (x & 7)));
     }
   }
 }
