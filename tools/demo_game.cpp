@@ -125,9 +125,10 @@ bool WriteDemo(const std::string& folder, bool frame_thread) {
     e.compress = true;
     entries.push_back(std::move(e));
   }
-  const std::pair<const char*, std::vector<uint8_t>> pictures[] = {
-      {"demo_bg.png", BackgroundPng()}, {"demo_ball.png", BallPng()}, {"demo_panel.png", PanelPng()},
-      {"demo_text.png", TextLayerPng()}};
+  const std::pair<const char*, std::vector<uint8_t>> pictures[] = {{"demo_bg.png", BackgroundPng()},
+                                                                   {"demo_ball.png", BallPng()},
+                                                                   {"demo_panel.png", PanelPng()},
+                                                                   {"demo_text.png", TextLayerPng()}};
   for (const auto& [name, png] : pictures) {
     if (png.empty()) return false;
     kxw::PackEntrySpec e;

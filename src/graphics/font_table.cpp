@@ -38,6 +38,7 @@ void ChooseDefaultFace() {
 void ForgetSlotObjects(TextStyleSlot& s) {
   FontClose(s.font);
   s.font = nullptr;
+  GlyphCacheFree(&s.glyph_cache);
   std::free(s.bits);
   s.bits = nullptr;
   s.bits_size = 0;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/glyph_cache.h"
 #include "platform/fonts.h"
 
 constexpr int32_t kTextStyleSlotCount = 8;
@@ -32,6 +33,7 @@ struct TextStyleSlot {
   int32_t bits_size;
   int32_t side;
   FontHandle* font;
+  GlyphCacheRecord* glyph_cache;  // bitmaps drawn with this font and bitmap side
   int32_t last_size, last_line_advance, last_font_height, last_bold, last_face;
 };
 extern TextStyleSlot TextStyleSlots[kTextStyleSlotCount];

@@ -69,6 +69,7 @@ int CreateGlyphDib(int32_t size, int32_t line_advance, uint32_t bold, int32_t fo
     return 0;
   }
   s.last_size = s.last_line_advance = s.last_font_height = s.last_bold = s.last_face = -1;
+  GlyphCacheClear(s.glyph_cache);
   if (s.side != side || !s.bits) {
     std::free(s.bits);
     s.bits_size = side * side / 8;
@@ -99,8 +100,11 @@ void RasteriseGlyph(const uint8_t* bytes, int32_t length, int32_t size, int32_t 
   const int32_t f = antialias == 1 ? 4 : 1;
   if (CreateGlyphDib(size, line_advance, bold, f * size, side) < 0) return;
   TextStyleSlot& s = CurrentTextStyle();
-  std::memset(s.bits, 0xFF, static_cast<size_t>(s.bits_size));
-  FontDraw(s.font, bytes, length, s.bits, side);
+  if (!GlyphCacheFetch(s.glyph_cache, bytes, length, s.bits, s.bits_size)) {
+    std::memset(s.bits, 0xFF, static_cast<size_t>(s.bits_size));
+    FontDraw(s.font, bytes, length, s.bits, side);
+    GlyphCacheStore(&s.glyph_cache, bytes, length, s.bits, s.bits_size);
+  }
   if (!FontSlotIsProportional()) {
     *advance = length == 2 ? size : size / 2;
     *height = line_advance;

@@ -16,11 +16,11 @@ uint32_t MessageShowAll = 0;
 uint32_t MessageTypingClock = 0;
 
 const uint16_t KinsokuTable[kKinsokuEntries] = {
-    0x816A, 0x8178, 0x8176, 0x8141, 0x8142, 0x8362, 0x8387, 0x8385, 0x8383, 0x8348, 0x8346, 0x8344,
-    0x8342, 0x8340, 0x82C1, 0x82E5, 0x82E3, 0x82E1, 0x82A7, 0x82A5, 0x82A3, 0x82A1, 0x829F,  // may hang in the last
-                                                                                             // slot
-    0x8148, 0x8149,                                                                          // ？ ！
-    0x8169, 0x8177, 0x8175,                                                                  // （ 『 「
+    0x816A, 0x8178, 0x8176, 0x8141, 0x8142, 0x8362, 0x8387, 0x8385, 0x8383, 0x8348, 0x8346, 0x8344, 0x8342, 0x8340,
+    0x82C1, 0x82E5, 0x82E3, 0x82E1, 0x82A7, 0x82A5, 0x82A3, 0x82A1, 0x829F,  // may hang in the last
+                                                                             // slot
+    0x8148, 0x8149,                                                          // ？ ！
+    0x8169, 0x8177, 0x8175,                                                  // （ 『 「
 };
 
 namespace {

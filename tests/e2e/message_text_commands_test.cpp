@@ -75,12 +75,12 @@ TEST_F(MessageTextCommandsTest, FontSetOperatorsClampSizeAndLineAdvance) {
     uint8_t op;
     int64_t expected;
   } cases[] = {
-      {kw::kFontSize, 250, 10, kAssignAdd, 256},      {kw::kFontSize, 5, 10, kAssignSub, 0},
-      {kw::kFontSize, 100, 3, kAssignMul, 256},       {kw::kFontSize, 100, 0, kAssignDiv, 100},
-      {kw::kFontSize, 100, 7, kAssignMod, 100},       {kw::kFontSize, 100, -300, kAssignAdd, 0},
+      {kw::kFontSize, 250, 10, kAssignAdd, 256},         {kw::kFontSize, 5, 10, kAssignSub, 0},
+      {kw::kFontSize, 100, 3, kAssignMul, 256},          {kw::kFontSize, 100, 0, kAssignDiv, 100},
+      {kw::kFontSize, 100, 7, kAssignMod, 100},          {kw::kFontSize, 100, -300, kAssignAdd, 0},
       {kw::kFontLineAdvance, 10, -300, kAssignSub, 256}, {kw::kFontLineAdvance, 30, 4, kAssignDiv, 7},
-      {kw::kFontColour2, 0x123456, -1, kAssignSet, -1}, {kw::kFontColour, 0xFFFF00, 0x1000, kAssignAdd, 0xFFFFFF},
-      {kw::kFontBoxMode, 0, 1, kAssignSet, 1},        {kw::kFontBold, 1, 0, kAssignMul, 0},
+      {kw::kFontColour2, 0x123456, -1, kAssignSet, -1},  {kw::kFontColour, 0xFFFF00, 0x1000, kAssignAdd, 0xFFFFFF},
+      {kw::kFontBoxMode, 0, 1, kAssignSet, 1},           {kw::kFontBold, 1, 0, kAssignMul, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.keyword) << " " << c.start << " op " << int(c.op) << " " << c.operand);
@@ -105,13 +105,14 @@ TEST_F(MessageTextCommandsTest, FontSetOperatorsClampSizeAndLineAdvance) {
 }
 
 TEST_F(MessageTextCommandsTest, FontSetSlotsFacesAndTheMessageTextMirror) {
-  ASSERT_EQ(RunText([&](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kFontSet, {Font(kw::kFontSlot, 3), Font(kw::kFontSize, 30), Font(kw::kFontFace, 3)});
-              s.Cmd(cmd::kFontSet, {Font(kw::kFontSize, 24), Font(kw::kFontAntialias, 0x102), Font(kw::kFontColour, 0xFF)});
-              s.Cmd(cmd::kFontSet, {StrArg(kw::kFontFaceName, "FakeProp")});
-              s.Cmd(cmd::kFontSet, {StrArg(kw::kFontFaceName, "Missing")});  // changes nothing
-            }),
-            0);
+  ASSERT_EQ(
+      RunText([&](kxw::ScriptWriter& s) {
+        s.Cmd(cmd::kFontSet, {Font(kw::kFontSlot, 3), Font(kw::kFontSize, 30), Font(kw::kFontFace, 3)});
+        s.Cmd(cmd::kFontSet, {Font(kw::kFontSize, 24), Font(kw::kFontAntialias, 0x102), Font(kw::kFontColour, 0xFF)});
+        s.Cmd(cmd::kFontSet, {StrArg(kw::kFontFaceName, "FakeProp")});
+        s.Cmd(cmd::kFontSet, {StrArg(kw::kFontFaceName, "Missing")});  // changes nothing
+      }),
+      0);
   EXPECT_EQ(FontTable.current_slot, 0u);  // whatever keyword 0 selected
   EXPECT_EQ(TextStyleSlots[3].size, 30);
   EXPECT_EQ(TextStyleSlots[3].face, 2);  // face numbers count from 1
@@ -202,8 +203,7 @@ TEST_F(MessageTextCommandsTest, PrintedValuesAndLiteralBytes) {
             }),
             0);
   const MessageTextRecord& m = MessageTextObject;
-  EXPECT_EQ(std::string(m.text, static_cast<size_t>(m.text_length)),
-            "-51.500000x y\t" + Utf8ToCp932("あ") + "\x82");
+  EXPECT_EQ(std::string(m.text, static_cast<size_t>(m.text_length)), "-51.500000x y\t" + Utf8ToCp932("あ") + "\x82");
   EXPECT_EQ(std::string(m.codes), std::string(14, '1') + "21");
   EXPECT_EQ(m.code_delays[0], 30);
   EXPECT_EQ(m.code_delays[14], 60);
@@ -263,10 +263,10 @@ TEST_F(MessageTextCommandsTest, MessageWindowLayerKeysAndImmediateCodes) {
   }
   MessageTextObject.layer = nullptr;
   EXPECT_EQ(RunText([&](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kMessageWindow, {StrArg(kw::kMsgLayer, "msg"), Font(kw::kMsgAdvanceKey1, 0),
-                                          Font(kw::kMsgSkipKey1 + 1, 65), Font(kw::kMsgDelay, 40000),
-                                          Font(kw::kMsgNewLine, 1), Font(kw::kMsgPageClearLower, 1),
-                                          Font(kw::kMsgNewLineLower, 2)});
+              s.Cmd(cmd::kMessageWindow,
+                    {StrArg(kw::kMsgLayer, "msg"), Font(kw::kMsgAdvanceKey1, 0), Font(kw::kMsgSkipKey1 + 1, 65),
+                     Font(kw::kMsgDelay, 40000), Font(kw::kMsgNewLine, 1), Font(kw::kMsgPageClearLower, 1),
+                     Font(kw::kMsgNewLineLower, 2)});
               s.Cmd(cmd::kMessageWindow, {Font(kw::kMsgClickWait, 1), Font(kw::kMsgEndNewLine, 0)});
             }),
             0);

@@ -190,15 +190,23 @@ TEST_F(GlyphDrawTest, LayerWithoutPixelsAndFontFailures) {
   EXPECT_EQ(TakeError(), 0);
 }
 
-TEST_F(GlyphDrawTest, SlotObjectsAreMadeAgainOnlyWhenParametersChange) {
+TEST_F(GlyphDrawTest, SlotObjectsAndKeptGlyphsLastWhileTheParametersStay) {
   Draw(kKanji, 2, 0, 0, 0, 0);
   Draw(kLetter, 1, 0, 0, 0, 0);
+  Draw(kKanji, 2, 0, 0, 0, 0);  // kept: not rasterised again
   EXPECT_EQ(TheFakeFonts.opens, 1);
+  EXPECT_EQ(TheFakeFonts.draws, 2);
   Draw(kLetter, 1, 0, 0, 1, 0);  // smooth: four times the height
   Draw(kLetter, 1, 0, 0, 1, 0, 22);
   EXPECT_EQ(TheFakeFonts.opens, 3);
+  EXPECT_EQ(TheFakeFonts.draws, 4);
+  // Back to the first parameters: the font is made again and the kept glyphs were forgotten.
+  TheFakeFonts.ink = [](const uint8_t*, int32_t, int32_t, bool, int32_t x, int32_t y) { return x == 0 && y == 0; };
+  Draw(kKanji, 2, 0, 0, 0, 0);
+  EXPECT_EQ(TheFakeFonts.draws, 5);
+  EXPECT_EQ(At(1, 0), 0xFF000000u);
   ReleaseTextImageSlots();
-  EXPECT_EQ(TheFakeFonts.closes, 3);
+  EXPECT_EQ(TheFakeFonts.closes, 4);
 }
 
 }  // namespace
