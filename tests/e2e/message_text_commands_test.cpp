@@ -12,6 +12,7 @@
 #include "image/cg_command_fixture.h"
 #include "platform/fake/fake_fonts.h"
 #include "platform/text_sjis.h"
+#include "script/commands/system_vars.h"
 #include "script/commands/system_vars_sources.h"
 #include "script/vars/assign_op.h"
 #include "support/test_fonts.h"
@@ -285,6 +286,23 @@ TEST_F(MessageTextCommandsTest, MessageWindowLayerKeysAndImmediateCodes) {
   // Destroying the layer CG forgets it.
   DestroyCgNode(layer_);
   EXPECT_EQ(MessageTextObject.layer, nullptr);
+}
+
+TEST_F(MessageTextCommandsTest, ScriptsReadAndRewriteTheTextAndCodeBuffers) {
+  InstallSystemVariables();
+  EXPECT_EQ(Run({StrVar(0x57), StrVar(0x58), StrVar(kText), StrVar(kText + 1)},
+                [&](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kTextAppend, {kxw::TextArg("ab")});
+                  s.Assign(Ref(kText), V(0x57), kAssignSet, kxw::expr_type::kString);
+                  s.Assign(Ref(kText + 1), V(0x58), kAssignSet, kxw::expr_type::kString);
+                  s.Assign(Ref(0x57), T("xyz"), kAssignSet, kxw::expr_type::kString);
+                }),
+            0);
+  EXPECT_EQ(Str(kText), "ab");
+  EXPECT_EQ(Str(kText + 1), "11");
+  // A write changes the bytes but neither the counts nor the positions.
+  EXPECT_STREQ(MessageTextObject.text, "xyz");
+  EXPECT_EQ(MessageTextObject.text_length, 2);
 }
 
 class TypedGameTest : public MessageTextCommandsTest {
