@@ -81,11 +81,11 @@ TEST_F(FontTableTest, SettingOperators) {
     uint8_t op;
     int64_t old_value, operand, expected;
   } cases[] = {
-      {kAssignSet, 5, 300, 300},    // '=' is held by the argument's range check, not here
-      {kAssignAdd, 250, 10, 256},   {kAssignAdd, 10, -20, -10},  // '+=' is lowered only at the limit
-      {kAssignSub, 5, 10, 0},       {kAssignSub, 250, -10, 260}, // '-=' is raised only at 0
-      {kAssignMul, 100, 3, 256},    {kAssignMul, 100, -3, 0},     {kAssignDiv, 100, 0, 100},
-      {kAssignDiv, 100, -1, 0},     {kAssignMod, 100, 7, 100},    {kAssignXor, 100, 7, 100},
+      {kAssignSet, 5, 300, 300},                                // '=' is held by the argument's range check, not here
+      {kAssignAdd, 250, 10, 256}, {kAssignAdd, 10, -20, -10},   // '+=' is lowered only at the limit
+      {kAssignSub, 5, 10, 0},     {kAssignSub, 250, -10, 260},  // '-=' is raised only at 0
+      {kAssignMul, 100, 3, 256},  {kAssignMul, 100, -3, 0},    {kAssignDiv, 100, 0, 100},
+      {kAssignDiv, 100, -1, 0},   {kAssignMod, 100, 7, 100},   {kAssignXor, 100, 7, 100},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ApplyFontSettingOp(c.op, c.old_value, c.operand, 256), c.expected)
