@@ -208,6 +208,36 @@ __attribute__((noinline)) int8_t DecodeUnplanned(ScriptThreadContext* ctx, const
   return 0;
 }
 
+// After a successful decode: whether every argument of the instruction is an integer literal inside
+// its range (the window-bound check codes excepted), so that later decodes copy the values.
+__attribute__((noinline)) void NoteLiterals(InstructionPlan* plan, const ArgRecordCache* cache, uint8_t count) {
+  plan->literal_state = kLiteralsNever;
+  if (count == 0) return;
+  for (uint32_t p = 0; p < count; ++p) {
+    const ArgRecordCache& a = cache[p];
+    if (a.route != kRouteInt || a.expr.form != kCompiledConst || a.expr.op_generation != ExprOpTableGeneration) return;
+    if (a.check != 0 && !PassesCheck(a.check, a.expr.value)) return;
+  }
+  plan->literal_state = kLiteralsReady;
+  plan->literal_generation = ExprOpTableGeneration;
+}
+
+// The decode of an instruction of integer literals: what evaluating them leaves, without running
+// them. Each literal's run leaves entry 0 at its value and the reference flag clear; the last one's
+// value remains.
+inline void DecodeLiterals(const ArgRecord* records, const ArgRecordCache* cache, uint8_t count) {
+  const ArgVarRefRecord ref{ExprLastRef.var_id, ExprLastRef.element, 0};
+  for (uint32_t p = 1; p <= count; ++p) {
+    FilePosition(p, records[p - 1]);
+    ArgIntValue[p] = cache[p - 1].expr.value;
+    ArgVarRef[p] = ref;
+  }
+  ExprPendingResult.value = ArgIntValue[count];
+  ExprPendingResult.set = 1;
+  ExprLastRef.is_ref = 0;
+  ExprLastRunResult = 0;
+}
+
 template <bool kCallStrings>
 int8_t Decode(uint8_t command) {
   ScriptThreadContext* ctx = CurrentThreadContext;
@@ -219,6 +249,14 @@ int8_t Decode(uint8_t command) {
   const ArgRecord* records = ctx->arg_records[index];
   ArgRecordCache* cache = PlanFor(ctx, index, command);
   if (cache == nullptr) return DecodeUnplanned<kCallStrings>(ctx, records, count, command);
+  InstructionPlan& plan = ctx->plans[index];
+  if (plan.literal_state == kLiteralsReady) {
+    if (plan.literal_generation == ExprOpTableGeneration && ExprState.declare_mode == 0) {
+      DecodeLiterals(records, cache, count);
+      return 0;
+    }
+    plan.literal_state = kLiteralsUnknown;  // checked again after this decode
+  }
   for (uint32_t p = 1; p <= count; ++p) {
     const ArgRecord& r = records[p - 1];
     FilePosition(p, r);
@@ -236,6 +274,7 @@ int8_t Decode(uint8_t command) {
     FileLastRef(p);
     if (a.check != 0 && CheckValue(command, r.keyword, a.check, ArgIntValue[p]) != 0) return -1;
   }
+  if (plan.literal_state == kLiteralsUnknown) NoteLiterals(&plan, cache, count);
   return 0;
 }
 
@@ -273,6 +312,7 @@ void PlanInstructionArgs(const ArgRecord* records, uint8_t count, uint32_t data_
   }
   plan->table_generation = CommandTableGeneration;
   plan->command = command;
+  plan->literal_state = kLiteralsUnknown;
 }
 
 int8_t DecodeCommandArgs(uint8_t command) { return Decode<false>(command); }

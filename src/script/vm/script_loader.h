@@ -54,13 +54,18 @@ struct ArgRecordCache {
 // `table_generation`. The loader plans every instruction for its own command; a handler that decodes
 // with another slot, or a command table installed later, plans it again. An assignment also notes
 // once whether its two records can be evaluated without further checks.
+// An instruction whose arguments are all integer literals inside their ranges is decoded by copying
+// their values while the opcode table is the one of `literal_generation`.
 struct InstructionPlan {
   uint32_t table_generation;
   uint8_t command;
-  uint8_t assign;        // InstructionAssignPlan
+  uint8_t assign;         // InstructionAssignPlan
+  uint8_t literal_state;  // InstructionLiteralState
+  uint32_t literal_generation;
   uint32_t first_cache;  // index of the instruction's first record in the script's arg_cache
 };
 enum InstructionAssignPlan : uint8_t { kAssignPlanNew = 0, kAssignPlanGeneral, kAssignPlanCompiled };
+enum InstructionLiteralState : uint8_t { kLiteralsUnknown = 0, kLiteralsReady, kLiteralsNever };
 
 // One loaded script. The file's buffer is kept for the run and the record points into it.
 struct ScriptFileRecord {
