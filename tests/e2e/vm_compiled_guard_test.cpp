@@ -17,7 +17,7 @@ namespace cmd = kxw::cmd;
 namespace et = kxw::expr_type;
 namespace kw = kxw::kw;
 
-constexpr uint16_t kX = 1000, kA = 1001, kOut = 1010, kK = 1011;
+constexpr uint16_t kX = 1000, kA = 1001, kOut = 1010, kK = 1011, kY = 1012;
 constexpr uint8_t kInt = 1;
 
 Bytecode E(uint16_t id, const Bytecode& index) {
@@ -42,6 +42,23 @@ class VmCompiledGuardTest : public RuntimeGameTest {
                  s.EndIf();
                  s.EndLoop();
                });
+  }
+
+  // As RunTwice, with the value assigned to the integer scalar y first (the scalar assignment's own
+  // path), then copied into out[k].
+  int32_t RunTwiceIntoScalar(const Bytecode& expr, const std::function<void(ScriptWriter&)>& change) {
+    return Run(
+        {Decl(kX, kInt, {}, 7), Decl(kA, kInt, {3}, 5), Decl(kOut, kInt, {3}), Decl(kK, kInt, {}), Decl(kY, kInt, {})},
+        [&](ScriptWriter& s) {
+          s.Loop(N(2));
+          s.Assign(Ref(kK), N(1), 1);
+          s.Assign(Ref(kY), expr);
+          s.Assign(E(kOut, V(kK)), V(kY));
+          s.If(V(kK).Int(1).Eq());
+          change(s);
+          s.EndIf();
+          s.EndLoop();
+        });
   }
 
   // The interpreter on the variables as the run left them: value and first error.
@@ -103,6 +120,17 @@ TEST_F(VmCompiledGuardTest, ChangedVariablesReadAsTheInterpreterReadsThem) {
     EXPECT_EQ(error, want_error);
     // A failed evaluation stores nothing.
     EXPECT_EQ(Int(kOut, 2), want_error == 0 ? want : 0);
+
+    // The same into an integer scalar: a failed value is still stored, as the interpreter left it,
+    // and the engine stops before the copy.
+    TearDown();
+    SetUp();
+    const int32_t scalar_error = RunTwiceIntoScalar(c.expr, c.change);
+    EXPECT_EQ(Int(kOut, 1), c.first);
+    const auto [scalar_want, scalar_want_error] = Interpret(c.expr);
+    EXPECT_EQ(scalar_error, scalar_want_error);
+    EXPECT_EQ(Int(kY), scalar_want);
+    EXPECT_EQ(Int(kOut, 2), scalar_want_error == 0 ? scalar_want : 0);
   }
 }
 

@@ -328,3 +328,32 @@ void FreeCompiledExprs(CompiledExpr* forms, uint32_t count) {
   if (forms == nullptr) return;
   for (uint32_t i = 0; i < count; ++i) std::free(forms[i].steps);
 }
+
+uint32_t EvalCompiledStringSlow(CompiledText* t, uint32_t type, char* buffer, const uint8_t* code, uint32_t length) {
+  if (t->op_generation != ExprOpTableGeneration) {
+    FreeCompiledText(t);
+    t->op_generation = ExprOpTableGeneration;
+    // One whole instruction: the string literal under its standard handler.
+    const bool literal = length >= 4 && code[0] == 0x4D && ExprOpTable[0x4D] == ExprOpString &&
+                         (static_cast<uint32_t>(code[1]) | (static_cast<uint32_t>(code[2]) << 8)) + 3u == length;
+    t->form = literal ? kCompiledNew : kCompiledInterpret;
+  }
+  const uint32_t n = EvalStringByType(type, buffer, code, length);
+  if (t->form != kCompiledNew || ExprLastRunResult != 0 || ExprState.declare_mode != 0 ||
+      ExprState.string_slot[0] == 0 || type >= kEvalTableSize ||
+      (EvalStringTable[type] != EvalExprString && EvalStringTable[type] != EvalExprStringFloat)) {
+    return n;
+  }
+  t->text = static_cast<char*>(std::malloc(n + 1));
+  if (t->text == nullptr) return n;
+  std::memcpy(t->text, buffer, n);
+  t->text[n] = '\0';
+  t->length = n;
+  t->form = kCompiledConst;
+  return n;
+}
+
+void FreeCompiledText(CompiledText* t) {
+  std::free(t->text);
+  *t = CompiledText{};
+}

@@ -10,6 +10,7 @@
 // runs through the interpreter, which raises the same errors at the same points as ever.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "script/expr/expr_eval.h"
 #include "script/expr/expr_int_ops.h"
@@ -127,22 +128,57 @@ int64_t EvalCompiledIntSlow(CompiledExpr* c, const uint8_t* code, uint32_t lengt
 
 // EvalExprInt(code, length) through the compiled form `c` of that very bytecode, compiling it first
 // when it is new.
-__attribute__((always_inline)) inline int64_t EvalCompiledInt(CompiledExpr* c, const uint8_t* code, uint32_t length) {
-  if (CompiledCurrent(c)) {
-    const CompiledStep* s = c->steps;
-    switch (c->form) {
-      case kCompiledConst: return CompiledCommit(c, c->value, 0);
-      case kCompiledVar: return CompiledCommit(c, *s[0].slot, 0);
-      case kCompiledRef: return CompiledCommit(c, 0, 0);
-      case kCompiledVarOp: return CompiledCommit(c, CompiledBinary(s[2].op, *s[0].slot, s[1].value), 0);
-      case kCompiledVarOpOp:
-        return CompiledCommit(c, CompiledBinary(s[4].op, CompiledBinary(s[2].op, *s[0].slot, s[1].value), s[3].value),
-                              0);
-      default: break;
-    }
+// The same for a form known to be current (CompiledCurrent).
+__attribute__((always_inline)) inline int64_t EvalCompiledIntCurrent(CompiledExpr* c, const uint8_t* code,
+                                                                     uint32_t length) {
+  const CompiledStep* s = c->steps;
+  switch (c->form) {
+    case kCompiledConst: return CompiledCommit(c, c->value, 0);
+    case kCompiledVar: return CompiledCommit(c, *s[0].slot, 0);
+    case kCompiledRef: return CompiledCommit(c, 0, 0);
+    case kCompiledVarOp: return CompiledCommit(c, CompiledBinary(s[2].op, *s[0].slot, s[1].value), 0);
+    case kCompiledVarOpOp:
+      return CompiledCommit(c, CompiledBinary(s[4].op, CompiledBinary(s[2].op, *s[0].slot, s[1].value), s[3].value), 0);
+    default: return EvalCompiledIntSlow(c, code, length);
   }
+}
+__attribute__((always_inline)) inline int64_t EvalCompiledInt(CompiledExpr* c, const uint8_t* code, uint32_t length) {
+  if (CompiledCurrent(c)) return EvalCompiledIntCurrent(c, code, length);
   return EvalCompiledIntSlow(c, code, length);
 }
+
+// The string form: a lone string literal keeps the text its first run gave, so that later string
+// evaluations copy it instead of running the bytecode. Its run cannot fail, reads no variable and
+// leaves nothing but entry 0 (a string: integer and double parts 0), the result and the reference
+// flag cleared, which a copy reproduces.
+struct CompiledText {
+  uint32_t op_generation;  // 0 until checked; the opcode table's generation it was checked at
+  uint8_t form;            // kCompiledNew: a literal not run yet; kCompiledInterpret; kCompiledConst
+  uint32_t length;
+  char* text;  // kCompiledConst: the result and its NUL, on the heap
+};
+
+// EvalStringByType(type, buffer, code, length) through the string form `t` of that very bytecode.
+uint32_t EvalCompiledStringSlow(CompiledText* t, uint32_t type, char* buffer, const uint8_t* code, uint32_t length);
+inline uint32_t EvalCompiledString(CompiledText* t, uint32_t type, char* buffer, const uint8_t* code, uint32_t length) {
+  if (t->form == kCompiledConst && t->op_generation == ExprOpTableGeneration && ExprState.declare_mode == 0 &&
+      type < kEvalTableSize) {
+    const EvalStringFn fn = EvalStringTable[type];
+    if (fn == EvalExprString || fn == EvalExprStringFloat) {
+      ExprState.mode = fn == EvalExprString ? kExprModeString : kExprModeStringFloat;
+      ExprState.result_buffer = buffer;
+      std::memcpy(buffer, t->text, t->length + 1);
+      ExprState.result_length = t->length;
+      ExprPendingResult.value = 0;
+      ExprPendingResult.set = 1;
+      ExprLastRef.is_ref = 0;
+      ExprLastRunResult = 0;
+      return t->length;
+    }
+  }
+  return EvalCompiledStringSlow(t, type, buffer, code, length);
+}
+void FreeCompiledText(CompiledText* t);
 
 // Frees the steps of `count` compiled forms (not the array itself).
 void FreeCompiledExprs(CompiledExpr* forms, uint32_t count);

@@ -97,21 +97,19 @@ int AssignSystem(const VarRecord* rec, uint32_t id, int64_t element, const Value
   return 0;  // double or undeclared system variables take nothing
 }
 
-// Notes whether the instruction's target and value records are there and inside the data section.
+// Notes whether the instruction's target and value records can run compiled without further checks:
+// both inside the data section, both with the standard integer evaluator.
 void PlanAssign(ScriptThreadContext* ctx, uint32_t index, InstructionPlan* plan) {
   plan->assign = kAssignPlanGeneral;
-  if (ctx->arg_counts[index] < 2 || InstructionArgCache(ctx, index) == nullptr) return;
-  const ArgRecord* r = ctx->arg_records[index];
-  for (int i = 0; i < 2; ++i) {
-    if (static_cast<uint64_t>(r[i].offset) + r[i].length > ctx->data_size) return;
-  }
-  plan->assign = kAssignPlanCompiled;
+  if (ctx->arg_counts[index] < 2) return;
+  const ArgRecordCache* cache = InstructionArgCache(ctx, index);
+  if (cache != nullptr && cache[0].int_direct && cache[1].int_direct) plan->assign = kAssignPlanCompiled;
 }
 
-bool IntEvaluator(uint8_t type) { return type < kEvalTableSize && EvalIntTable[type] == EvalExprInt; }
-
 // An integer user scalar assigned a value whose compiled form runs as it is now: what the general
-// path does, without its look-ups. False, with nothing done, when that does not hold.
+// path does, without its look-ups. False, with nothing done, when that does not hold (a target
+// redeclared with another type, variables resized or reloaded, another opcode table): the general
+// path then evaluates both records as ever.
 bool AssignIntScalar(ScriptThreadContext* ctx) {
   const uint32_t index = CurrentInstructionIndex;
   if (ctx->plans == nullptr || index >= ctx->instruction_count) return false;
@@ -122,20 +120,19 @@ bool AssignIntScalar(ScriptThreadContext* ctx) {
   CompiledExpr* target = &cache[0].expr;
   CompiledExpr* value = &cache[1].expr;
   if (target->form != kCompiledRef || !CompiledCurrent(target) || !CompiledCurrent(value) ||
-      value->form < kCompiledConst || value->form == kCompiledCode) {
+      value->form < kCompiledConst) {
     return false;
   }
-  const ArgRecord* r = ctx->arg_records[index];
-  if (!IntEvaluator(r[0].expr_type) || !IntEvaluator(r[1].expr_type)) return false;
   // A current reference names a record.
   const uint32_t id = target->last_ref;
   VarRecord* rec = VarRecordTable[id];
   if (id < kFirstUserVarId || rec->type != kVarTypeInt) return false;
-  ExprLastRef.var_id = id;
-  ExprLastRef.element = 0;
+  // What the target's evaluation leaves (entry 0 included, which a failing value returns).
+  CompiledCommit(target, 0, 0);
   VarAssignValue v;
-  v.i = EvalCompiledInt(value, ctx->data + r[1].offset, r[1].length);
-  const uint8_t op = r[0].assign_op;
+  const ArgRecord& r = ctx->arg_records[index][1];
+  v.i = EvalCompiledIntCurrent(value, ctx->data + r.offset, r.length);
+  const uint8_t op = ctx->arg_records[index][0].assign_op;
   // Element 0 directly when it exists and the operator is the standard one, else through the table.
   if (rec->ints == nullptr || rec->element_count <= 0 || !ApplyStandardIntAssignOp(op, rec->ints, v.i)) {
     if (op < kAssignOpCount) VarAssignOpTable[op](id, 0, v);

@@ -16,9 +16,16 @@ constexpr int kVarAssignOpCount = 18;
 extern std::array<VarAssignOp, kVarAssignOpCount> VarAssignOpTable;
 // Fills VarAssignOpTable (it is also filled from the start).
 void InitVarAssignOpTable();
+// The table as InitVarAssignOpTable fills it.
+extern const std::array<VarAssignOp, kVarAssignOpCount> StandardVarAssignOps;
 // Integer operator `op` (0..8) applied to element x in place exactly as its table entry would; false
 // (nothing done) when the table holds another handler for it.
-bool ApplyStandardIntAssignOp(uint8_t op, int64_t* x, int64_t v);
+inline bool ApplyStandardIntAssignOp(uint8_t op, int64_t* x, int64_t v) {
+  if (op >= kAssignOpCount || VarAssignOpTable[op] != StandardVarAssignOps[op]) return false;
+  int64_t r;
+  if (ApplyIntAssignOp(op, *x, v, &r)) *x = r;
+  return true;
+}
 
 // Record 1: the target and, in its operator byte, the operator; record 2: the value. 0, or -1 after
 // an error.

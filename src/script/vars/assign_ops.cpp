@@ -56,7 +56,9 @@ void VarAssignFloatViaInt(uint32_t id, int64_t e, VarAssignValue v) {
   if (ApplyIntAssignOp(kOp, DoubleToInt64(*x), DoubleToInt64(v.f), &result)) *x = static_cast<double>(result);
 }
 
-constexpr std::array<VarAssignOp, kVarAssignOpCount> kVarAssignOps = {
+}  // namespace
+
+constexpr std::array<VarAssignOp, kVarAssignOpCount> StandardVarAssignOps = {
     VarAssignIntOp<kAssignSet>,       VarAssignIntOp<kAssignAdd>,      VarAssignIntOp<kAssignSub>,
     VarAssignIntOp<kAssignMul>,       VarAssignIntOp<kAssignDiv>,      VarAssignIntOp<kAssignMod>,
     VarAssignIntOp<kAssignAnd>,       VarAssignIntOp<kAssignOr>,       VarAssignIntOp<kAssignXor>,
@@ -65,15 +67,6 @@ constexpr std::array<VarAssignOp, kVarAssignOpCount> kVarAssignOps = {
     VarAssignFloatViaInt<kAssignAnd>, VarAssignFloatViaInt<kAssignOr>, VarAssignFloatViaInt<kAssignXor>,
 };
 
-}  // namespace
+std::array<VarAssignOp, kVarAssignOpCount> VarAssignOpTable = StandardVarAssignOps;
 
-std::array<VarAssignOp, kVarAssignOpCount> VarAssignOpTable = kVarAssignOps;
-
-void InitVarAssignOpTable() { VarAssignOpTable = kVarAssignOps; }
-
-bool ApplyStandardIntAssignOp(uint8_t op, int64_t* x, int64_t v) {
-  if (op >= kAssignOpCount || VarAssignOpTable[op] != kVarAssignOps[op]) return false;
-  int64_t r;
-  if (ApplyIntAssignOp(op, *x, v, &r)) *x = r;
-  return true;
-}
+void InitVarAssignOpTable() { VarAssignOpTable = StandardVarAssignOps; }

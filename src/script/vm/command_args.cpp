@@ -119,43 +119,17 @@ int8_t ReportOutsideData(const ScriptThreadContext* ctx) {
   return static_cast<int8_t>(RaiseErrorF(104010, 1, name));
 }
 
-// The keyword ids filed by the last decode: clearing only them empties ArgPosById.
-uint8_t g_filed[kArgPositions];
-uint8_t g_filed_count = 0;
-
-// Makes the decoding plan of instruction `index` for `command`: per record the kind, the check code
-// and whether its expression lies in the data section.
-__attribute__((noinline)) ArgRecordCache* MakePlan(ScriptThreadContext* ctx, uint32_t index, uint8_t command,
-                                                   ArgRecordCache* cache) {
-  const ArgRecord* records = ctx->arg_records[index];
-  const uint8_t count = ctx->arg_counts[index];
-  InstructionPlan& plan = ctx->plans[index];
-  const bool known = command < CommandNameTable.count;
-  const uint8_t known_keywords = known ? CommandNameTable.keyword_counts[command] : 0;
-  for (uint32_t p = 0; p < count; ++p) {
-    const ArgRecord& r = records[p];
-    ArgRecordCache& a = cache[p];
-    // A keyword the table does not list is filed only.
-    a.kind = r.keyword < known_keywords ? CommandNameTable.kinds[command][r.keyword] : 0xFF;
-    if (a.kind > kArgRaw) a.kind = 0xFF;
-    // Only integer positions carry a value to check.
-    const uint8_t check = a.kind == kArgInt ? CommandNameTable.check_codes[command][r.keyword] : 0;
-    a.check = check <= 27 ? check : 0;
-    a.in_data = ExprInData(ctx, r) ? 1 : 0;
-  }
-  plan.table_generation = CommandTableGeneration;
-  plan.command = command;
-  return cache;
-}
-
-// The decoding plan of the current instruction for `command`, made on its first decode. Null when
-// the thread's script keeps no plans.
+// The decoding plan of the current instruction for `command`: made by the loader for the
+// instruction's own command, made again for another slot or command table. Null when the thread's
+// script keeps no plans.
 inline ArgRecordCache* PlanFor(ScriptThreadContext* ctx, uint32_t index, uint8_t command) {
   ArgRecordCache* cache = InstructionArgCache(ctx, index);
   if (cache == nullptr) return nullptr;
-  const InstructionPlan& plan = ctx->plans[index];
-  if (plan.table_generation == CommandTableGeneration && plan.command == command) return cache;
-  return MakePlan(ctx, index, command, cache);
+  InstructionPlan& plan = ctx->plans[index];
+  if (plan.table_generation != CommandTableGeneration || plan.command != command) {
+    PlanInstructionArgs(ctx->arg_records[index], ctx->arg_counts[index], ctx->data_size, command, &plan, cache);
+  }
+  return cache;
 }
 
 // A string position: its buffer, allocated on first use; null after reporting no memory.
@@ -173,67 +147,60 @@ char* StringBuffer(uint32_t p) {
   return buffer;
 }
 
+// The record's own fields, filed by position and keyword before its value is decoded.
+inline void FilePosition(uint32_t p, const ArgRecord& r) {
+  ArgKeywordAtPos[p] = r.keyword;
+  ArgExprTypeAtPos[p] = r.expr_type;
+  ArgAssignOp[p] = r.assign_op;
+  ArgExprLengthAtPos[p] = r.length;
+  ArgExprOffsetAtPos[p] = r.offset;
+  ArgPosById[r.keyword] = static_cast<uint8_t>(p);
+}
+
+inline void FileLastRef(uint32_t p) {
+  ArgVarRef[p] = ArgVarRefRecord{ExprLastRef.var_id, ExprLastRef.element, ExprLastRef.is_ref};
+}
+
+// A string position: its buffer emptied (a numeric result leaves it so), then the evaluation.
 template <bool kCallStrings>
-int8_t Decode(uint8_t command) {
-  ScriptThreadContext* ctx = CurrentThreadContext;
-  const uint32_t index = CurrentInstructionIndex;
-  for (uint32_t i = 0; i < g_filed_count; ++i) ArgPosById[g_filed[i]] = 0;
-  const uint8_t count = ctx->arg_counts[index];
-  g_filed_count = count;
-  CurrentArgCount = count;
-  const ArgRecord* records = ctx->arg_records[index];
-  ArgRecordCache* cache = PlanFor(ctx, index, command);
-  const bool known = command < CommandNameTable.count;
-  const uint8_t known_keywords = known ? CommandNameTable.keyword_counts[command] : 0;
-  // The loader keeps counts below 100 and keyword ids below 100.
+inline int8_t DecodeString(uint32_t p, const ArgRecord& r, const uint8_t* code, CompiledText* text) {
+  char* buffer = StringBuffer(p);
+  if (!buffer) return -1;
+  buffer[0] = '\0';
+  // The loader may have overwritten a call's type byte with a label index.
+  const uint32_t type = kCallStrings ? 3u : r.expr_type;
+  if (text != nullptr) {
+    EvalCompiledString(text, type, buffer, code, r.length);
+  } else {
+    EvalStringByType(type, buffer, code, r.length);
+  }
+  FileLastRef(p);
+  return 0;
+}
+
+// Decoding without a plan: the kinds and check codes looked up in the command table per record.
+template <bool kCallStrings>
+__attribute__((noinline)) int8_t DecodeUnplanned(ScriptThreadContext* ctx, const ArgRecord* records, uint8_t count,
+                                                 uint8_t command) {
+  const uint8_t known_keywords = command < CommandNameTable.count ? CommandNameTable.keyword_counts[command] : 0;
   for (uint32_t p = 1; p <= count; ++p) {
     const ArgRecord& r = records[p - 1];
+    FilePosition(p, r);
     const uint8_t keyword = r.keyword;
-    ArgKeywordAtPos[p] = keyword;
-    ArgExprTypeAtPos[p] = r.expr_type;
-    ArgAssignOp[p] = r.assign_op;
-    ArgExprLengthAtPos[p] = r.length;
-    ArgExprOffsetAtPos[p] = r.offset;
-    ArgPosById[keyword] = static_cast<uint8_t>(p);
-    g_filed[p - 1] = keyword;
-    uint8_t kind, check;
-    bool in_data;
-    if (cache != nullptr) {
-      const ArgRecordCache& a = cache[p - 1];
-      kind = a.kind;
-      check = a.check;
-      in_data = a.in_data != 0;
-    } else {
-      kind = keyword < known_keywords ? CommandNameTable.kinds[command][keyword] : 0xFF;
-      check = kind == kArgInt ? CommandNameTable.check_codes[command][keyword] : 0;
-      if (check > 27) check = 0;
-      in_data = ExprInData(ctx, r);
-    }
+    const uint8_t kind = keyword < known_keywords ? CommandNameTable.kinds[command][keyword] : 0xFF;
     if (kind > kArgRaw) continue;
-    if (!in_data) return ReportOutsideData(ctx);
+    if (!ExprInData(ctx, r)) return ReportOutsideData(ctx);
     const uint8_t* code = ctx->data + r.offset;
     if (kind == kArgInt) {
-      // Through the record's compiled form when the script keeps one.
-      if (cache != nullptr && r.expr_type < kEvalTableSize && EvalIntTable[r.expr_type] == EvalExprInt) {
-        ArgIntValue[p] = EvalCompiledInt(&cache[p - 1].expr, code, r.length);
-      } else {
-        ArgIntValue[p] = EvalIntByType(r.expr_type, code, r.length);
-      }
-      ArgVarRef[p] = ArgVarRefRecord{ExprLastRef.var_id, ExprLastRef.element, ExprLastRef.is_ref};
+      ArgIntValue[p] = EvalIntByType(r.expr_type, code, r.length);
+      FileLastRef(p);
       // String and raw positions leave the integer slot of an earlier instruction: only integer
       // positions are checked.
+      uint8_t check = CommandNameTable.check_codes[command][keyword];
+      if (check > 27) check = 0;
       if (check != 0 && CheckValue(command, keyword, check, ArgIntValue[p]) != 0) return -1;
     } else if (kind == kArgString) {
-      char* buffer = StringBuffer(p);
-      if (!buffer) return -1;
-      // A numeric result leaves the buffer as it was; the position then reads as empty text.
-      buffer[0] = '\0';
-      if constexpr (kCallStrings) {
-        EvalStringByType(3, buffer, code, r.length);
-      } else {
-        EvalStringByType(r.expr_type, buffer, code, r.length);
-      }
-      ArgVarRef[p] = ArgVarRefRecord{ExprLastRef.var_id, ExprLastRef.element, ExprLastRef.is_ref};
+      if (DecodeString<kCallStrings>(p, r, code, nullptr) != 0) return -1;
     } else {
       ArgRawPointer[p] = code;
     }
@@ -241,22 +208,122 @@ int8_t Decode(uint8_t command) {
   return 0;
 }
 
+// After a successful decode: whether every argument of the instruction is an integer literal inside
+// its range (the window-bound check codes excepted), so that later decodes copy the values.
+__attribute__((noinline)) void NoteLiterals(InstructionPlan* plan, const ArgRecordCache* cache, uint8_t count) {
+  plan->literal_state = kLiteralsNever;
+  if (count == 0) return;
+  for (uint32_t p = 0; p < count; ++p) {
+    const ArgRecordCache& a = cache[p];
+    if (a.route != kRouteInt || a.expr.form != kCompiledConst || a.expr.op_generation != ExprOpTableGeneration) return;
+    if (a.check != 0 && !PassesCheck(a.check, a.expr.value)) return;
+  }
+  plan->literal_state = kLiteralsReady;
+  plan->literal_generation = ExprOpTableGeneration;
+}
+
+// The decode of an instruction of integer literals: what evaluating them leaves, without running
+// them. Each literal's run leaves entry 0 at its value and the reference flag clear; the last one's
+// value remains.
+inline void DecodeLiterals(const ArgRecord* records, const ArgRecordCache* cache, uint8_t count) {
+  const ArgVarRefRecord ref{ExprLastRef.var_id, ExprLastRef.element, 0};
+  for (uint32_t p = 1; p <= count; ++p) {
+    FilePosition(p, records[p - 1]);
+    ArgIntValue[p] = cache[p - 1].expr.value;
+    ArgVarRef[p] = ref;
+  }
+  ExprPendingResult.value = ArgIntValue[count];
+  ExprPendingResult.set = 1;
+  ExprLastRef.is_ref = 0;
+  ExprLastRunResult = 0;
+}
+
+template <bool kCallStrings>
+int8_t Decode(uint8_t command) {
+  ScriptThreadContext* ctx = CurrentThreadContext;
+  const uint32_t index = CurrentInstructionIndex;
+  // One fixed-size clear: cheaper than walking the keywords of the last decode.
+  std::memset(ArgPosById, 0, sizeof ArgPosById);
+  const uint8_t count = ctx->arg_counts[index];
+  CurrentArgCount = count;
+  const ArgRecord* records = ctx->arg_records[index];
+  ArgRecordCache* cache = PlanFor(ctx, index, command);
+  if (cache == nullptr) return DecodeUnplanned<kCallStrings>(ctx, records, count, command);
+  InstructionPlan& plan = ctx->plans[index];
+  if (plan.literal_state == kLiteralsReady) {
+    if (plan.literal_generation == ExprOpTableGeneration && ExprState.declare_mode == 0) {
+      DecodeLiterals(records, cache, count);
+      return 0;
+    }
+    plan.literal_state = kLiteralsUnknown;  // checked again after this decode
+  }
+  for (uint32_t p = 1; p <= count; ++p) {
+    const ArgRecord& r = records[p - 1];
+    FilePosition(p, r);
+    ArgRecordCache& a = cache[p - 1];
+    switch (a.route) {
+      case kRouteInt: ArgIntValue[p] = EvalCompiledInt(&a.expr, ctx->data + r.offset, r.length); break;
+      case kRouteIntByType: ArgIntValue[p] = EvalIntByType(r.expr_type, ctx->data + r.offset, r.length); break;
+      case kRouteString:
+        if (DecodeString<kCallStrings>(p, r, ctx->data + r.offset, &a.text) != 0) return -1;
+        continue;
+      case kRouteRaw: ArgRawPointer[p] = ctx->data + r.offset; continue;
+      case kRouteOutside: return ReportOutsideData(ctx);
+      default: continue;  // filed only
+    }
+    FileLastRef(p);
+    if (a.check != 0 && CheckValue(command, r.keyword, a.check, ArgIntValue[p]) != 0) return -1;
+  }
+  if (plan.literal_state == kLiteralsUnknown) NoteLiterals(&plan, cache, count);
+  return 0;
+}
+
 }  // namespace
+
+void PlanInstructionArgs(const ArgRecord* records, uint8_t count, uint32_t data_size, uint8_t command,
+                         InstructionPlan* plan, ArgRecordCache* cache) {
+  const uint8_t known_keywords = command < CommandNameTable.count ? CommandNameTable.keyword_counts[command] : 0;
+  for (uint32_t p = 0; p < count; ++p) {
+    const ArgRecord& r = records[p];
+    ArgRecordCache& a = cache[p];
+    // A keyword the table does not list is filed only.
+    const uint8_t kind = r.keyword < known_keywords ? CommandNameTable.kinds[command][r.keyword] : 0xFF;
+    const bool in_data = static_cast<uint64_t>(r.offset) + r.length <= data_size;
+    // The evaluator tables are fixed at start-up: the standard integer evaluator runs compiled.
+    const bool int_standard = r.expr_type < kEvalTableSize && EvalIntTable[r.expr_type] == EvalExprInt;
+    a.int_direct = in_data && int_standard ? 1 : 0;
+    a.check = 0;
+    if (kind > kArgRaw) {
+      a.route = kRouteFiled;
+      continue;
+    }
+    if (!in_data) {
+      a.route = kRouteOutside;
+      continue;
+    }
+    if (kind == kArgInt) {
+      a.route = int_standard ? kRouteInt : kRouteIntByType;
+      // Only integer positions carry a value to check.
+      const uint8_t check = CommandNameTable.check_codes[command][r.keyword];
+      a.check = check <= 27 ? check : 0;
+    } else {
+      a.route = kind == kArgString ? kRouteString : kRouteRaw;
+    }
+  }
+  plan->table_generation = CommandTableGeneration;
+  plan->command = command;
+  plan->literal_state = kLiteralsUnknown;
+}
 
 int8_t DecodeCommandArgs(uint8_t command) { return Decode<false>(command); }
 int8_t DecodeCallArgs(uint8_t command) { return Decode<true>(command); }
 
-void NoteInstructionCache(ScriptThreadContext* ctx, uint32_t index) {
-  InstructionPlan& plan = ctx->plans[index];
-  plan.cache_state = kCacheStateNone;
-  if (ctx->arg_cache == nullptr) return;
-  const uintptr_t k =
-      (reinterpret_cast<uintptr_t>(ctx->arg_records[index]) - reinterpret_cast<uintptr_t>(ctx->first_arg)) /
-      sizeof(ArgRecord);
-  const uint8_t count = ctx->arg_counts[index];
-  if (k > ctx->arg_cache_count || count > ctx->arg_cache_count - k) return;
-  plan.first_cache = static_cast<uint32_t>(k);
-  plan.cache_state = kCacheStateReady;
+int CurrentFirstArgIntGeneral(int64_t* value) {
+  const uint8_t* code;
+  uint32_t length;
+  if (CurrentArgExpr(1, &code, &length, nullptr, nullptr) != 0) return -1;
+  *value = EvalArgInt(0, code);
+  return 0;
 }
 
 int CurrentArgExprFailed(uint32_t position) {
@@ -271,7 +338,6 @@ void ResetCommandArgs() {
     b = nullptr;
   }
   CurrentArgCount = 0;
-  g_filed_count = 0;
   std::memset(ArgPosById, 0, sizeof ArgPosById);
   std::memset(ArgIntValue, 0, sizeof ArgIntValue);
   std::memset(ArgAssignOp, 0, sizeof ArgAssignOp);

@@ -60,15 +60,16 @@ inline int CurrentArgExpr(uint32_t position, const uint8_t** code, uint32_t* len
   return 0;
 }
 
-// Finds the first cache of an instruction's records once (InstructionPlan::cache_state).
-void NoteInstructionCache(ScriptThreadContext* ctx, uint32_t index);
+// Plans the decoding of one instruction's `count` records for `command`: per record its route and
+// check code, with the expression's place in the data section (`data_size` bytes) checked once.
+// The loader plans every instruction for its own command.
+void PlanInstructionArgs(const ArgRecord* records, uint8_t count, uint32_t data_size, uint8_t command,
+                         InstructionPlan* plan, ArgRecordCache* cache);
 // The caches of the records of instruction `index` of the running script, or null when its script
 // keeps none.
 inline ArgRecordCache* InstructionArgCache(ScriptThreadContext* ctx, uint32_t index) {
   if (ctx->plans == nullptr || index >= ctx->instruction_count) return nullptr;
-  const InstructionPlan& plan = ctx->plans[index];
-  if (plan.cache_state == kCacheStateNew) NoteInstructionCache(ctx, index);
-  return plan.cache_state == kCacheStateReady ? ctx->arg_cache + plan.first_cache : nullptr;
+  return ctx->arg_cache + ctx->plans[index].first_cache;
 }
 
 // Integer evaluation of record `position` (from 0) of the current instruction, whose expression is
@@ -77,13 +78,24 @@ inline ArgRecordCache* InstructionArgCache(ScriptThreadContext* ctx, uint32_t in
 inline int64_t EvalArgInt(uint32_t position, const uint8_t* code) {
   ScriptThreadContext* ctx = CurrentThreadContext;
   const ArgRecord& r = ctx->arg_records[CurrentInstructionIndex][position];
-  const uint32_t type = r.expr_type;
-  if (type < kEvalTableSize && EvalIntTable[type] == EvalExprInt) {
-    if (ArgRecordCache* cache = InstructionArgCache(ctx, CurrentInstructionIndex)) {
-      return EvalCompiledInt(&cache[position].expr, code, r.length);
-    }
+  if (ArgRecordCache* cache = InstructionArgCache(ctx, CurrentInstructionIndex); cache && cache[position].int_direct) {
+    return EvalCompiledInt(&cache[position].expr, code, r.length);
   }
-  return EvalIntByType(type, code, r.length);
+  return EvalIntByType(r.expr_type, code, r.length);
+}
+
+// The integer value of record 0 of the current instruction, which has at least one record: 0, or -1
+// when its expression lies outside the data section (reported). The conditions of blocks and loops.
+int CurrentFirstArgIntGeneral(int64_t* value);
+inline int CurrentFirstArgInt(int64_t* value) {
+  ScriptThreadContext* ctx = CurrentThreadContext;
+  const uint32_t index = CurrentInstructionIndex;
+  if (ArgRecordCache* cache = InstructionArgCache(ctx, index); cache && cache[0].int_direct) {
+    const ArgRecord& r = ctx->arg_records[index][0];
+    *value = EvalCompiledInt(&cache[0].expr, ctx->data + r.offset, r.length);
+    return 0;
+  }
+  return CurrentFirstArgIntGeneral(value);
 }
 
 // Look-ups by keyword id for handlers. Valid only when the keyword was given.

@@ -11,6 +11,7 @@
 #include "script/data/pack_keys.h"
 #include "script/errors/error_report.h"
 #include "script/expr/expr_eval.h"
+#include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 #include "script/vm/compiled_files.h"
 #include "script/vm/labels.h"
@@ -38,7 +39,10 @@ void FreeRecord(ScriptFileRecord* record) {
   delete[] record->arg_counts;
   delete[] record->arg_records;
   if (record->arg_cache) {
-    for (uint32_t i = 0; i < record->arg_record_count; ++i) FreeCompiledExprs(&record->arg_cache[i].expr, 1);
+    for (uint32_t i = 0; i < record->arg_record_count; ++i) {
+      FreeCompiledExprs(&record->arg_cache[i].expr, 1);
+      FreeCompiledText(&record->arg_cache[i].text);
+    }
   }
   std::free(record->arg_cache);
   std::free(record->plans);
@@ -124,6 +128,7 @@ ScriptFileRecord* BuildRecord(uint8_t* data, uint32_t size) {
     }
     record->arg_records[i] = first;
     record->arg_counts[i] = ins->arg_count;
+    record->plans[i].first_cache = cursor;
     cursor += ins->arg_count;
   }
   return record;
@@ -167,6 +172,11 @@ bool PrepareInstructions(ScriptFileRecord* record) {
         }
       }
     }
+  }
+  // Planned after the label names, whose records the resolution rewrites.
+  for (uint32_t i = 0; i < record->instruction_count && ok; ++i) {
+    PlanInstructionArgs(record->arg_records[i], record->arg_counts[i], record->data_size, instructions[4 * i],
+                        &record->plans[i], record->arg_cache + record->plans[i].first_cache);
   }
   InitExprOpTable(1);
   return ok;

@@ -29,26 +29,43 @@ static_assert(sizeof(ArgRecord) == 12);
 // Marker that the loader puts into a jump's first record once its label is resolved.
 constexpr uint32_t kResolvedLabelMark = 0x10000000;
 
-// What a loaded script keeps per argument record: its expression's compiled form and how the
-// decoder files it for the command its instruction was last decoded for.
+// How the decoder treats one argument record for the command of its instruction's plan.
+enum ArgRoute : uint8_t {
+  kRouteFiled = 0,  // a keyword without a kind the decoder evaluates: filed only
+  kRouteOutside,    // the expression lies outside the data section: decoding fails there
+  kRouteInt,        // an integer through the standard evaluator, by the record's compiled form
+  kRouteIntByType,  // an integer through another evaluator of the expression type
+  kRouteString,
+  kRouteRaw,
+};
+
+// What a loaded script keeps per argument record: its expression's compiled forms and how the
+// decoder files it for the command its instruction was last planned for.
 struct ArgRecordCache {
   CompiledExpr expr;  // integer evaluation of the record's expression
-  uint8_t kind;       // ArgKind by the command table, 0xFF: filed only
+  CompiledText text;  // string evaluation of a literal
+  uint8_t route;      // ArgRoute
   uint8_t check;      // check code applied to an integer value, 0: none
-  uint8_t in_data;    // the expression lies inside the data section
+  // The expression lies in the data section and its type's integer evaluator is the standard one:
+  // handlers that evaluate the record themselves run its compiled form without further checks.
+  uint8_t int_direct;
 };
 // The decoding plan of one instruction is valid for `command` while the command table is the one of
-// `table_generation` (0: not made yet). An assignment also notes once whether its two records can be
-// evaluated without further checks, and where its records' caches begin.
+// `table_generation`. The loader plans every instruction for its own command; a handler that decodes
+// with another slot, or a command table installed later, plans it again. An assignment also notes
+// once whether its two records can be evaluated without further checks.
+// An instruction whose arguments are all integer literals inside their ranges is decoded by copying
+// their values while the opcode table is the one of `literal_generation`.
 struct InstructionPlan {
   uint32_t table_generation;
   uint8_t command;
-  uint8_t assign;        // InstructionAssignPlan
-  uint8_t cache_state;   // InstructionCacheState
+  uint8_t assign;         // InstructionAssignPlan
+  uint8_t literal_state;  // InstructionLiteralState
+  uint32_t literal_generation;
   uint32_t first_cache;  // index of the instruction's first record in the script's arg_cache
 };
-enum InstructionCacheState : uint8_t { kCacheStateNew = 0, kCacheStateReady, kCacheStateNone };
 enum InstructionAssignPlan : uint8_t { kAssignPlanNew = 0, kAssignPlanGeneral, kAssignPlanCompiled };
+enum InstructionLiteralState : uint8_t { kLiteralsUnknown = 0, kLiteralsReady, kLiteralsNever };
 
 // One loaded script. The file's buffer is kept for the run and the record points into it.
 struct ScriptFileRecord {

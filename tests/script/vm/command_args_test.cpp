@@ -212,6 +212,85 @@ TEST_F(VmGameTest, StringPositionBuffersAreMadeOnceAndReused) {
   EXPECT_STREQ(ArgStr(29), "second");
 }
 
+TEST_F(VmGameTest, DecodingFollowsTheSlotTheHandlerNames) {
+  // The loader plans instruction 0 for command 0, where keyword 2 checks v >= 1. Decoded for the wait
+  // command, which has no keyword 2, the value is filed unchecked; decoded for command 0 again, the
+  // check is back.
+  ASSERT_EQ(Start(CheckGame([](ScriptWriter& s) { s.Cmd(0, {IntArg(1, 4), IntArg(2, 0)}); })), 0);
+  ObjectTreeNode* system = FindTreeNode(&ThreadTreeRoot, "SYSTEM", 0);
+  CurrentThreadNode = system;
+  CurrentThreadContext = static_cast<ScriptThreadContext*>(system->payload);
+  CurrentInstructionIndex = 0;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(DecodeCommandArgs(kxw::cmd::kWait), 0);
+    EXPECT_EQ(TakeError(), 0);
+    EXPECT_EQ(ArgPosById[2], 2);
+    EXPECT_EQ(DecodeCommandArgs(0), -1);
+    EXPECT_EQ(TakeError(), 101010);
+    EXPECT_EQ(ArgInt(1), 4);
+    StopFlag.store(0);
+  }
+}
+
+TEST_F(VmGameTest, RecordOutsideTheDataFailsWhereItIsDecoded) {
+  // The loader checks every record against the data section once; the failure itself comes when the
+  // record is decoded, after the positions before it.
+  GameSpec g = CheckGame([](ScriptWriter& s) {
+    s.Assign(Ref(kX), N(3));
+    s.Cmd(0, {IntArg(1, 6), IntArg(0, 0)});
+  });
+  kxw::ArgSpec& damaged = g.scripts[0].instructions()[1].args[1];
+  damaged.is_index = true;  // the expression's length becomes 100000
+  damaged.index = 100000;
+  ASSERT_EQ(Start(g), 0);
+  RunFrames(1);
+  EXPECT_EQ(TakeError(), 104010);
+  EXPECT_EQ(Int(kX), 3);
+  EXPECT_EQ(ArgInt(1), 6);
+}
+
+TEST_F(VmGameTest, LiteralInstructionsLeaveEntryZeroAtTheirLastValue) {
+  // The second command's empty expression takes entry 0 as the first command left it: its last
+  // literal, 200, which passes check code 16 (128 to 1024) in every round; the 1 of the assignment
+  // before it would not.
+  ASSERT_EQ(Start(CheckGame([](ScriptWriter& s) {
+              s.Loop(N(3));
+              s.Assign(Ref(kX), N(1), 1);
+              s.Cmd(0, {IntArg(0, 5), IntArg(1, 200)});
+              s.Cmd(0, {Arg(16, Bytecode())});
+              s.EndLoop();
+            })),
+            0);
+  RunFrames(1);
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_EQ(Int(kX), 3);
+}
+
+TEST_F(VmGameTest, LiteralArgumentsMeetTheWindowAsItIsNow) {
+  // A literal inside the main window's width passes while the window is wide enough, and fails once
+  // it has become narrower, though the same instruction ran before.
+  static int32_t width = 640;
+  width = 640;
+  SetMainWindowSizeSource([](int32_t* w, int32_t* h) {
+    *w = width;
+    *h = 480;
+  });
+  ASSERT_EQ(Start(CheckGame([](ScriptWriter& s) {
+              s.Loop(N(3));
+              s.Cmd(0, {IntArg(25, 500)});
+              s.Cmd(kxw::cmd::kWait, {IntArg(0, 1)});
+              s.EndLoop();
+            })),
+            0);
+  RunFrames(2);
+  EXPECT_EQ(TakeError(), 0);
+  width = 400;
+  RunFrames(1);
+  EXPECT_EQ(TakeError(), 101000);
+  SetMainWindowSizeSource(nullptr);
+}
+
 TEST_F(VmGameTest, ArgumentOnlyCommandsEvaluateTheirArgumentsOnly) {
   // The arguments of command 14 are evaluated (an error in one stops the engine) and nothing else
   // happens; slot 9 does not even decode.
