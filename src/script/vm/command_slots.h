@@ -6,6 +6,7 @@
 enum CommandSlot : uint8_t {
   kSlotArgsOnly0 = 0,
   kSlotCgSet = 1,
+  kSlotCgOperate = 2,
   kSlotCgDelete = 3,
   kSlotCgGetInfo = 4,
   kSlotNoEffect9 = 9,
@@ -54,4 +55,7 @@ enum CommandSlot : uint8_t {
   kSlotArrayEdit = 84,
   kSlotVarInfo = 85,
   kSlotWait = 87,
+  kSlotFrameSetShow = 92,
+  kSlotFrameSetFree = 93,
+  kSlotFrameSetInfo = 94,
 };
