@@ -95,7 +95,8 @@ int ResizeCanvas(ObjectTreeNode* source, ObjectTreeNode* output, int32_t to_outp
   if (!dst) return -1;
   PixelKernels.fill_pixels(dst, static_cast<int32_t>(w * h * 4), TransparentColor);
   out.record->has_alpha = left > 0 || right > 0 || top > 0 || bottom > 0 ? 1 : src->has_alpha;
-  CopyIntoCanvas(dst, src->pixels, left, top, src->width, src->height, static_cast<int32_t>(w), static_cast<int32_t>(h));
+  CopyIntoCanvas(dst, src->pixels, left, top, src->width, src->height, static_cast<int32_t>(w),
+                 static_cast<int32_t>(h));
   InstallCgTransformBuffer(out.node, out.record, dst, static_cast<int32_t>(w), static_cast<int32_t>(h));
   return 0;
 }

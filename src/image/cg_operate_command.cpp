@@ -192,11 +192,11 @@ struct FilterKeyword {
   int32_t rectangle_error;  // 0 when a rectangle is allowed
 };
 constexpr FilterKeyword kFilterKeywords[] = {
-    {25, kFilterSaturation, 0, 256, 0},   {26, kFilterColorBalance, 0, 0xFFFFFF, 0},
-    {27, kFilterSepia, 0, 0xFFFFFF, 0},   {35, kFilterBrightness, 0, 256, 0},
-    {36, kFilterThreshold, 0, 256, 0},    {37, kFilterFlip, 0, 1, 0},
-    {38, kFilterMirror, 0, 1, 0},         {39, kFilterMosaic, 0, 256, 101283},
-    {40, kFilterBlur, 0, 256, 0},         {41, kFilterShuffle, 0, 256, 101284},
+    {25, kFilterSaturation, 0, 256, 0}, {26, kFilterColorBalance, 0, 0xFFFFFF, 0},
+    {27, kFilterSepia, 0, 0xFFFFFF, 0}, {35, kFilterBrightness, 0, 256, 0},
+    {36, kFilterThreshold, 0, 256, 0},  {37, kFilterFlip, 0, 1, 0},
+    {38, kFilterMirror, 0, 1, 0},       {39, kFilterMosaic, 0, 256, 101283},
+    {40, kFilterBlur, 0, 256, 0},       {41, kFilterShuffle, 0, 256, 101284},
     {42, kFilterNegative, 0, 1, 0},
 };
 
@@ -205,15 +205,14 @@ int32_t Filter(const OperateArgs& a, const FilterKeyword& f) {
   if (f.rectangle_error != 0 && RectangleGiven()) {
     return RaiseScriptErrorF(f.rectangle_error, 1, CmdName(), KwName(f.keyword));
   }
-  return Result(
-      ApplyPixelFilter(f.code, a.operand, a.output, a.left, a.top, a.right, a.bottom, a.param, a.mode, 0));
+  return Result(ApplyPixelFilter(f.code, a.operand, a.output, a.left, a.top, a.right, a.bottom, a.param, a.mode, 0));
 }
 
 int32_t Fill(const OperateArgs& a, uint32_t keyword) {
   if (ArgInt(keyword) >= 2 && a.output) CgRecordOf(a.output)->has_alpha = 1;
   const int32_t fill_mode = static_cast<int32_t>(keyword - kFill1) + 1;
-  return Result(ApplyPixelFilter(kFilterFill, a.operand, a.output, a.left, a.top, a.right, a.bottom, a.param, a.mode,
-                                 fill_mode));
+  return Result(
+      ApplyPixelFilter(kFilterFill, a.operand, a.output, a.left, a.top, a.right, a.bottom, a.param, a.mode, fill_mode));
 }
 
 // Drawing positions: anything beyond the largest CG lies wholly outside every target.
@@ -223,22 +222,14 @@ int32_t Draw(const OperateArgs& a, uint32_t keyword) {
   if (!a.output || (keyword == kDraw3 && !a.third)) return RaiseScriptErrorF(101298, 1, CmdName(), KwName(keyword));
   const int32_t x = DrawPosition(a.left), y = DrawPosition(a.top);
   switch (keyword) {
-    case kDraw1:
-      DrawCgOntoCg(a.operand, a.output, x, y);
-      break;
-    case kDraw2:
-      DrawCgOntoCg2(a.operand, a.output, x, y);
-      break;
+    case kDraw1: DrawCgOntoCg(a.operand, a.output, x, y); break;
+    case kDraw2: DrawCgOntoCg2(a.operand, a.output, x, y); break;
     case kDraw3:
       DrawCgOntoCg3(a.operand, a.output, a.third, x, y, a.param);
       PropagateCgDirtyRect(a.third);
       return 0;
-    case kDraw4:
-      DrawCgOntoCg4(a.operand, a.output, x, y);
-      break;
-    default:
-      DrawCgOntoCg5(a.operand, a.output, x, y);
-      break;
+    case kDraw4: DrawCgOntoCg4(a.operand, a.output, x, y); break;
+    default: DrawCgOntoCg5(a.operand, a.output, x, y); break;
   }
   PropagateCgDirtyRect(a.output);
   return 0;

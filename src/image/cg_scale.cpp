@@ -24,9 +24,7 @@ void RunScaler(int32_t method, uint8_t* dst, const CgRecord* src, int32_t x, int
   const uint8_t* s = src->pixels;
   const int32_t sw = src->width, sh = src->height;
   switch (method) {
-    case kScaleNearest:
-      ScaleNearestMT(dst, s, x, y, r, b, sw, sh, w, h);
-      break;
+    case kScaleNearest: ScaleNearestMT(dst, s, x, y, r, b, sw, sh, w, h); break;
     case kScaleBilinear:
       if (CpuFeatureFlags.sse != 0 && AllowSse != 0) {
         ScaleBilinearSimdMT(dst, s, hundredths[0], hundredths[1], hundredths[2], hundredths[3], sw, sh, w100, h100);
@@ -34,24 +32,12 @@ void RunScaler(int32_t method, uint8_t* dst, const CgRecord* src, int32_t x, int
         ScaleBilinear(dst, s, hundredths[0], hundredths[1], hundredths[2], hundredths[3], sw, sh, w100, h100);
       }
       break;
-    case kScaleBicubic:
-      ScaleBicubic(dst, s, x, y, r, b, sw, sh, w, h);
-      break;
-    case kScaleReduceBilinear4:
-      ScaleReduceBilinear4(dst, s, x, y, r, b, sw, sh, w, h);
-      break;
-    case kScaleReduceAverage8:
-      ScaleReduceAverage8(dst, s, x, y, r, b, sw, sh, w, h);
-      break;
-    case kScaleReduceAverage4:
-      ScaleReduceAverage4(dst, s, x, y, r, b, sw, sh, w, h);
-      break;
-    case kScaleBoxReduce:
-      BoxReduceMT(dst, s, x, y, sw, w, h, sh);
-      break;
-    case kScaleLanczos2:
-      ScaleLanczos2(dst, s, x, y, r, b, sw, sh, w, h);
-      break;
+    case kScaleBicubic: ScaleBicubic(dst, s, x, y, r, b, sw, sh, w, h); break;
+    case kScaleReduceBilinear4: ScaleReduceBilinear4(dst, s, x, y, r, b, sw, sh, w, h); break;
+    case kScaleReduceAverage8: ScaleReduceAverage8(dst, s, x, y, r, b, sw, sh, w, h); break;
+    case kScaleReduceAverage4: ScaleReduceAverage4(dst, s, x, y, r, b, sw, sh, w, h); break;
+    case kScaleBoxReduce: BoxReduceMT(dst, s, x, y, sw, w, h, sh); break;
+    case kScaleLanczos2: ScaleLanczos2(dst, s, x, y, r, b, sw, sh, w, h); break;
     default:
       // No scaler: the new buffer stays transparent black.
       break;
@@ -105,8 +91,7 @@ int ScaleCg(ObjectTreeNode* source, ObjectTreeNode* output, int64_t x, int64_t y
       out.record->height = static_cast<int32_t>(h);
       PropagateCgDirtyRect(out.node);
       break;
-    case BufferUse::kSameSize:
-      break;
+    case BufferUse::kSameSize: break;
   }
   return 0;
 }

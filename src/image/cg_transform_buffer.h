@@ -13,8 +13,7 @@ uint8_t* NewCgTransformBuffer(int64_t width, int64_t height);
 
 // Marks the node's old area dirty, frees the record's old pixels, installs `pixels` with its size
 // and marks the new area dirty.
-void InstallCgTransformBuffer(ObjectTreeNode* node, CgRecord* record, uint8_t* pixels, int32_t width,
-                              int32_t height);
+void InstallCgTransformBuffer(ObjectTreeNode* node, CgRecord* record, uint8_t* pixels, int32_t width, int32_t height);
 
 // True when writing into `target` would overwrite the pixels being read from `source`.
 inline bool CgPixelsAlias(const CgRecord* source, const CgRecord* target) {

@@ -74,7 +74,8 @@ void FilterBlur(uint8_t* out, const uint8_t* in, const FilterRect& r, int32_t p,
     for (int32_t i = 0; i < rw; ++i) {
       const int64_t lo = std::max<int64_t>(i - rad, 0), hi = std::min<int64_t>(i + rad, rw - 1);
       const uint32_t n = static_cast<uint32_t>(hi - lo + 1);
-      for (int c = 0; c < 4; ++c) trow[i * 4 + c] = static_cast<uint8_t>((prefix[(hi + 1) * 4 + c] - prefix[lo * 4 + c]) / n);
+      for (int c = 0; c < 4; ++c)
+        trow[i * 4 + c] = static_cast<uint8_t>((prefix[(hi + 1) * 4 + c] - prefix[lo * 4 + c]) / n);
     }
   }
   // Vertical pass over the truncated bytes, column by column.
@@ -87,7 +88,8 @@ void FilterBlur(uint8_t* out, const uint8_t* in, const FilterRect& r, int32_t p,
       const int64_t lo = std::max<int64_t>(j - rad, 0), hi = std::min<int64_t>(j + rad, rh - 1);
       const uint32_t n = static_cast<uint32_t>(hi - lo + 1);
       uint8_t* d = OutPixel(out, r, i, j);
-      for (int c = 0; c < channels; ++c) d[c] = static_cast<uint8_t>((prefix[(hi + 1) * 4 + c] - prefix[lo * 4 + c]) / n);
+      for (int c = 0; c < channels; ++c)
+        d[c] = static_cast<uint8_t>((prefix[(hi + 1) * 4 + c] - prefix[lo * 4 + c]) / n);
       if (!has_alpha) d[3] = InPixel(in, r, int64_t{r.x1} + i, int64_t{r.y1} + j)[3];
     }
   }

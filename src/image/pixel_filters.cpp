@@ -23,40 +23,18 @@ void RunInPlace(int32_t code, uint8_t* pixels, const FilterRect& r, int32_t p, C
 void RunIntoResult(int32_t code, uint8_t* out, const CgRecord* operand, const FilterRect& r, int32_t p) {
   const uint8_t* in = operand->pixels;
   switch (code) {
-    case kFilterBrightness:
-      FilterBrightness(out, in, r, p);
-      break;
-    case kFilterBlur:
-      FilterBlur(out, in, r, p, operand->has_alpha);
-      break;
+    case kFilterBrightness: FilterBrightness(out, in, r, p); break;
+    case kFilterBlur: FilterBlur(out, in, r, p, operand->has_alpha); break;
     case kFilterCopyAll:
-    case kFilterCopy:
-      FilterCopy(out, in, r);
-      break;
-    case kFilterShuffle:
-      FilterShuffle(out, in, r, p);
-      break;
-    case kFilterMirror:
-      FilterMirror(out, in, r);
-      break;
-    case kFilterColorBalance:
-      FilterColorBalance(out, in, r, p);
-      break;
-    case kFilterMosaic:
-      FilterMosaic(out, in, r, p);
-      break;
-    case kFilterNegative:
-      FilterNegative(out, in, r);
-      break;
-    case kFilterSaturation:
-      FilterSaturation(out, in, r, p);
-      break;
-    case kFilterFlip:
-      FilterFlip(out, in, r);
-      break;
-    case kFilterSepia:
-      FilterSepia(out, in, r);
-      break;
+    case kFilterCopy: FilterCopy(out, in, r); break;
+    case kFilterShuffle: FilterShuffle(out, in, r, p); break;
+    case kFilterMirror: FilterMirror(out, in, r); break;
+    case kFilterColorBalance: FilterColorBalance(out, in, r, p); break;
+    case kFilterMosaic: FilterMosaic(out, in, r, p); break;
+    case kFilterNegative: FilterNegative(out, in, r); break;
+    case kFilterSaturation: FilterSaturation(out, in, r, p); break;
+    case kFilterFlip: FilterFlip(out, in, r); break;
+    case kFilterSepia: FilterSepia(out, in, r); break;
     default:
       // No filter of this code: the result stays transparent black.
       break;
@@ -99,8 +77,12 @@ int ApplyPixelFilter(int32_t code, ObjectTreeNode* operand, ObjectTreeNode* outp
   x2 = std::min<int64_t>(x2, in->width - 1);
   y2 = std::min<int64_t>(y2, in->height - 1);
   if (x2 < x1 || y2 < y1) return 0;
-  const FilterRect r{static_cast<int32_t>(x1), static_cast<int32_t>(y1), static_cast<int32_t>(x2),
-                     static_cast<int32_t>(y2), in->width, in->height};
+  const FilterRect r{static_cast<int32_t>(x1),
+                     static_cast<int32_t>(y1),
+                     static_cast<int32_t>(x2),
+                     static_cast<int32_t>(y2),
+                     in->width,
+                     in->height};
   CgRecord* out = mode != 0 ? CgRecordOf(output) : nullptr;
 
   if (out) {

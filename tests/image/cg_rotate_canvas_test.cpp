@@ -81,7 +81,8 @@ TEST_F(CgTransformTest, RotationByEachAngleAndMethod) {
       EXPECT_EQ(CgRecordOf(o)->has_alpha, angle % 180 == 0 ? 0 : 1);
       // In place: a new buffer, transparent where nothing lands, with either method.
       ASSERT_EQ(RotateCg(s, nullptr, 0, 0, 0, 0, angle, 0, method), 0);
-      if (angle % 360 != 0 && (angle % 360 + 360) % 360 != 180) want = RotateReference(src, 20, 10, angle, method, Words(200, 0u));
+      if (angle % 360 != 0 && (angle % 360 + 360) % 360 != 180)
+        want = RotateReference(src, 20, 10, angle, method, Words(200, 0u));
       EXPECT_EQ(CgPixelWords(CgRecordOf(s)), want);
     }
   }
@@ -115,7 +116,7 @@ TEST_F(CgTransformTest, CropKeepsTheOpaqueBoxOnTheChosenSides) {
     int32_t sides;
     int32_t left, top, width, height;
   } cases[] = {
-      {15, 30, 10, 10, 10}, {8, 0, 10, 100, 90}, {4, 0, 0, 100, 20}, {2, 30, 0, 70, 100},
+      {15, 30, 10, 10, 10}, {8, 0, 10, 100, 90}, {4, 0, 0, 100, 20},   {2, 30, 0, 70, 100},
       {1, 0, 0, 40, 100},   {0, 0, 0, 100, 100}, {10, 30, 10, 70, 90},
   };
   for (const Case& c : cases) {

@@ -42,8 +42,8 @@ uint32_t Pack(const int32_t c[4]) {
 }
 
 // Bicubic and Lanczos-2: taps around the mapped position, normalised by the weights used.
-Words FilteredReference(const Words& src, int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t r, int32_t b,
-                        int32_t w, int32_t h, bool lanczos) {
+Words FilteredReference(const Words& src, int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t r, int32_t b, int32_t w,
+                        int32_t h, bool lanczos) {
   auto cubic = [](int32_t t) {
     const double s = t / 256.0;
     return int64_t(std::lround(256 * (s <= 1 ? 1 - 2 * s * s + s * s * s : 4 - 8 * s + 5 * s * s - s * s * s)));
@@ -132,8 +132,8 @@ struct Geometry {
 };
 // Reductions, enlargements, and rectangles reaching past each edge.
 constexpr Geometry kGeometries[] = {
-    {12, 9, 0, 0, 11, 8, 5, 4},  {7, 5, 0, 0, 6, 4, 11, 8},    {16, 16, 2, 3, 13, 12, 6, 5},
-    {10, 8, -3, -2, 9, 7, 7, 6}, {10, 8, 4, 3, 15, 12, 9, 7},  {1, 1, 0, 0, 0, 0, 3, 2},
+    {12, 9, 0, 0, 11, 8, 5, 4},  {7, 5, 0, 0, 6, 4, 11, 8},   {16, 16, 2, 3, 13, 12, 6, 5},
+    {10, 8, -3, -2, 9, 7, 7, 6}, {10, 8, 4, 3, 15, 12, 9, 7}, {1, 1, 0, 0, 0, 0, 3, 2},
 };
 
 TEST_F(CgScaleTest, BicubicAndLanczosFollowTheirTapFormulas) {

@@ -102,9 +102,7 @@ TEST_F(PixelFilterTest, BlurOfAOnePixelWideRectangle) {
   // Green is 0, 10, 25, 30, 40: each row averages itself and its neighbours inside the column.
   const uint32_t greens[5] = {5, 11, 21, 31, 35};
   const uint32_t blues[5] = {1, 3, 6, 9, 10};
-  for (int32_t y = 0; y < 5; ++y) {
-    EXPECT_EQ(CgPixel(out, 0, y), Rgb(100, greens[y], blues[y], 0x10 + y)) << y;
-  }
+  for (int32_t y = 0; y < 5; ++y) { EXPECT_EQ(CgPixel(out, 0, y), Rgb(100, greens[y], blues[y], 0x10 + y)) << y; }
 }
 
 TEST_F(PixelFilterTest, MosaicBlocksStartFromTheCentreLine) {
