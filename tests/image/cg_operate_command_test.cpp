@@ -27,9 +27,9 @@ class CgOperateTest : public CgGameTest {
     // Each script starts a fresh script system on the CG tree the earlier ones left.
     ResetScriptRuntime();
     kxw::GameSpec game = CgGame();
-    game.error_texts = {{101000, "%s|%s|%d|%d|%d"}, {101281, "%s|%s"}, {101282, "%s|%s"}, {101283, "%s|%s"},
-                        {101284, "%s|%s"},          {101291, "%s|%s"}, {101296, "%s|%s"}, {101297, "%s|%s"},
-                        {101298, "%s|%s"}};
+    game.error_texts = {{101000, "%s|%s|%d|%d|%d"}, {101281, "%s|%s"}, {101282, "%s|%s"},
+                        {101283, "%s|%s"},          {101284, "%s|%s"}, {101291, "%s|%s"},
+                        {101296, "%s|%s"},          {101297, "%s|%s"}, {101298, "%s|%s"}};
     return RunScript(std::move(game), "op.kxs", [&](kxw::ScriptWriter& s) {
       for (const std::vector<ArgSpec>& c : commands) s.Cmd(cmd::kCgOperate, c);
     });
@@ -88,9 +88,11 @@ TEST_F(CgOperateTest, ChecksAndTheirErrors) {
       {"parameter above its range", {Path("a"), Kw(kw::kOpSaturation), Param(257)}, "101000: cgop|param|257|0|256"},
       {"crop sides", {Path("a"), Kw(kw::kOpCrop), Param(16)}, "101000: cgop|param|16|0|15"},
       {"colour balance", {Path("a"), Kw(kw::kOpColorBalance), Param(-1)}, "101000: cgop|param|-1|0|16777215"},
-      {"scaling size", {Path("a"), Kw(kw::kOpScaleNearest), Kw(kw::kOpWidth, 0), Kw(kw::kOpHeight, 5)},
+      {"scaling size",
+       {Path("a"), Kw(kw::kOpScaleNearest), Kw(kw::kOpWidth, 0), Kw(kw::kOpHeight, 5)},
        "101000: cgop|w|0|1|8192"},
-      {"hundredths size", {Path("a"), Kw(kw::kOpScale20, 1), Kw(kw::kOpWidth, 5), Kw(kw::kOpHeight100, 819300)},
+      {"hundredths size",
+       {Path("a"), Kw(kw::kOpScale20, 1), Kw(kw::kOpWidth, 5), Kw(kw::kOpHeight100, 819300)},
        "101000: cgop|h|8193|1|8192"},
       {"rotation with a rectangle", {Path("a"), Kw(kw::kOpRotate, 1), Kw(kw::kOpLeft, 0)}, "101282: cgop|rotate"},
       {"mosaic with a rectangle", {Path("a"), Kw(kw::kOpMosaic), Kw(kw::kOpBottom, 1)}, "101283: cgop|mosaic"},
