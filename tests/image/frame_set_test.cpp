@@ -217,19 +217,20 @@ TEST_F(FrameSetTest, CommandsLoadShowAndReport) {
   AddFile("anim\\walk.kxf", kxw::BuildFrameSet(f));
   AddTestCg("W0/m", 1, 1, 1, 0);
   constexpr uint16_t kCount = 1000, kA = 1001, kB = 1002, kC = 1003, kAfter = 1004, kAAfter = 1005;
-  EXPECT_EQ(Run({IntVar(kCount), IntVar(kA), IntVar(kB), IntVar(kC), IntVar(kAfter), IntVar(kAAfter)},
-                [&](kxw::ScriptWriter& s) {
-                  s.Cmd(cmd::kFrameSetShow, {StrArg(kw::kFramePath, "m"), StrArg(kw::kFrameFile, "ANIM/Walk.kxf"),
-                                             IntArg(kw::kFrameNumber, 1)});
-                  s.Cmd(cmd::kFrameSetInfo, {kxw::Arg(kw::kFrameInfoResult, Ref(kCount)), IntArg(kw::kFrameInfoCount, 1)});
-                  s.Cmd(cmd::kFrameSetInfo, {kxw::Arg(kw::kFrameInfoResult, Ref(kA)), IntArg(kw::kFrameInfoA, 1)});
-                  s.Cmd(cmd::kFrameSetInfo, {kxw::Arg(kw::kFrameInfoResult, Ref(kB)), IntArg(kw::kFrameInfoB, 1)});
-                  s.Cmd(cmd::kFrameSetInfo, {kxw::Arg(kw::kFrameInfoResult, Ref(kC)), IntArg(kw::kFrameInfoC, 1)});
-                  s.Cmd(cmd::kFrameSetFree);
-                  s.Cmd(cmd::kFrameSetInfo, {kxw::Arg(kw::kFrameInfoResult, Ref(kAfter)), IntArg(kw::kFrameInfoCount, 1)});
-                  s.Cmd(cmd::kFrameSetInfo, {kxw::Arg(kw::kFrameInfoResult, Ref(kAAfter)), IntArg(kw::kFrameInfoA, 1)});
-                }),
-            0);
+  EXPECT_EQ(
+      Run({IntVar(kCount), IntVar(kA), IntVar(kB), IntVar(kC), IntVar(kAfter), IntVar(kAAfter)},
+          [&](kxw::ScriptWriter& s) {
+            s.Cmd(cmd::kFrameSetShow,
+                  {StrArg(kw::kFramePath, "m"), StrArg(kw::kFrameFile, "ANIM/Walk.kxf"), IntArg(kw::kFrameNumber, 1)});
+            s.Cmd(cmd::kFrameSetInfo, {kxw::Arg(kw::kFrameInfoResult, Ref(kCount)), IntArg(kw::kFrameInfoCount, 1)});
+            s.Cmd(cmd::kFrameSetInfo, {kxw::Arg(kw::kFrameInfoResult, Ref(kA)), IntArg(kw::kFrameInfoA, 1)});
+            s.Cmd(cmd::kFrameSetInfo, {kxw::Arg(kw::kFrameInfoResult, Ref(kB)), IntArg(kw::kFrameInfoB, 1)});
+            s.Cmd(cmd::kFrameSetInfo, {kxw::Arg(kw::kFrameInfoResult, Ref(kC)), IntArg(kw::kFrameInfoC, 1)});
+            s.Cmd(cmd::kFrameSetFree);
+            s.Cmd(cmd::kFrameSetInfo, {kxw::Arg(kw::kFrameInfoResult, Ref(kAfter)), IntArg(kw::kFrameInfoCount, 1)});
+            s.Cmd(cmd::kFrameSetInfo, {kxw::Arg(kw::kFrameInfoResult, Ref(kAAfter)), IntArg(kw::kFrameInfoA, 1)});
+          }),
+      0);
   EXPECT_EQ(Int(kCount), 3);
   EXPECT_EQ(Int(kA), 11);
   EXPECT_EQ(Int(kB), 22);
