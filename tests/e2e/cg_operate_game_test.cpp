@@ -165,8 +165,8 @@ TEST_F(CgOperateGameTest, APackedFrameSetFrameIsShownAndSaved) {
   for (int32_t y = 0; y < 10; ++y) {
     for (int32_t x = 0; x < 12; ++x) {
       const size_t k = size_t(y) * 12 + x;
-      const uint32_t want = uint32_t(grey[k]) << 24 | uint32_t(rgb[3 * k]) << 16 | uint32_t(rgb[3 * k + 1]) << 8 |
-                            rgb[3 * k + 2];
+      const uint32_t want =
+          uint32_t(grey[k]) << 24 | uint32_t(rgb[3 * k]) << 16 | uint32_t(rgb[3 * k + 1]) << 8 | rgb[3 * k + 2];
       ASSERT_EQ(CgPixel(back, x, y), want) << x << "," << y;
     }
   }
