@@ -32,8 +32,7 @@ constexpr int32_t kBigW = 1280, kBigH = 720, kSmallW = 640, kSmallH = 360;
 
 struct Pictures {
   std::vector<uint32_t> big, small, out;
-  Pictures()
-      : big(size_t{kBigW} * (kBigH + 1) + 1), small(size_t{kSmallW} * (kSmallH + 1) + 1), out(big.size()) {
+  Pictures() : big(size_t{kBigW} * (kBigH + 1) + 1), small(size_t{kSmallW} * (kSmallH + 1) + 1), out(big.size()) {
     std::mt19937 rng(5);
     for (int32_t y = 0; y < kBigH; ++y)
       for (int32_t x = 0; x < kBigW; ++x)
@@ -58,9 +57,7 @@ void EngineScale(int32_t method, Direction d) {
   uint8_t* dst = Bytes(pics.out);
   switch (method) {
     case 10: ScaleNearestMT(dst, src, 0, 0, sw - 1, sh - 1, sw, sh, dw, dh); break;
-    case 21:
-      ScaleBilinearSimdMT(dst, src, 0, 0, (sw - 1) * 100, (sh - 1) * 100, sw, sh, dw * 100, dh * 100);
-      break;
+    case 21: ScaleBilinearSimdMT(dst, src, 0, 0, (sw - 1) * 100, (sh - 1) * 100, sw, sh, dw * 100, dh * 100); break;
     case 31: ScaleBicubic(dst, src, 0, 0, sw - 1, sh - 1, sw, sh, dw, dh); break;
     case 43: ScaleReduceAverage4(dst, src, 0, 0, sw - 1, sh - 1, sw, sh, dw, dh); break;
     case 44: BoxReduceMT(dst, src, 0, 0, sw, dw, dh, sh); break;
@@ -85,8 +82,8 @@ void BM_Pixman(benchmark::State& state) {
   const bool down = state.range(1) == kDown;
   const int32_t sw = down ? kBigW : kSmallW, sh = down ? kBigH : kSmallH;
   const int32_t dw = down ? kSmallW : kBigW, dh = down ? kSmallH : kBigH;
-  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, down ? pics.big.data() : pics.small.data(),
-                                                 sw * 4);
+  pixman_image_t* src =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, down ? pics.big.data() : pics.small.data(), sw * 4);
   pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, dw, dh, pics.out.data(), dw * 4);
   pixman_transform_t t;
   const double sx = double(sw) / dw, sy = double(sh) / dh;
@@ -97,12 +94,13 @@ void BM_Pixman(benchmark::State& state) {
   if (kind <= kBilinear) {
     pixman_image_set_filter(src, kind == kNearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, nullptr, 0);
   } else {
-    const pixman_kernel_t k = kind == kCubic ? PIXMAN_KERNEL_CUBIC : kind == kLanczos ? PIXMAN_KERNEL_LANCZOS2
-                                                                                       : PIXMAN_KERNEL_BOX;
+    const pixman_kernel_t k = kind == kCubic     ? PIXMAN_KERNEL_CUBIC
+                              : kind == kLanczos ? PIXMAN_KERNEL_LANCZOS2
+                                                 : PIXMAN_KERNEL_BOX;
     int n = 0;
-    pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-        &n, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy), PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, k, k,
-        1, 1);
+    pixman_fixed_t* params =
+        pixman_filter_create_separable_convolution(&n, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy),
+                                                   PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, k, k, 1, 1);
     pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
     std::free(params);
   }
@@ -238,9 +236,9 @@ int main(int argc, char** argv) {
   struct Pair {
     const char* what;
     int method, pixman;
-  } pairs[] = {{"nearest (10) / pixman nearest", 10, kNearest},   {"bilinear (21) / pixman bilinear", 21, kBilinear},
-               {"bicubic (31) / pixman cubic", 31, kCubic},       {"Lanczos-2 (51) / pixman lanczos2", 51, kLanczos},
-               {"four-sample (43) / pixman box", 43, kBox},       {"box reduction (44) / pixman box", 44, kBox}};
+  } pairs[] = {{"nearest (10) / pixman nearest", 10, kNearest}, {"bilinear (21) / pixman bilinear", 21, kBilinear},
+               {"bicubic (31) / pixman cubic", 31, kCubic},     {"Lanczos-2 (51) / pixman lanczos2", 51, kLanczos},
+               {"four-sample (43) / pixman box", 43, kBox},     {"box reduction (44) / pixman box", 44, kBox}};
   for (const Pair& p : pairs) {
     for (int d = 0; d < 2; ++d) {
       if (d == kUp && (p.method == 43 || p.method == 44)) continue;  // reduction only

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "graphics/cpu_scalers.h"
+#include "graphics/pixel_workers.h"
 #include "image/cg_scalers.h"
 
 namespace {
@@ -53,56 +54,77 @@ void InsideSpan(const int32_t* map, int32_t n, int64_t base, int64_t size, int32
   *end = e;
 }
 
+// A tap's weight from its row and column factors. Both kernels' sums over a whole tap square fit
+// in 32 bits (|weight| <= 65536, 25 taps of 255).
 struct Bicubic {
   static constexpr int kLo = -1, kHi = 2;
   const int32_t* table = CubicTable();
-  int64_t Weight(int32_t dy, int32_t dx) const { return (int64_t{table[dy]} * table[dx]) / 256; }
+  static int32_t Combine(int32_t fy, int32_t fx) { return (fy * fx) / 256; }
 };
 struct Lanczos {
   static constexpr int kLo = -2, kHi = 2;
   const int32_t* table = LanczosTable();
-  int64_t Weight(int32_t dy, int32_t dx) const { return int64_t{table[dy]} * table[dx]; }
+  static int32_t Combine(int32_t fy, int32_t fx) { return fy * fx; }
 };
 
-template <class Kernel>
-void ScaleFiltered(uint8_t* dst, const uint8_t* src, int32_t x, int32_t y, int32_t r, int32_t b, int32_t sw, int32_t sh,
-                   int32_t w, int32_t h) {
-  if (!dst || !src || w < 1 || h < 1 || r < x || b < y) return;
-  const Kernel kernel;
-  std::lock_guard<std::mutex> lock(ScaleMapsLock);
-  FillMap(&ScaleMaps.columns, w, int64_t{r} - x + 1);
-  FillMap(&ScaleMaps.rows, h, int64_t{b} - y + 1);
-  const int32_t* cols = ScaleMaps.columns.data();
-  const int32_t* rows = ScaleMaps.rows.data();
+// Truncating n / d for a positive divisor, through one reciprocal per pixel: the quotient is
+// corrected by at most one either way, so it equals the integer division.
+inline int32_t Quotient(int32_t n, int32_t d, double inverse) {
+  int32_t q = static_cast<int32_t>(n * inverse);
+  if (n >= 0) {
+    if (static_cast<int64_t>(q) * d > n) --q;
+    if (static_cast<int64_t>(q + 1) * d <= n) ++q;
+  } else {
+    if (static_cast<int64_t>(q) * d < n) ++q;
+    if (static_cast<int64_t>(q - 1) * d >= n) --q;
+  }
+  return q;
+}
+
+struct FilteredJob {
+  uint8_t* dst;
+  const uint8_t* src;
+  int32_t x, y, sw, sh, w, h;
+  const int32_t* cols;
+  const int32_t* rows;
   int32_t col_first, col_end, row_first, row_end;
-  InsideSpan(cols, w, x, sw, &col_first, &col_end);
-  InsideSpan(rows, h, y, sh, &row_first, &row_end);
+};
+
+constexpr int32_t kRowsPerBand = 8;
+
+template <class Kernel>
+void FilterRow(const FilteredJob& jb, int32_t j) {
+  const Kernel kernel;
+  const int32_t w = jb.w, sw = jb.sw, sh = jb.sh;
+  uint8_t* drow = jb.dst + static_cast<int64_t>(j) * w * 4;
+  if (j < jb.row_first || j >= jb.row_end) {
+    std::memset(drow, 0, static_cast<size_t>(w) * 4);
+    return;
+  }
+  std::memset(drow, 0, static_cast<size_t>(jb.col_first) * 4);
+  std::memset(drow + static_cast<int64_t>(jb.col_end) * 4, 0, static_cast<size_t>(w - jb.col_end) * 4);
+  const int64_t py = jb.y + (jb.rows[j] >> 8);
+  const int32_t fy = jb.rows[j] & 0xFF;
   const int64_t pixel_count = int64_t{sw} * sh;
-  for (int32_t j = 0; j < h; ++j) {
-    uint8_t* drow = dst + static_cast<int64_t>(j) * w * 4;
-    if (j < row_first || j >= row_end) {
-      std::memset(drow, 0, static_cast<size_t>(w) * 4);
-      continue;
-    }
-    std::memset(drow, 0, static_cast<size_t>(col_first) * 4);
-    std::memset(drow + static_cast<int64_t>(col_end) * 4, 0, static_cast<size_t>(w - col_end) * 4);
-    const int64_t py = y + (rows[j] >> 8);
-    const int32_t fy = rows[j] & 0xFF;
-    for (int32_t i = col_first; i < col_end; ++i) {
-      const int64_t px = x + (cols[i] >> 8);
-      const int32_t fx = cols[i] & 0xFF;
-      int64_t sum[4] = {0, 0, 0, 0};
-      int64_t weights = 0;
-      for (int dy = Kernel::kLo; dy <= Kernel::kHi; ++dy) {
-        const int32_t ry = std::abs(dy * 256 - fy);
-        // Taps left or right of a row read the neighbouring row at that position; only taps
-        // outside the buffer are skipped.
-        const int64_t row_index = (py + dy) * sw + px;
-        for (int dx = Kernel::kLo; dx <= Kernel::kHi; ++dx) {
-          const int64_t index = row_index + dx;
-          if (index < 0 || index >= pixel_count) continue;
-          const int64_t wgt = kernel.Weight(ry, std::abs(dx * 256 - fx));
-          const uint8_t* p = src + index * 4;
+  // Interior pixels, whose taps all lie inside the source, take every tap without checks.
+  constexpr int kTaps = Kernel::kHi - Kernel::kLo + 1;
+  const bool rows_inside = py + Kernel::kLo >= 0 && py + Kernel::kHi < sh;
+  int32_t wy[kTaps];
+  for (int k = 0; k < kTaps; ++k) wy[k] = kernel.table[std::abs((Kernel::kLo + k) * 256 - fy)];
+  for (int32_t i = jb.col_first; i < jb.col_end; ++i) {
+    const int64_t px = jb.x + (jb.cols[i] >> 8);
+    const int32_t fx = jb.cols[i] & 0xFF;
+    uint8_t* d = drow + static_cast<int64_t>(i) * 4;
+    if (rows_inside && px + Kernel::kLo >= 0 && px + Kernel::kHi < sw) {
+      int32_t wx[kTaps];
+      for (int k = 0; k < kTaps; ++k) wx[k] = kernel.table[std::abs((Kernel::kLo + k) * 256 - fx)];
+      int32_t sum[4] = {0, 0, 0, 0};
+      int32_t weights = 0;
+      const uint8_t* row = jb.src + ((py + Kernel::kLo) * sw + px + Kernel::kLo) * 4;
+      for (int ky = 0; ky < kTaps; ++ky, row += static_cast<int64_t>(sw) * 4) {
+        const uint8_t* p = row;
+        for (int kx = 0; kx < kTaps; ++kx, p += 4) {
+          const int32_t wgt = Kernel::Combine(wy[ky], wx[kx]);
           sum[0] += p[0] * wgt;
           sum[1] += p[1] * wgt;
           sum[2] += p[2] * wgt;
@@ -110,11 +132,62 @@ void ScaleFiltered(uint8_t* dst, const uint8_t* src, int32_t x, int32_t y, int32
           weights += wgt;
         }
       }
-      if (weights == 0) weights = 1;
-      uint8_t* d = drow + static_cast<int64_t>(i) * 4;
-      for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>(std::clamp<int64_t>(sum[c] / weights, 0, 255));
+      if (weights <= 0) {
+        // Not met by either kernel's tables; kept exact all the same.
+        if (weights == 0) weights = 1;
+        for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>(std::clamp(sum[c] / weights, 0, 255));
+        continue;
+      }
+      const double inverse = 1.0 / weights;
+      for (int c = 0; c < 4; ++c) {
+        d[c] = static_cast<uint8_t>(std::clamp(Quotient(sum[c], weights, inverse), 0, 255));
+      }
+      continue;
     }
+    int64_t sum[4] = {0, 0, 0, 0};
+    int64_t weights = 0;
+    for (int dy = Kernel::kLo; dy <= Kernel::kHi; ++dy) {
+      const int32_t ry = std::abs(dy * 256 - fy);
+      // Taps left or right of a row read the neighbouring row at that position; only taps
+      // outside the buffer are skipped.
+      const int64_t row_index = (py + dy) * sw + px;
+      for (int dx = Kernel::kLo; dx <= Kernel::kHi; ++dx) {
+        const int64_t index = row_index + dx;
+        if (index < 0 || index >= pixel_count) continue;
+        const int64_t wgt = Kernel::Combine(kernel.table[ry], kernel.table[std::abs(dx * 256 - fx)]);
+        const uint8_t* p = jb.src + index * 4;
+        sum[0] += p[0] * wgt;
+        sum[1] += p[1] * wgt;
+        sum[2] += p[2] * wgt;
+        sum[3] += p[3] * wgt;
+        weights += wgt;
+      }
+    }
+    if (weights == 0) weights = 1;
+    for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>(std::clamp<int64_t>(sum[c] / weights, 0, 255));
   }
+}
+
+template <class Kernel>
+void FilterBand(void* context, int32_t band) {
+  const FilteredJob& jb = *static_cast<const FilteredJob*>(context);
+  const int32_t end = std::min(jb.h, (band + 1) * kRowsPerBand);
+  for (int32_t j = band * kRowsPerBand; j < end; ++j) FilterRow<Kernel>(jb, j);
+}
+
+template <class Kernel>
+void ScaleFiltered(uint8_t* dst, const uint8_t* src, int32_t x, int32_t y, int32_t r, int32_t b, int32_t sw, int32_t sh,
+                   int32_t w, int32_t h) {
+  if (!dst || !src || w < 1 || h < 1 || r < x || b < y) return;
+  // The maps are written here and only read by the bands, which run while the lock is held.
+  std::lock_guard<std::mutex> lock(ScaleMapsLock);
+  FillMap(&ScaleMaps.columns, w, int64_t{r} - x + 1);
+  FillMap(&ScaleMaps.rows, h, int64_t{b} - y + 1);
+  FilteredJob jb{dst, src, x, y, sw, sh, w, h, ScaleMaps.columns.data(), ScaleMaps.rows.data(), 0, 0, 0, 0};
+  InsideSpan(jb.cols, w, x, sw, &jb.col_first, &jb.col_end);
+  InsideSpan(jb.rows, h, y, sh, &jb.row_first, &jb.row_end);
+  constexpr int64_t kTapCount = (Kernel::kHi - Kernel::kLo + 1) * (Kernel::kHi - Kernel::kLo + 1);
+  RunPixelBands(FilterBand<Kernel>, &jb, (h + kRowsPerBand - 1) / kRowsPerBand, int64_t{w} * h * kTapCount);
 }
 
 }  // namespace

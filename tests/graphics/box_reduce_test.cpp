@@ -38,8 +38,8 @@ TEST(BoxReduceTest, BlocksInsideAreAveragedAndOthersCleared) {
   }
   // A factor below 1 and an empty destination write nothing.
   std::vector<uint32_t> untouched(16, 0x12345678);
-  BoxReduceMT(reinterpret_cast<uint8_t*>(untouched.data()), reinterpret_cast<const uint8_t*>(src.data()), 0, 0, sw,
-              16, 1, sh);
+  BoxReduceMT(reinterpret_cast<uint8_t*>(untouched.data()), reinterpret_cast<const uint8_t*>(src.data()), 0, 0, sw, 16,
+              1, sh);
   BoxReduceMT(reinterpret_cast<uint8_t*>(untouched.data()), reinterpret_cast<const uint8_t*>(src.data()), 0, 0, sw, 0,
               1, sh);
   EXPECT_EQ(untouched, std::vector<uint32_t>(16, 0x12345678));

@@ -274,7 +274,7 @@ TEST_F(CgScaleTest, ReductionsFollowTheirSampleFormulas) {
   }
 }
 
-TEST_F(CgScaleTest, BoxReductionOverTheWorkersMatchesTheCallingThread) {
+TEST_F(CgScaleTest, ScalersOverTheWorkersMatchTheirReferences) {
   SmallPixelJobLimit = 0;
   ASSERT_EQ(StartPixelWorkers(2), 0);
   Source("W0/s", 64, 40);
@@ -283,6 +283,11 @@ TEST_F(CgScaleTest, BoxReductionOverTheWorkersMatchesTheCallingThread) {
     SCOPED_TRACE(w);
     EXPECT_EQ(ScaleInto(44, 0, 0, 63, 39, w, 40 / (64 / w)),
               ReduceReference(44, src, 64, 40, 0, 0, 63, 39, w, 40 / (64 / w), false));
+  }
+  // The filtered scalers hand their rows to the workers too.
+  for (const bool lanczos : {false, true}) {
+    EXPECT_EQ(ScaleInto(lanczos ? kScaleLanczos2 : kScaleBicubic, -2, 1, 60, 41, 90, 53),
+              FilteredReference(src, 64, 40, -2, 1, 60, 41, 90, 53, lanczos));
   }
   StopPixelWorkers();
   SmallPixelJobLimit = 16384;
