@@ -135,8 +135,10 @@ void RunAlphaDecode(CgRecord* record, const uint8_t* data, uint32_t size) {
   jpeg_finish_decompress(cinfo);
 }
 
-bool PartInside(uint64_t offset, uint64_t colour, uint64_t alpha, uint64_t size) {
-  return offset + colour + alpha <= size;
+// A frame's parts lie behind the tables (descrambling in place must never change a table entry)
+// and inside the file.
+bool PartInside(uint64_t offset, uint64_t colour, uint64_t alpha, uint64_t tables_end, uint64_t size) {
+  return offset >= tables_end && offset + colour + alpha <= size;
 }
 
 void Descramble(uint8_t* part, uint32_t size) {
@@ -158,9 +160,11 @@ int InstallFrameSetImage(uint8_t* file, uint32_t size, const char* name) {
   bool sound = size >= kFrameSetHeaderSize;
   const int32_t count = sound ? static_cast<int32_t>(ReadU32(file + 8)) : 0;
   sound = sound && count >= 0 && kFrameSetHeaderSize + 12 * uint64_t(count) <= size;
+  const uint64_t tables_end = kFrameSetHeaderSize + 12 * uint64_t(count);
   for (int32_t k = 0; sound && k < count; ++k) {
     const uint8_t* t = file + kFrameSetHeaderSize + 4 * uint64_t(k);
-    sound = PartInside(ReadU32(t), ReadU32(t + 4 * uint64_t(count)), ReadU32(t + 8 * uint64_t(count)), size);
+    sound =
+        PartInside(ReadU32(t), ReadU32(t + 4 * uint64_t(count)), ReadU32(t + 8 * uint64_t(count)), tables_end, size);
   }
   if (!sound) {
     std::free(file);

@@ -23,8 +23,9 @@ extern FrameSetStateRecord FrameSetState;
 constexpr uint32_t kFrameSetHeaderSize = 32;
 
 // Frees any loaded set, reads `name` through the named-file reader and checks its tables: every
-// part must lie inside the file. A file that cannot be read or is malformed raises 104010 naming
-// it and leaves nothing loaded (-1); else the parts are descrambled in place and 0 returned.
+// part must lie inside the file, behind the tables. A file that cannot be read or is malformed
+// raises 104010 naming it and leaves nothing loaded (-1); else the parts are descrambled in place
+// and 0 returned.
 int LoadFrameSet(const char* name);
 // As LoadFrameSet on a file image the caller hands over (malloc'ed; owned by the set afterwards,
 // freed on failure).

@@ -188,6 +188,10 @@ TEST_F(FrameSetTest, MalformedFilesAreRefusedAndLeaveNothingLoaded) {
   std::vector<uint8_t> wrap = good;
   kxw::PutFrameSetU32(&wrap, 32 + 4, 0xFFFFFFF0u);
   cases.push_back({"offset plus size wrapping 32 bits", wrap});
+  std::vector<uint8_t> inside_tables = good;
+  kxw::PutFrameSetU32(&inside_tables, 32, 32 + 4);
+  kxw::PutFrameSetU32(&inside_tables, 32 + 4 * 3, 8);
+  cases.push_back({"a part over the tables", inside_tables});
   std::vector<uint8_t> alpha = good;
   kxw::PutFrameSetU32(&alpha, 32 + 8 * 3 + 8, 100);
   cases.push_back({"alpha part past the end", alpha});
