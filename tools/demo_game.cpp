@@ -3,6 +3,7 @@
 #include "demo_pictures.h"
 #include "demo_text.h"
 #include "support/writer/command_schema_cg.h"
+#include "support/writer/command_schema_cg_operate.h"
 #include "support/writer/command_schema_runtime.h"
 #include "support/writer/pack_writer.h"
 
@@ -53,6 +54,17 @@ void SetWhen(kxw::ScriptWriter& s, const Bytecode& condition, uint16_t var, int6
 
 kxw::ArgSpec Path(const char* p) { return kxw::StrArg(kw::kCgPath, p); }
 
+// A small copy of the light, scaled down with the bicubic scaler, turned a quarter and toned sepia,
+// sits in the top left corner.
+void WriteTransformedSprite(kxw::ScriptWriter& s) {
+  auto op = [&](std::vector<kxw::ArgSpec> args) { s.Cmd(cmd::kCgOperate, std::move(args)); };
+  op({kxw::StrArg(kw::kOpPath, "light"), kxw::StrArg(kw::kOpOutput, "badge"), kxw::IntArg(kw::kOpScale30, 1),
+      kxw::IntArg(kw::kOpWidth, kBallSize / 2), kxw::IntArg(kw::kOpHeight, kBallSize / 2)});
+  op({kxw::StrArg(kw::kOpPath, "badge"), kxw::IntArg(kw::kOpRotate, 1), kxw::Arg(kw::kOpParam, N(90))});
+  op({kxw::StrArg(kw::kOpPath, "badge"), kxw::IntArg(kw::kOpSepia, 1)});
+  s.Cmd(cmd::kCgSet, {Path("badge"), kxw::IntArg(kw::kCgOrder, 4), kxw::IntArg(kw::kCgX, 8), kxw::IntArg(kw::kCgY, 8)});
+}
+
 void WriteScript(kxw::ScriptWriter& s) {
   s.Label("SYSTEM_START");
   s.Cmd(cmd::kCgSet, {Path("bg"), kxw::StrArg(kw::kCgFile, "demo_bg"), kxw::IntArg(kw::kCgOrder, 1)});
@@ -61,6 +73,7 @@ void WriteScript(kxw::ScriptWriter& s) {
   s.Cmd(cmd::kCgSet, {Path("panel"), kxw::StrArg(kw::kCgFile, "demo_panel"), kxw::IntArg(kw::kCgOrder, 3),
                       kxw::IntArg(kw::kCgY, kPanelY), kxw::IntArg(kw::kCgOpacity, kPanelOpacity)});
   StartMessageWindow(s);
+  WriteTransformedSprite(s);
   // A number as the first argument: the demo ends after that many seconds (at 60 frames each).
   s.If(V(kArgCountVar).Int(1).Ge());
   Set(s, kLimitVar, Bytecode().Elem(kArgTextVar, {N(1)}).ToNumber().Int(60).Mul());

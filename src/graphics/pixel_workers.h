@@ -21,6 +21,7 @@ struct PixelWorkerJob {
   int32_t source_top;     // bilinear scaling: in hundredths of a pixel
   int32_t source_bottom;  // bilinear scaling: in hundredths of a pixel
   int32_t source_row_width;
+  int32_t source_height;  // box reduction: rows of the source, for the blocks that would leave it
   int32_t dest_row_width;
   int32_t dest_height_hundredths;  // bilinear scaling
   uint8_t* dest_pixels;

@@ -30,25 +30,6 @@ bool TooLarge(JDIMENSION width, JDIMENSION height) {
   return width > static_cast<JDIMENSION>(kCgMaxSide) || height > static_cast<JDIMENSION>(kCgMaxSide);
 }
 
-// One row of C, M, Y, K samples into B, G, R, 255 in place. Files with the Adobe marker store the
-// inks inverted (255 is no ink), as Adobe's applications write them; others store them plainly.
-void CmykRowToBgra(uint8_t* row, JDIMENSION width, bool inverted) {
-  for (JDIMENSION x = 0; x < width; ++x, row += 4) {
-    uint32_t c = row[0], m = row[1], y = row[2], k = row[3];
-    if (!inverted) {
-      c = 255 - c;
-      m = 255 - m;
-      y = 255 - y;
-      k = 255 - k;
-    }
-    // Now 255 means no ink: each colour is what its ink and the black leave of the light.
-    row[0] = static_cast<uint8_t>((y * k + 127) / 255);
-    row[1] = static_cast<uint8_t>((m * k + 127) / 255);
-    row[2] = static_cast<uint8_t>((c * k + 127) / 255);
-    row[3] = 255;
-  }
-}
-
 // All libjpeg calls of a decode. An error exit jumps back here; nothing in this frame has a
 // destructor, and nothing set after the mark is read once it has been jumped to.
 JpegOutcome RunJpegDecode(j_decompress_ptr cinfo, JpegErrorManager* err, jpeg_progress_mgr* progress,
@@ -86,13 +67,30 @@ JpegOutcome RunJpegDecode(j_decompress_ptr cinfo, JpegErrorManager* err, jpeg_pr
   while (cinfo->output_scanline < height) {
     JSAMPROW row = pixels + stride * cinfo->output_scanline;
     if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return kJpegLibraryError;
-    if (cinfo->out_color_space == JCS_CMYK) CmykRowToBgra(row, width, cinfo->saw_Adobe_marker != 0);
+    if (cinfo->out_color_space == JCS_CMYK) JpegCmykRowToBgra(row, width, cinfo->saw_Adobe_marker != 0);
   }
   jpeg_finish_decompress(cinfo);
   return kJpegDone;
 }
 
 }  // namespace
+
+void JpegCmykRowToBgra(uint8_t* row, uint32_t width, bool inverted) {
+  for (uint32_t x = 0; x < width; ++x, row += 4) {
+    uint32_t c = row[0], m = row[1], y = row[2], k = row[3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    // Now 255 means no ink: each colour is what its ink and the black leave of the light.
+    row[0] = static_cast<uint8_t>((y * k + 127) / 255);
+    row[1] = static_cast<uint8_t>((m * k + 127) / 255);
+    row[2] = static_cast<uint8_t>((c * k + 127) / 255);
+    row[3] = 255;
+  }
+}
 
 int DecodeJpeg(const uint8_t* data, size_t size, CgRecord* record, const char* name) {
   jpeg_decompress_struct cinfo{};

@@ -17,3 +17,7 @@ int DecodeJpeg(const uint8_t* data, size_t size, CgRecord* record, const char* n
 // Reads the located file through the named-file reader and decodes it: as DecodeJpeg, and -1 when
 // the file cannot be read.
 int LoadJpeg(FileSource* source, CgRecord* record, const char* name);
+
+// One row of C, M, Y, K samples into B, G, R, 255 in place. Files with the Adobe marker store the
+// inks inverted (255 is no ink), as Adobe's applications write them; others store them plainly.
+void JpegCmykRowToBgra(uint8_t* row, uint32_t width, bool inverted);

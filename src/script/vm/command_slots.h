@@ -6,6 +6,7 @@
 enum CommandSlot : uint8_t {
   kSlotArgsOnly0 = 0,
   kSlotCgSet = 1,
+  kSlotCgOperate = 2,
   kSlotCgDelete = 3,
   kSlotCgGetInfo = 4,
   kSlotNoEffect9 = 9,
@@ -61,4 +62,7 @@ enum CommandSlot : uint8_t {
   kSlotPrintValue = 86,
   kSlotWait = 87,
   kSlotTextAppend = 91,
+  kSlotFrameSetShow = 92,
+  kSlotFrameSetFree = 93,
+  kSlotFrameSetInfo = 94,
 };

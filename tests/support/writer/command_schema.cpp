@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "support/writer/command_schema_cg.h"
+#include "support/writer/command_schema_cg_operate.h"
 #include "support/writer/command_schema_runtime.h"
 #include "support/writer/command_schema_text.h"
 
@@ -98,6 +99,7 @@ std::vector<CommandSpec> DefaultCommandSchema() {
   AddRuntimeCommands(&s);
   AddCgCommands(&s);
   AddTextCommands(&s);
+  AddCgOperateCommands(&s);
   return s;
 }
 

@@ -1,0 +1,189 @@
+// The CG operate command through writer-made scripts: the order of the operation keywords, the
+// checks and their errors, outputs created on demand, clamping, and swapping.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/pixel_kernels.h"
+#include "image/cg_command_fixture.h"
+#include "support/writer/command_schema_cg_operate.h"
+
+namespace {
+
+namespace cmd = kxw::cmd;
+namespace kw = kxw::kw;
+using kxw::ArgSpec;
+
+class CgOperateTest : public CgGameTest {
+ protected:
+  void SetUp() override {
+    CgGameTest::SetUp();
+    InstallPixelKernels(1);
+  }
+
+  // One script of operate commands; the first error raised (its text through TakeErrorText).
+  int32_t Op(const std::vector<std::vector<ArgSpec>>& commands) {
+    // Each script starts a fresh script system on the CG tree the earlier ones left.
+    ResetScriptRuntime();
+    kxw::GameSpec game = CgGame();
+    game.error_texts = {{101000, "%s|%s|%d|%d|%d"}, {101281, "%s|%s"}, {101282, "%s|%s"},
+                        {101283, "%s|%s"},          {101284, "%s|%s"}, {101291, "%s|%s"},
+                        {101296, "%s|%s"},          {101297, "%s|%s"}, {101298, "%s|%s"}};
+    return RunScript(std::move(game), "op.kxs", [&](kxw::ScriptWriter& s) {
+      for (const std::vector<ArgSpec>& c : commands) s.Cmd(cmd::kCgOperate, c);
+    });
+  }
+
+  static ObjectTreeNode* Picture(const char* path, int32_t w, int32_t h, uint32_t pixel, int64_t order = 1) {
+    return AddTestCg(path, order, w, h, pixel);
+  }
+};
+
+ArgSpec Path(const std::string& p) { return StrArg(kw::kOpPath, p); }
+ArgSpec Out(const std::string& p) { return StrArg(kw::kOpOutput, p); }
+ArgSpec Param(int64_t v) { return kxw::Arg(kw::kOpParam, N(v)); }
+ArgSpec Kw(uint8_t keyword, int64_t v = 1) { return IntArg(keyword, v); }
+
+TEST_F(CgOperateTest, AMissingOperandDoesNothing) {
+  EXPECT_EQ(Op({{Path("none"), Kw(kw::kOpScaleNearest), Kw(kw::kOpWidth, 5), Kw(kw::kOpHeight, 5), Out("new")}}), 0);
+  EXPECT_EQ(Node("W0/new"), nullptr);
+}
+
+TEST_F(CgOperateTest, ScalingInPlaceAndIntoANewCg) {
+  Picture("W0/a", 32, 24, 0xFF102030);
+  Picture("W0/b", 32, 24, 0xFF102030);
+  EXPECT_EQ(Op({{Path("a"), Kw(kw::kOpScaleNearest), Kw(kw::kOpWidth, 640), Kw(kw::kOpHeight, 480)},
+                {Path("b"), Out("big"), Kw(kw::kOpScaleNearest), Kw(kw::kOpWidth, 64), Kw(kw::kOpHeight, 48)}}),
+            0);
+  EXPECT_EQ(Cg("W0/a")->width, 640);
+  EXPECT_EQ(Cg("W0/a")->height, 480);
+  EXPECT_EQ(Cg("W0/b")->width, 32);
+  ASSERT_NE(Cg("W0/big"), nullptr);
+  EXPECT_EQ(Node("W0/big")->order_key, 1);
+  EXPECT_EQ(Cg("W0/big")->width, 64);
+  EXPECT_EQ(CgPixel(Cg("W0/big"), 63, 47), 0xFF102030u);
+}
+
+TEST_F(CgOperateTest, TheFirstOperationKeywordWins) {
+  Picture("W0/a", 4, 4, 0xFF0A64C8);
+  // Scaling comes before saturation: the colour stays.
+  EXPECT_EQ(Op({{Path("a"), Kw(kw::kOpSaturation), Param(0), Kw(kw::kOpScaleNearest), Kw(kw::kOpWidth, 2),
+                 Kw(kw::kOpHeight, 2)}}),
+            0);
+  EXPECT_EQ(Cg("W0/a")->width, 2);
+  EXPECT_EQ(CgPixel(Cg("W0/a"), 1, 1), 0xFF0A64C8u);
+  // Keyword 19 with 1 is method 21: bilinear of a uniform picture is that picture.
+  EXPECT_EQ(Op({{Path("a"), Kw(kw::kOpScale20, 1), Kw(kw::kOpWidth, 6), Kw(kw::kOpHeight, 6)}}), 0);
+  EXPECT_EQ(Cg("W0/a")->width, 6);
+  EXPECT_EQ(CgPixel(Cg("W0/a"), 3, 3), 0xFF0A64C8u);
+}
+
+TEST_F(CgOperateTest, ChecksAndTheirErrors) {
+  struct Case {
+    const char* what;
+    std::vector<ArgSpec> args;
+    const char* text;
+  } cases[] = {
+      {"parameter above its range", {Path("a"), Kw(kw::kOpSaturation), Param(257)}, "101000: cgop|param|257|0|256"},
+      {"crop sides", {Path("a"), Kw(kw::kOpCrop), Param(16)}, "101000: cgop|param|16|0|15"},
+      {"colour balance", {Path("a"), Kw(kw::kOpColorBalance), Param(-1)}, "101000: cgop|param|-1|0|16777215"},
+      {"scaling size",
+       {Path("a"), Kw(kw::kOpScaleNearest), Kw(kw::kOpWidth, 0), Kw(kw::kOpHeight, 5)},
+       "101000: cgop|w|0|1|8192"},
+      {"hundredths size",
+       {Path("a"), Kw(kw::kOpScale20, 1), Kw(kw::kOpWidth, 5), Kw(kw::kOpHeight100, 819300)},
+       "101000: cgop|h|8193|1|8192"},
+      {"rotation with a rectangle", {Path("a"), Kw(kw::kOpRotate, 1), Kw(kw::kOpLeft, 0)}, "101282: cgop|rotate"},
+      {"mosaic with a rectangle", {Path("a"), Kw(kw::kOpMosaic), Kw(kw::kOpBottom, 1)}, "101283: cgop|mosaic"},
+      {"shuffle with a rectangle", {Path("a"), Kw(kw::kOpShuffle), Kw(kw::kOpTop, 1)}, "101284: cgop|shuffle"},
+      {"swap with a rectangle", {Path("a"), Out("b"), Kw(kw::kOpSwap), Kw(kw::kOpRight, 1)}, "101281: cgop|swap"},
+      {"swap without output", {Path("a"), Kw(kw::kOpSwapAll)}, "101297: cgop|swapall"},
+      {"copy without output", {Path("a"), Kw(kw::kOpCopyAll)}, "101296: cgop|copyall"},
+      {"third CG without an output", {Path("a"), StrArg(kw::kOpThird, "t"), Kw(kw::kOpCopy)}, "101296: cgop|copy"},
+      {"drawing without output", {Path("a"), Kw(kw::kOpDraw4)}, "101298: cgop|draw4"},
+      {"crossfade without a third CG", {Path("a"), Out("b"), Kw(kw::kOpCrossfade)}, "101298: cgop|fade"},
+      {"output naming a folder", {Path("a"), Out("f/"), Kw(kw::kOpCopy)}, "101291: cgop|W0/f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Picture("W0/a", 4, 4, 0xFF000000);
+    EXPECT_NE(Op({c.args}), 0);
+    EXPECT_EQ(TakeErrorText(), c.text);
+    // No output was made from an absent keyword 1.
+    EXPECT_EQ(Node("W0/"), nullptr);
+    EXPECT_EQ(Node("W0/t"), nullptr);
+    EXPECT_EQ(Cg("W0/a")->width, 4);
+  }
+}
+
+TEST_F(CgOperateTest, RectanglesAreClampedExceptForScalingDrawingAndCanvas) {
+  Picture("W0/a", 10, 8, 0xFF000000);
+  Picture("W0/c", 10, 8, 0xFF000000);
+  EXPECT_EQ(Op({{Path("a"), Kw(kw::kOpBrightness), Param(128), Kw(kw::kOpLeft, -5), Kw(kw::kOpTop, 3),
+                 Kw(kw::kOpRight, 500), Kw(kw::kOpBottom, 5)},
+                {Path("c"), Kw(kw::kOpCanvas)}}),
+            0);
+  EXPECT_EQ(Cg("W0/a")->width, 10);
+  EXPECT_EQ(Cg("W0/a")->height, 3);
+  // Canvas without keywords 8 and 9 grows by width - 1 and height - 1.
+  EXPECT_EQ(Cg("W0/c")->width, 19);
+  EXPECT_EQ(Cg("W0/c")->height, 15);
+  EXPECT_EQ(Cg("W0/c")->has_alpha, 1);
+}
+
+TEST_F(CgOperateTest, FillWithAnAlphaModeMarksTheOutput) {
+  Picture("W0/a", 3, 3, 0xFF112233);
+  EXPECT_EQ(Op({{Path("a"), Out("o"), Kw(kw::kOpFillAlpha, 2), Param(0x80)}}), 0);
+  EXPECT_EQ(CgPixel(Cg("W0/o"), 2, 2), 0x80112233u);
+  EXPECT_EQ(Cg("W0/o")->has_alpha, 1);
+  EXPECT_EQ(CgPixel(Cg("W0/a"), 2, 2), 0xFF112233u);
+}
+
+TEST_F(CgOperateTest, DrawingOntoTheOutputAtTheRectanglesCorner) {
+  Picture("W0/a", 2, 2, 0xFF0000FF);
+  Picture("W0/o", 5, 5, 0xFF000000, 2);
+  EXPECT_EQ(Op({{Path("a"), Out("o"), Kw(kw::kOpDraw), Kw(kw::kOpLeft, 3), Kw(kw::kOpTop, -1)}}), 0);
+  EXPECT_EQ(CgPixel(Cg("W0/o"), 3, 0), 0xFF0000FFu);
+  EXPECT_EQ(CgPixel(Cg("W0/o"), 3, 1), 0xFF000000u);
+  // Positions far beyond any CG draw nothing rather than wrap.
+  EXPECT_EQ(Op({{Path("a"), Out("o"), Kw(kw::kOpDraw), Kw(kw::kOpLeft, (int64_t{1} << 32) + 1)}}), 0);
+  EXPECT_EQ(CgPixel(Cg("W0/o"), 1, 0), 0xFF000000u);
+}
+
+TEST_F(CgOperateTest, SwappingExchangesNamesAndKeepsPlaces) {
+  ObjectTreeNode* a = Picture("W0/a", 2, 2, 0xFF0000AA, 5);
+  ObjectTreeNode* b = Picture("W0/bb", 3, 3, 0xFF0000BB, 9);
+  CgRecordOf(a)->x = 10;
+  CgRecordOf(b)->x = 20;
+  CgRecordOf(a)->opacity = 100;
+  EXPECT_EQ(Op({{Path("a"), Out("bb"), Kw(kw::kOpSwap)}}), 0);
+  // "a" now names the node that shows bb's image, at a's old place and order.
+  EXPECT_EQ(Node("W0/a"), b);
+  EXPECT_EQ(Node("W0/bb"), a);
+  EXPECT_EQ(Node("W0/a")->order_key, 5);
+  EXPECT_EQ(Cg("W0/a")->x, 10);
+  EXPECT_EQ(CgPixel(Cg("W0/a"), 0, 0), 0xFF0000BBu);
+  EXPECT_EQ(Cg("W0/a")->opacity, 256);
+  // Mode 2 carries the display attributes along too.
+  EXPECT_EQ(Op({{Path("a"), Out("bb"), Kw(kw::kOpSwapAll)}}), 0);
+  EXPECT_EQ(Node("W0/a"), a);
+  EXPECT_EQ(Cg("W0/a")->x, 10);
+  EXPECT_EQ(Cg("W0/a")->opacity, 256);
+  EXPECT_EQ(Cg("W0/bb")->opacity, 100);
+}
+
+TEST_F(CgOperateTest, SwappingAFolderWithAPlainCgKeepsEachKind) {
+  ASSERT_NE(CreateCgFolder("W0/f", 8, 8, 3), nullptr);
+  ObjectTreeNode* folder = Node("W0/f", 1);
+  ObjectTreeNode* plain = Picture("W0/plain", 2, 2, 0xFF000001, 4);
+  EXPECT_EQ(Op({{Path("f/"), Out("plain"), Kw(kw::kOpSwap)}}), 0);
+  EXPECT_EQ(Node("W0/plain", 1), folder);
+  EXPECT_EQ(Node("W0/f"), plain);
+  EXPECT_EQ(Node("W0/f", 1), nullptr);
+  EXPECT_EQ(Node("W0/plain"), nullptr);
+}
+
+}  // namespace
