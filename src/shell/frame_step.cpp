@@ -10,6 +10,7 @@
 #include "script/vm/script_thread.h"
 #include "script/vm/stop_flag.h"
 #include "shell/frame_pacing.h"
+#include "shell/full_screen.h"
 #include "shell/input_state.h"
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"
@@ -60,7 +61,7 @@ int8_t RunFrame() {
     return 0;
   }
   if (StopFlag.load() != 0) return 1;
-  if (FrameStyleCountdown > 0) --FrameStyleCountdown;
+  if (FrameStyleCountdown > 0 && --FrameStyleCountdown == 0) DropSizingBorderAfterSwitch();
   UpdateInputState();
   if (RunScriptPasses() != 0) return 1;
 

@@ -5,6 +5,7 @@
 #include "script/data/save_data.h"
 #include "script/vm/stop_flag.h"
 #include "shell/frame_thread.h"
+#include "shell/full_screen.h"
 #include "shell/gpu_start.h"
 #include "shell/sound_start.h"
 #include "shell/startup.h"
@@ -24,6 +25,7 @@ void Shutdown() {
   }
   if (GpuInUse) ReleaseD3DObjects();
   ReleaseDirectSound();
+  LeaveFullScreenAtShutdown();
   EndTimerPeriod();
   FreeSerialBuffers(-1);
   // The joystick service of the platform holds its devices open until it is stopped.

@@ -17,9 +17,11 @@
 #include "platform/gui_pump.h"
 #include "platform/notice.h"
 #include "platform/present.h"
+#include "platform/screen_saver_preview.h"
 #include "platform/qt/qt_game_window.h"
 #include "platform/termination_signal.h"
 #include "platform/window_host.h"
+#include "platform/x11/x11_display_modes.h"
 
 namespace {
 
@@ -111,7 +113,10 @@ bool GuiStart(const char* program) {
   SetWindowHostBackend(GuiWindowHostBackend());
   SetPresentBackend(GuiPresentBackend());
   SetDisplayBackend(GuiDisplayBackend());
+  // Display modes change on X11 only; elsewhere full screen keeps the current mode.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) SetDisplayModeBackend(X11DisplayModeBackend());
   SetDefaultAppBackend(GuiDefaultAppBackend());
+  SetScreenSaverPreviewBackend(GuiScreenSaverPreviewBackend());
   SetEventPumpBackend(&kQtPump);
   SetNoticeBackend(GuiNoticeBackend());
   if (TerminationSignalFd() >= 0) {
@@ -130,6 +135,8 @@ void GuiStop() {
   CloseGuiCallQueue();
   for (int32_t i = 0; i < kHostWindowCount; ++i) HostWindowDestroy(i);
   SetDefaultAppBackend(nullptr);
+  SetScreenSaverPreviewBackend(nullptr);
+  SetDisplayModeBackend(nullptr);  // puts the desktop's modes back
   SetDisplayBackend(nullptr);
   SetPresentBackend(nullptr);
   SetWindowHostBackend(nullptr);

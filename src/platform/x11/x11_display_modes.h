@@ -1,0 +1,12 @@
+// Display modes on an X server through RandR, on a connection of their own (the toolkit's stays
+// untouched). Each CRTC's mode from before the first change is kept and put back by restore, which
+// also runs at process exit.
+#pragma once
+#include <cstdint>
+
+struct DisplayModeBackend;
+
+// The backend for the display named by DISPLAY; null when it cannot be opened or has no RandR 1.2.
+const DisplayModeBackend* X11DisplayModeBackend();
+// Whether X window `id` exists on the display, and its size (false when there is no display).
+bool X11WindowSize(uint64_t id, int32_t* width, int32_t* height);
