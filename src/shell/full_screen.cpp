@@ -80,12 +80,25 @@ void SearchOutputSize(const WindowRecord* record, const DisplayRect& monitor, in
   }
 }
 
+// Runs `change` under the presentation lock; a failure of the screen buffer is reported after it.
+template <class F>
+void UnderPresentationLock(F change) {
+  DeferScreenBufferReports(true);
+  {
+    std::lock_guard<std::mutex> g(PresentationLock);
+    change();
+  }
+  DeferScreenBufferReports(false);
+  ReportScreenBufferFault();
+}
+
 // The draw and output sizes of a window at the logical size, and the screen buffer for them.
 void WindowedSizes(const WindowRecord* record) {
-  std::lock_guard<std::mutex> g(PresentationLock);
-  DisplayGeometry.output_width = DisplayGeometry.draw_width = record->logical_width;
-  DisplayGeometry.output_height = DisplayGeometry.draw_height = record->logical_height;
-  ReallocScreenBuffer(DisplayGeometry.draw_width, DisplayGeometry.draw_height);
+  UnderPresentationLock([&] {
+    DisplayGeometry.output_width = DisplayGeometry.draw_width = record->logical_width;
+    DisplayGeometry.output_height = DisplayGeometry.draw_height = record->logical_height;
+    ReallocScreenBuffer(DisplayGeometry.draw_width, DisplayGeometry.draw_height);
+  });
 }
 
 }  // namespace
@@ -134,12 +147,11 @@ int32_t SwitchToFullscreen(WindowRecord* record) {
 
   int32_t ow, oh;
   SearchOutputSize(record, monitor, &ow, &oh);
-  {
-    std::lock_guard<std::mutex> g(PresentationLock);
+  UnderPresentationLock([&] {
     DisplayGeometry.output_width = ow;
     DisplayGeometry.output_height = oh;
     AllocScreenBuffer(record->logical_width, record->logical_height, ow, oh);
-  }
+  });
   HostWindowSetSizeLimits(0, 0, 0, 0, 0);
   HostWindowSetStyle(0, SaverBit());
   if (ChangeToFullscreenMode(record, m) != 0) return -1;

@@ -34,13 +34,42 @@ const std::string& TooLargeText() {
 
 }  // namespace
 
+namespace {
+
+// A failure kept for later by a thread that holds the presentation lock.
+thread_local bool t_defer_reports = false;
+thread_local bool t_fault_pending = false;
+thread_local bool t_fault_too_large = false;
+thread_local int32_t t_fault_w = 0, t_fault_h = 0;
+
+void ReportFault(bool too_large, int32_t w, int32_t h) {
+  if (t_defer_reports) {
+    t_fault_pending = true;
+    t_fault_too_large = too_large;
+    t_fault_w = w;
+    t_fault_h = h;
+    return;
+  }
+  if (too_large) ErrorBox("", TooLargeText().c_str(), w, h);
+  RaiseError(100010, 1);
+}
+
+}  // namespace
+
+void DeferScreenBufferReports(bool on) { t_defer_reports = on; }
+
+void ReportScreenBufferFault() {
+  if (!t_fault_pending) return;
+  t_fault_pending = false;
+  ReportFault(t_fault_too_large, t_fault_w, t_fault_h);
+}
+
 void ReallocScreenBuffer(int32_t w, int32_t h) {
   std::free(ScreenBuffer.pixels);
   ScreenBuffer = {};
   // Heights are bounded like widths, so that the size below cannot grow past what a picture may be.
   if (w > kMaxScreenBufferWidth || h > kMaxScreenBufferWidth) {
-    ErrorBox("", TooLargeText().c_str(), w, h);
-    RaiseError(100010, 1);
+    ReportFault(true, w, h);
     return;
   }
   const size_t wz = static_cast<size_t>(w > 0 ? w : 0);
@@ -48,7 +77,7 @@ void ReallocScreenBuffer(int32_t w, int32_t h) {
   const size_t bytes = 4 * wz * hz + 4 * wz + 4;
   ScreenBuffer.pixels = static_cast<uint8_t*>(std::calloc(1, bytes));
   if (!ScreenBuffer.pixels) {
-    RaiseError(100010, 1);
+    ReportFault(false, w, h);
     return;
   }
   ScreenBuffer.size = bytes;

@@ -311,6 +311,15 @@ TEST_F(FullScreenTest, TheScreenBufferRefusesSidesAbove8192AndKeepsAnUnchangedDr
     EXPECT_EQ(ScreenBuffer.pixels, nullptr);
     EXPECT_EQ(TakeError(), 100010);
   }
+  // Under the presentation lock the report waits until the lock is let go.
+  DeferScreenBufferReports(true);
+  ReallocScreenBuffer(10, 9000);
+  DeferScreenBufferReports(false);
+  EXPECT_EQ(TakeError(), 0);
+  ReportScreenBufferFault();
+  EXPECT_EQ(TakeError(), 100010);
+  ReportScreenBufferFault();
+  EXPECT_EQ(TakeError(), 0);
 }
 
 }  // namespace
