@@ -33,6 +33,7 @@
 #include "shell/window_size.h"
 
 // Last: Xlib defines names (None, Bool, Status) that the headers above use.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -229,6 +230,36 @@ TEST_F(DisplayModesOnXvfb, ThePreviewShowsItsPictureInTheParentUntilTheParentGoe
 
   // A parent that is no window: nothing to show into.
   EXPECT_EQ(RunScreenSaverPreview(0x7FFFFF0, &picture), 1);
+}
+
+TEST_F(DisplayModesOnXvfb, OtherProgramsWindowsListedByTheWindowManagerGetTheirPlaceBack) {
+  const Window root = DefaultRootWindow(g_x);
+  Window other = XCreateSimpleWindow(g_x, root, 300, 200, 120, 80, 0, 0, 0);
+  Window untitled = XCreateSimpleWindow(g_x, root, 10, 20, 50, 50, 0, 0, 0);
+  XStoreName(g_x, other, "editor");
+  XMapWindow(g_x, other);
+  XMapWindow(g_x, untitled);
+  Window list[] = {other, untitled};
+  XChangeProperty(g_x, root, XInternAtom(g_x, "_NET_CLIENT_LIST", False), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(list), 2);
+  XSync(g_x, False);
+  DisplaySaveWindowPlacements();
+  XMoveResizeWindow(g_x, other, 0, 0, 640, 480);
+  XMoveWindow(g_x, untitled, 400, 400);
+  XSync(g_x, False);
+  DisplayRestoreWindowPlacements();
+  auto place = [](Window w) {
+    XWindowAttributes a;
+    XSync(g_x, False);
+    XGetWindowAttributes(g_x, w, &a);
+    return std::vector<int>{a.x, a.y, a.width, a.height};
+  };
+  EXPECT_EQ(place(other), (std::vector<int>{300, 200, 120, 80}));
+  EXPECT_EQ(place(untitled), (std::vector<int>{400, 400, 50, 50}));  // no title: not kept
+  XDeleteProperty(g_x, root, XInternAtom(g_x, "_NET_CLIENT_LIST", False));
+  XDestroyWindow(g_x, other);
+  XDestroyWindow(g_x, untitled);
+  XSync(g_x, False);
 }
 
 }  // namespace

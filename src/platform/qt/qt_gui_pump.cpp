@@ -113,8 +113,12 @@ bool GuiStart(const char* program) {
   SetWindowHostBackend(GuiWindowHostBackend());
   SetPresentBackend(GuiPresentBackend());
   SetDisplayBackend(GuiDisplayBackend());
-  // Display modes change on X11 only; elsewhere full screen keeps the current mode.
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) SetDisplayModeBackend(X11DisplayModeBackend());
+  // Display modes and other programs' window places are changed on X11 only; elsewhere full screen
+  // keeps the current mode.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    SetDisplayModeBackend(X11DisplayModeBackend());
+    SetWindowPlacementBackend(X11WindowPlacementBackend());
+  }
   SetDefaultAppBackend(GuiDefaultAppBackend());
   SetScreenSaverPreviewBackend(GuiScreenSaverPreviewBackend());
   SetEventPumpBackend(&kQtPump);
@@ -136,6 +140,7 @@ void GuiStop() {
   for (int32_t i = 0; i < kHostWindowCount; ++i) HostWindowDestroy(i);
   SetDefaultAppBackend(nullptr);
   SetScreenSaverPreviewBackend(nullptr);
+  SetWindowPlacementBackend(nullptr);
   SetDisplayModeBackend(nullptr);  // puts the desktop's modes back
   SetDisplayBackend(nullptr);
   SetPresentBackend(nullptr);

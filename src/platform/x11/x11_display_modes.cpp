@@ -1,6 +1,9 @@
 #include "platform/x11/x11_display_modes.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <cstdlib>
@@ -20,6 +23,15 @@ struct SavedCrtc {
   std::vector<RROutput> outputs;
 };
 
+struct SavedPlace {
+  Window window;
+  int x, y;
+  unsigned width, height;
+};
+
+// At most this many windows keep their place.
+constexpr size_t kPlacementLimit = 1024;
+
 struct X11Connection {
   std::mutex lock;
   Display* display = nullptr;
@@ -27,6 +39,7 @@ struct X11Connection {
   bool randr = false;
   bool exit_hook = false;
   std::vector<SavedCrtc> saved;
+  std::vector<SavedPlace> places;
 };
 
 X11Connection& Conn() {
@@ -210,12 +223,88 @@ int32_t SetMode(void*, const DisplayRect& monitor, const DisplayMode& mode) {
 
 const DisplayModeBackend kX11Modes = {Modes, SetMode, Restore, nullptr};
 
+// A 32-bit property of `w` as a list; empty when it is missing.
+std::vector<unsigned long> CardinalList(Display* d, Window w, const char* name, Atom type) {
+  std::vector<unsigned long> out;
+  Atom actual;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom atom = XInternAtom(d, name, False);
+  if (XGetWindowProperty(d, w, atom, 0, 4096, False, type, &actual, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    out.assign(values, values + count);
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+bool Titled(Display* d, Window w) {
+  XTextProperty name = {};
+  const bool titled = XGetWMName(d, w, &name) && name.value && name.nitems > 0;
+  if (name.value) XFree(name.value);
+  if (titled) return true;
+  Atom actual;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const bool net = XGetWindowProperty(d, w, net_name, 0, 1, False, utf8, &actual, &format, &count, &after, &data) ==
+                       Success &&
+                   data && count > 0;
+  if (data) XFree(data);
+  return net;
+}
+
+void SavePlaces(void*) {
+  X11Connection& c = Conn();
+  std::lock_guard<std::mutex> g(c.lock);
+  c.places.clear();
+  Display* d = Open(c);
+  if (!d) return;
+  ErrorTrap trap(d);
+  const Window root = DefaultRootWindow(d);
+  const auto own_pid = static_cast<unsigned long>(getpid());
+  for (unsigned long id : CardinalList(d, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
+    if (c.places.size() >= kPlacementLimit) break;
+    const Window w = static_cast<Window>(id);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || !Titled(d, w)) continue;
+    // The engine's own windows follow the engine, not this list.
+    const std::vector<unsigned long> pid = CardinalList(d, w, "_NET_WM_PID", XA_CARDINAL);
+    if (!pid.empty() && pid[0] == own_pid) continue;
+    int x = 0, y = 0;
+    Window child;
+    if (!XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child)) continue;
+    c.places.push_back({w, x - a.border_width, y - a.border_width, unsigned(a.width), unsigned(a.height)});
+  }
+}
+
+void RestorePlaces(void*) {
+  X11Connection& c = Conn();
+  std::lock_guard<std::mutex> g(c.lock);
+  if (!c.display || c.places.empty()) return;
+  ErrorTrap trap(c.display);
+  for (const SavedPlace& p : c.places) XMoveResizeWindow(c.display, p.window, p.x, p.y, p.width, p.height);
+  c.places.clear();
+}
+
+const WindowPlacementBackend kX11Places = {SavePlaces, RestorePlaces, nullptr};
+
 }  // namespace
 
 const DisplayModeBackend* X11DisplayModeBackend() {
   X11Connection& c = Conn();
   std::lock_guard<std::mutex> g(c.lock);
   return Open(c) && c.randr ? &kX11Modes : nullptr;
+}
+
+const WindowPlacementBackend* X11WindowPlacementBackend() {
+  X11Connection& c = Conn();
+  std::lock_guard<std::mutex> g(c.lock);
+  return Open(c) ? &kX11Places : nullptr;
 }
 
 bool X11WindowSize(uint64_t id, int32_t* width, int32_t* height) {
