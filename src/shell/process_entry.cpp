@@ -60,8 +60,7 @@ int KestrixMain(int argc, char** argv) {
     const std::string text = Utf8ToCp932("ゲームフォルダを開けません: " + HostPaths.game_folder);
     ErrorBox("", "%s", text.c_str());
     exit_code = 1;
-  } else if (DetectAppendedData();
-             AppendedDataState.screen_saver_build && HandleScreenSaverArgs(argc, argv) != 0) {
+  } else if (DetectAppendedData(); AppendedDataState.screen_saver_build && HandleScreenSaverArgs(argc, argv) != 0) {
     exit_code = 0;  // answered without the game
   } else {
     InstallTerminationSignals();

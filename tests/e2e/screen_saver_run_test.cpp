@@ -70,8 +70,8 @@ class ScreenSaverRunTest : public ::testing::Test {
       o.preview = kxw::BuildBmp(bmp);
     }
     const std::string program = dir + "/saver";
-    EXPECT_TRUE(kxw::WriteProgramWithPack(kxe2e::KestrixBin(), program,
-                                          std::vector<uint8_t>(pack.begin(), pack.end()), o));
+    EXPECT_TRUE(
+        kxw::WriteProgramWithPack(kxe2e::KestrixBin(), program, std::vector<uint8_t>(pack.begin(), pack.end()), o));
     return program;
   }
   kxe2e::RunResult Run(const std::string& program, const std::vector<std::string>& args) {
@@ -88,7 +88,7 @@ TEST_F(ScreenSaverRunTest, TheCommandLineIsAnsweredOrTheGameRunsAtTheDesktopSize
     bool about;  // the about line is all it writes
   };
   const Case cases[] = {
-      {{}, true}, {{"/c"}, true}, {{"-C"}, true}, {{"/a", "x"}, false}, {{"/p", "12345"}, false},
+      {{}, true},      {{"/c"}, true}, {{"-C"}, true}, {{"/a", "x"}, false}, {{"/p", "12345"}, false},
       {{"/s"}, false},  // the game: it ends by itself, having found the desktop's size
   };
   for (const Case& c : cases) {
@@ -104,7 +104,7 @@ TEST_F(ScreenSaverRunTest, TheCommandLineIsAnsweredOrTheGameRunsAtTheDesktopSize
   }
   // Without a preview the copy is no screen saver: "/c" is just an argument, and the game runs.
   const kxe2e::RunResult plain = Run(Copy("plain", false), {"/c"});
-  EXPECT_EQ(plain.status, 1);  // at 320 wide, the window is not the desktop's size
+  EXPECT_EQ(plain.status, 1);                                 // at 320 wide, the window is not the desktop's size
   EXPECT_EQ(plain.err.rfind("108180:", 0), 0u) << plain.err;  // the label that is not there
 }
 

@@ -132,8 +132,15 @@ TEST_F(FullScreenTest, TheSearchChoosesTheSmallestModeOfTheMonitorsAspectThatHol
        1,
        1600,
        900},
-      {"modes with a side of 0 are no modes", 1, {0, 0, 1920, 1080}, {{0, 0, 32}, {1920, 0, 32}, {1920, 1080, 32}},
-       1920, 1080, 2, 1920, 1080},
+      {"modes with a side of 0 are no modes",
+       1,
+       {0, 0, 1920, 1080},
+       {{0, 0, 32}, {1920, 0, 32}, {1920, 1080, 32}},
+       1920,
+       1080,
+       2,
+       1920,
+       1080},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -32,8 +32,8 @@ TEST(ScreenSaverArgs, TheCommandLineChoosesAboutPreviewEndOrTheGame) {
       {{"-C"}, R::kAbout, 0},
       {{"/c:1234"}, R::kAbout, 0},  // only the letter counts
       {{"/s"}, R::kRunGame, 0},
-      {{"c"}, R::kRunGame, 0},  // no switch without '/' or '-'
-      {{"/"}, R::kRunGame, 0},  // too short to be a switch
+      {{"c"}, R::kRunGame, 0},   // no switch without '/' or '-'
+      {{"/"}, R::kRunGame, 0},   // too short to be a switch
       {{"/p"}, R::kRunGame, 0},  // the preview wants its window
       {{"/p", "4194311"}, R::kPreview, 4194311},
       {{"-P", "18446744073709551615"}, R::kPreview, 18446744073709551615u},
@@ -61,7 +61,8 @@ std::vector<uint8_t> Preview(int32_t w, int32_t h) {
   f.width = w;
   f.height = h;
   for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) f.pixels.push_back(0xFF000000u | uint32_t(x * 40) << 16 | uint32_t(y * 40) << 8 | 7);
+    for (int32_t x = 0; x < w; ++x)
+      f.pixels.push_back(0xFF000000u | uint32_t(x * 40) << 16 | uint32_t(y * 40) << 8 | 7);
   }
   return kxw::BuildBmp(f);
 }

@@ -46,7 +46,8 @@ int32_t SetMode(void* ctx, const DisplayRect& monitor, const DisplayMode& mode) 
   bool listed = false;
   const std::vector<DisplayMode> modes =
       d.modes.empty() ? std::vector<DisplayMode>{{monitor.width, monitor.height, 32}} : d.modes;
-  for (const DisplayMode& m : modes) listed |= m.width == mode.width && m.height == mode.height && m.depth == mode.depth;
+  for (const DisplayMode& m : modes)
+    listed |= m.width == mode.width && m.height == mode.height && m.depth == mode.depth;
   if (!listed) return kDisplayModeMissing;
   if (d.refuse_changes) return kDisplayModeRefused;
   if (d.before_changes.empty()) d.before_changes = d.monitors;

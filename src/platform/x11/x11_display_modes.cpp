@@ -3,8 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <unistd.h>
 #include <X11/extensions/Xrandr.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -211,8 +211,8 @@ int32_t SetMode(void*, const DisplayRect& monitor, const DisplayMode& mode) {
           std::atexit(RestoreAtExit);
         }
       }
-      const Status s = XRRSetCrtcConfig(d, res, crtc.crtc, CurrentTime, ci->x, ci->y, id, ci->rotation,
-                                        ci->outputs, ci->noutput);
+      const Status s =
+          XRRSetCrtcConfig(d, res, crtc.crtc, CurrentTime, ci->x, ci->y, id, ci->rotation, ci->outputs, ci->noutput);
       result = (s == RRSetConfigSuccess && !trap.Failed()) ? kDisplayModeApplied : kDisplayModeRefused;
     }
     XRRFreeCrtcInfo(crtc.info);
@@ -251,9 +251,9 @@ bool Titled(Display* d, Window w) {
   unsigned char* data = nullptr;
   const Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-  const bool net = XGetWindowProperty(d, w, net_name, 0, 1, False, utf8, &actual, &format, &count, &after, &data) ==
-                       Success &&
-                   data && count > 0;
+  const bool net =
+      XGetWindowProperty(d, w, net_name, 0, 1, False, utf8, &actual, &format, &count, &after, &data) == Success &&
+      data && count > 0;
   if (data) XFree(data);
   return net;
 }
