@@ -14,6 +14,7 @@ struct DisplayBackend;
 struct EventPumpBackend;
 struct NoticeBackend;
 struct PresentBackend;
+struct ScreenSaverHoldBackend;
 struct ScreenSaverPreviewBackend;
 struct WindowHostBackend;
 
@@ -40,3 +41,4 @@ const PresentBackend* GuiPresentBackend();
 const DisplayBackend* GuiDisplayBackend();
 const DefaultAppBackend* GuiDefaultAppBackend();
 const ScreenSaverPreviewBackend* GuiScreenSaverPreviewBackend();
+const ScreenSaverHoldBackend* GuiScreenSaverHoldBackend();

@@ -18,6 +18,7 @@
 #include "platform/notice.h"
 #include "platform/present.h"
 #include "platform/qt/qt_game_window.h"
+#include "platform/screen_saver_hold.h"
 #include "platform/screen_saver_preview.h"
 #include "platform/termination_signal.h"
 #include "platform/window_host.h"
@@ -121,6 +122,7 @@ bool GuiStart(const char* program) {
   }
   SetDefaultAppBackend(GuiDefaultAppBackend());
   SetScreenSaverPreviewBackend(GuiScreenSaverPreviewBackend());
+  SetScreenSaverHoldBackend(GuiScreenSaverHoldBackend());
   SetEventPumpBackend(&kQtPump);
   SetNoticeBackend(GuiNoticeBackend());
   if (TerminationSignalFd() >= 0) {
@@ -140,6 +142,7 @@ void GuiStop() {
   for (int32_t i = 0; i < kHostWindowCount; ++i) HostWindowDestroy(i);
   SetDefaultAppBackend(nullptr);
   SetScreenSaverPreviewBackend(nullptr);
+  SetScreenSaverHoldBackend(nullptr);  // lets the screen saver go
   SetWindowPlacementBackend(nullptr);
   SetDisplayModeBackend(nullptr);  // puts the desktop's modes back
   SetDisplayBackend(nullptr);

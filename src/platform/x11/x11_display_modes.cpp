@@ -307,6 +307,15 @@ const WindowPlacementBackend* X11WindowPlacementBackend() {
   return Open(c) ? &kX11Places : nullptr;
 }
 
+void X11ResetScreenSaver() {
+  X11Connection& c = Conn();
+  std::lock_guard<std::mutex> g(c.lock);
+  Display* d = Open(c);
+  if (!d) return;
+  XResetScreenSaver(d);
+  XFlush(d);
+}
+
 bool X11WindowSize(uint64_t id, int32_t* width, int32_t* height) {
   X11Connection& c = Conn();
   std::lock_guard<std::mutex> g(c.lock);
