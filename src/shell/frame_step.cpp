@@ -49,11 +49,6 @@ int8_t ComposeWindowIfDirty(WindowRecord* record) {
   return static_cast<int8_t>(StopFlag.load());
 }
 
-void FullscreenMenuBarAutoShow() {
-  // Full screen needs a display; outside it the menu bar is hidden.
-  if (MenuBarShown == 1) MenuBarShown = 0;
-}
-
 int8_t RunFrame() {
   if (ModalPromptActive.load()) {
     // The frame thread polls until the close confirmation is answered.

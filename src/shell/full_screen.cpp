@@ -9,6 +9,7 @@
 
 #include "graphics/cpu_present.h"
 #include "graphics/display_geometry.h"
+#include "image/cg_record.h"
 #include "platform/display.h"
 #include "platform/text_sjis.h"
 #include "platform/window_host.h"
@@ -31,7 +32,10 @@ constexpr int32_t kModeSearchLimit = 9999;
 constexpr int32_t kFrameStyleFrames = 20;
 
 void NoMenu(WindowRecord*) {}
-const FullScreenMenuHooks kNoMenuHooks = {NoMenu, NoMenu};
+bool NoMenuHeld() { return false; }
+int32_t NoBarHeight() { return 0; }
+void NoBar(bool) {}
+const FullScreenMenuHooks kNoMenuHooks = {NoMenu, NoMenu, NoMenuHeld, NoBarHeight, NoBar};
 std::atomic<const FullScreenMenuHooks*> g_menu{&kNoMenuHooks};
 
 // Where the window stood before full screen, to go back to.
@@ -255,6 +259,40 @@ void LeaveFullScreenAtShutdown() {
   }
   // Whatever changed the desktop's modes, they go back before the process ends.
   DisplayRestoreModes();
+}
+
+void FullscreenMenuBarAutoShow() {
+  const FullScreenMenuHooks* menu = g_menu.load();
+  if (!WindowSizeState.fullscreen.load()) {
+    if (MenuBarShown == 1) {
+      menu->show_bar(false);
+      MenuBarShown = 0;
+    }
+    return;
+  }
+  WindowRecord* main = MainWindowRecord();
+  if (!main) return;
+  const int32_t h = menu->bar_height();
+  int32_t y = main->cursor_y.load();
+  if (y < h) {
+    if (MenuBarShown == 0 && menu->has_menu()) {
+      menu->show_bar(true);
+      MenuBarShown = 1;
+    }
+    // The bar's own area has no picture coordinates: the cursor is asked where it is now.
+    int32_t x = 0;
+    if (HostCursorPos(&x, &y)) HostScreenToClient(0, &x, &y);
+  }
+  if (y >= h && MenuBarShown == 1) {
+    menu->show_bar(false);
+    MenuBarShown = 0;
+    if (CgRecord* root = main->root_cg ? CgRecordOf(main->root_cg) : nullptr) {
+      root->dirty = {0, 0, int64_t{root->width} - 1, int64_t{root->height} - 1};
+      root->has_dirty_rect = 1;
+      root->whole_area_dirty = 1;
+      root->needs_redraw = 1;
+    }
+  }
 }
 
 void ResetFullScreen() {

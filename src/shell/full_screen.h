@@ -37,10 +37,14 @@ void LeaveFullScreenAtShutdown();
 // The frame step, when the sizing border that leaving full screen gave the window is to go again.
 void DropSizingBorderAfterSwitch();
 
-// The menu bar's part in a switch. The menus install these; without them there is no menu to move.
+// The menu bar's part in full screen. The menus install these; without them there is no menu bar.
 struct FullScreenMenuHooks {
   void (*detach)(WindowRecord* record);   // takes the menu off the window (and the full-screen bar)
   void (*rebuild)(WindowRecord* record);  // builds the record's menu bar again, where it now belongs
+  // The full-screen menu-bar window: whether the menu-bar set holds a menu, its height, show or hide.
+  bool (*has_menu)();
+  int32_t (*bar_height)();
+  void (*show_bar)(bool shown);
 };
 void SetFullScreenMenuHooks(const FullScreenMenuHooks* hooks);
 

@@ -28,9 +28,13 @@
 namespace {
 
 int g_detaches = 0, g_rebuilds = 0;
+bool g_bar_shown = false;
 void CountDetach(WindowRecord*) { ++g_detaches; }
 void CountRebuild(WindowRecord*) { ++g_rebuilds; }
-const FullScreenMenuHooks kCountingMenu = {CountDetach, CountRebuild};
+bool HasMenu() { return true; }
+int32_t BarHeight() { return 20; }
+void ShowBar(bool shown) { g_bar_shown = shown; }
+const FullScreenMenuHooks kCountingMenu = {CountDetach, CountRebuild, HasMenu, BarHeight, ShowBar};
 
 class FullScreenTest : public ::testing::Test {
  protected:
@@ -293,6 +297,36 @@ TEST_F(FullScreenTest, TheMonitorOfTheWindowIsTheOneNearestItsCentre) {
   EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.x, 1920);
   ASSERT_FALSE(Changes().empty());
   EXPECT_EQ(Changes().back().monitor, 1);
+}
+
+TEST_F(FullScreenTest, TheMenuBarShowsNearTheTopInFullScreenOnly) {
+  Monitor({0, 0, 1920, 1080}, kWideModes);
+  ObjectTreeNode* root = AddTestCgFolder("W0", 1, 1280, 720);
+  main_->root_cg = root;
+  ASSERT_EQ(SetFullScreen(true), 1);
+  PumpEvents();
+  MenuBarShown = 0;
+  main_->cursor_y.store(5);
+  TheFakeWindowHost.cursor_x = 100;
+  TheFakeWindowHost.cursor_y = 5;
+  FullscreenMenuBarAutoShow();
+  EXPECT_TRUE(g_bar_shown);
+  EXPECT_EQ(MenuBarShown, 1);
+  // Over the bar the picture's cursor stays where it was; the real one has moved down.
+  TheFakeWindowHost.cursor_y = 300;
+  CgRecordOf(root)->needs_redraw = 0;
+  FullscreenMenuBarAutoShow();
+  EXPECT_FALSE(g_bar_shown);
+  EXPECT_EQ(MenuBarShown, 0);
+  EXPECT_EQ(CgRecordOf(root)->needs_redraw, 1);
+  EXPECT_EQ(CgRecordOf(root)->dirty.right, 1279);
+  // Outside full screen the bar is hidden.
+  ASSERT_EQ(SetFullScreen(false), 1);
+  g_bar_shown = true;
+  MenuBarShown = 1;
+  FullscreenMenuBarAutoShow();
+  EXPECT_FALSE(g_bar_shown);
+  EXPECT_EQ(MenuBarShown, 0);
 }
 
 TEST_F(FullScreenTest, ShutdownInFullScreenPutsTheDesktopModeBack) {
