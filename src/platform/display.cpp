@@ -3,6 +3,8 @@
 #include <atomic>
 #include <limits>
 
+#include "platform/host_facts.h"
+
 namespace {
 
 std::vector<DisplayRect> NoMonitors(void*) { return {}; }
@@ -44,4 +46,64 @@ int32_t DisplayMonitorNearest(int32_t x, int32_t y) {
     }
   }
   return best;
+}
+
+namespace {
+
+// Without mode changes a monitor has one mode: the one it shows.
+std::vector<DisplayMode> CurrentModeOnly(void*, const DisplayRect& monitor) {
+  HostDesktop desktop = {};
+  HostDesktopGeometry(&desktop);
+  return {{monitor.width, monitor.height, desktop.depth}};
+}
+
+int32_t SetCurrentModeOnly(void* ctx, const DisplayRect& monitor, const DisplayMode& mode) {
+  for (const DisplayMode& m : CurrentModeOnly(ctx, monitor)) {
+    if (m.width == mode.width && m.height == mode.height && m.depth == mode.depth) return kDisplayModeApplied;
+  }
+  return kDisplayModeMissing;
+}
+
+void NothingToRestore(void*) {}
+
+const DisplayModeBackend kNoModeChanges = {CurrentModeOnly, SetCurrentModeOnly, NothingToRestore, nullptr};
+std::atomic<const DisplayModeBackend*> g_modes{&kNoModeChanges};
+
+const WindowPlacementBackend kNoPlacements = {NothingToRestore, NothingToRestore, nullptr};
+std::atomic<const WindowPlacementBackend*> g_placements{&kNoPlacements};
+
+}  // namespace
+
+std::vector<DisplayMode> DisplayModesOf(const DisplayRect& monitor) {
+  const DisplayModeBackend* b = g_modes.load(std::memory_order_acquire);
+  return b->modes(b->ctx, monitor);
+}
+
+int32_t DisplaySetMode(const DisplayRect& monitor, const DisplayMode& mode) {
+  const DisplayModeBackend* b = g_modes.load(std::memory_order_acquire);
+  return b->set_mode(b->ctx, monitor, mode);
+}
+
+void DisplayRestoreModes() {
+  const DisplayModeBackend* b = g_modes.load(std::memory_order_acquire);
+  b->restore(b->ctx);
+}
+
+void SetDisplayModeBackend(const DisplayModeBackend* backend) {
+  const DisplayModeBackend* old = g_modes.exchange(backend ? backend : &kNoModeChanges, std::memory_order_acq_rel);
+  if (old != backend) old->restore(old->ctx);
+}
+
+void DisplaySaveWindowPlacements() {
+  const WindowPlacementBackend* b = g_placements.load(std::memory_order_acquire);
+  b->save(b->ctx);
+}
+
+void DisplayRestoreWindowPlacements() {
+  const WindowPlacementBackend* b = g_placements.load(std::memory_order_acquire);
+  b->restore(b->ctx);
+}
+
+void SetWindowPlacementBackend(const WindowPlacementBackend* backend) {
+  g_placements.store(backend ? backend : &kNoPlacements, std::memory_order_release);
 }

@@ -14,6 +14,8 @@ struct DisplayBackend;
 struct EventPumpBackend;
 struct NoticeBackend;
 struct PresentBackend;
+struct ScreenSaverHoldBackend;
+struct ScreenSaverPreviewBackend;
 struct WindowHostBackend;
 
 // true when the window system runs (also after an earlier call). `program` names the process for the
@@ -38,3 +40,5 @@ const WindowHostBackend* GuiWindowHostBackend();
 const PresentBackend* GuiPresentBackend();
 const DisplayBackend* GuiDisplayBackend();
 const DefaultAppBackend* GuiDefaultAppBackend();
+const ScreenSaverPreviewBackend* GuiScreenSaverPreviewBackend();
+const ScreenSaverHoldBackend* GuiScreenSaverHoldBackend();

@@ -10,6 +10,7 @@
 #include "script/vm/script_thread.h"
 #include "script/vm/stop_flag.h"
 #include "shell/frame_pacing.h"
+#include "shell/full_screen.h"
 #include "shell/input_state.h"
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"
@@ -48,11 +49,6 @@ int8_t ComposeWindowIfDirty(WindowRecord* record) {
   return static_cast<int8_t>(StopFlag.load());
 }
 
-void FullscreenMenuBarAutoShow() {
-  // Full screen needs a display; outside it the menu bar is hidden.
-  if (MenuBarShown == 1) MenuBarShown = 0;
-}
-
 int8_t RunFrame() {
   if (ModalPromptActive.load()) {
     // The frame thread polls until the close confirmation is answered.
@@ -60,7 +56,7 @@ int8_t RunFrame() {
     return 0;
   }
   if (StopFlag.load() != 0) return 1;
-  if (FrameStyleCountdown > 0) --FrameStyleCountdown;
+  if (FrameStyleCountdown > 0 && --FrameStyleCountdown == 0) DropSizingBorderAfterSwitch();
   UpdateInputState();
   if (RunScriptPasses() != 0) return 1;
 

@@ -7,6 +7,7 @@
 #include "shell/input_capture.h"
 #include "shell/message_pump.h"
 #include "shell/process_flags.h"
+#include "shell/screen_saver_suppress.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "shell/window_records.h"
@@ -22,6 +23,7 @@ void Pump() {
 void RunMainLoop() {
   Pump();
   while (RunningFlag.load()) {
+    UpdateScreenSaverHold();
     if (StopFlag.load() != 0) {
       SleepMs(1);
     } else {

@@ -22,6 +22,7 @@
 #include "shell/engine_paths.h"
 #include "shell/main_loop.h"
 #include "shell/message_pump.h"
+#include "shell/screen_saver.h"
 
 std::string GuardLockName(const std::string& instance_name) { return "kestrix1:" + instance_name; }
 std::string InstanceLockName(const std::string& instance_name) { return "instance:" + instance_name; }
@@ -59,8 +60,9 @@ int KestrixMain(int argc, char** argv) {
     const std::string text = Utf8ToCp932("ゲームフォルダを開けません: " + HostPaths.game_folder);
     ErrorBox("", "%s", text.c_str());
     exit_code = 1;
+  } else if (DetectAppendedData(); AppendedDataState.screen_saver_build && HandleScreenSaverArgs(argc, argv) != 0) {
+    exit_code = 0;  // answered without the game
   } else {
-    DetectAppendedData();
     InstallTerminationSignals();
     WatchComeForwardRequests(&instance);
     bool switch_ended = false;

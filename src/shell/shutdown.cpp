@@ -6,6 +6,7 @@
 #include "script/data/save_data.h"
 #include "script/vm/stop_flag.h"
 #include "shell/frame_thread.h"
+#include "shell/full_screen.h"
 #include "shell/gpu_start.h"
 #include "shell/sound_start.h"
 #include "shell/startup.h"
@@ -25,6 +26,7 @@ void Shutdown() {
   }
   if (GpuInUse) ReleaseD3DObjects();
   ReleaseDirectSound();
+  LeaveFullScreenAtShutdown();
   EndTimerPeriod();
   ReleaseTextImageSlots();
   FreeSerialBuffers(-1);

@@ -11,6 +11,7 @@
 #include "platform/text_sjis.h"
 #include "platform/window_host.h"
 #include "script/vm/compiled_files.h"
+#include "shell/appended_data.h"
 #include "shell/frame_step.h"
 #include "shell/system_var_feeds.h"
 #include "shell/window_messages.h"
@@ -86,9 +87,11 @@ const std::string& ResetSizeLabel() {
 }
 
 uint32_t WindowStyle(const WindowRecord* r) {
-  if (r->index != 0) return kHostStyleFrame;
+  // A screen saver's framed windows stay above every other window.
+  const uint32_t saver = AppendedDataState.screen_saver_build ? kHostStyleTopmost : 0u;
+  if (r->index != 0) return kHostStyleFrame | saver;
   if (!EngineConfig.framed) return kHostStyleNoTaskbar;
-  return kHostStyleFrame | (ResizableWindow ? kHostStyleResizable : 0u);
+  return kHostStyleFrame | (ResizableWindow ? kHostStyleResizable : 0u) | saver;
 }
 
 // Centred on the primary monitor's work area; (0, 0) when the work area is unknown.

@@ -1,6 +1,7 @@
 #include "shell/window_size.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "platform/present.h"
 #include "platform/text_sjis.h"
 #include "script/errors/error_report.h"
+#include "shell/frame_step.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"
@@ -32,12 +34,42 @@ const std::string& TooLargeText() {
 
 }  // namespace
 
+namespace {
+
+// A failure kept for later by a thread that holds the presentation lock.
+thread_local bool t_defer_reports = false;
+thread_local bool t_fault_pending = false;
+thread_local bool t_fault_too_large = false;
+thread_local int32_t t_fault_w = 0, t_fault_h = 0;
+
+void ReportFault(bool too_large, int32_t w, int32_t h) {
+  if (t_defer_reports) {
+    t_fault_pending = true;
+    t_fault_too_large = too_large;
+    t_fault_w = w;
+    t_fault_h = h;
+    return;
+  }
+  if (too_large) ErrorBox("", TooLargeText().c_str(), w, h);
+  RaiseError(100010, 1);
+}
+
+}  // namespace
+
+void DeferScreenBufferReports(bool on) { t_defer_reports = on; }
+
+void ReportScreenBufferFault() {
+  if (!t_fault_pending) return;
+  t_fault_pending = false;
+  ReportFault(t_fault_too_large, t_fault_w, t_fault_h);
+}
+
 void ReallocScreenBuffer(int32_t w, int32_t h) {
   std::free(ScreenBuffer.pixels);
   ScreenBuffer = {};
-  if (w > kMaxScreenBufferWidth) {
-    ErrorBox("", TooLargeText().c_str(), w, h);
-    RaiseError(100010, 1);
+  // Heights are bounded like widths, so that the size below cannot grow past what a picture may be.
+  if (w > kMaxScreenBufferWidth || h > kMaxScreenBufferWidth) {
+    ReportFault(true, w, h);
     return;
   }
   const size_t wz = static_cast<size_t>(w > 0 ? w : 0);
@@ -45,7 +77,7 @@ void ReallocScreenBuffer(int32_t w, int32_t h) {
   const size_t bytes = 4 * wz * hz + 4 * wz + 4;
   ScreenBuffer.pixels = static_cast<uint8_t*>(std::calloc(1, bytes));
   if (!ScreenBuffer.pixels) {
-    RaiseError(100010, 1);
+    ReportFault(false, w, h);
     return;
   }
   ScreenBuffer.size = bytes;
@@ -56,15 +88,19 @@ int AllocScreenBuffer(int32_t lw, int32_t lh, int32_t ow, int32_t oh) {
   int32_t dh = DisplayGeometry.draw_height;
   const double r = static_cast<double>(lh) * ow / (lw != 0 ? lw : 1);
   const bool windowed_maximised = !WindowSizeState.fullscreen.load() && WindowSizeState.maximised.load();
+  // A quotient beyond 32 bits is held at the largest width, which the buffer then refuses.
+  auto scaled = [](int64_t a, int64_t b, int64_t c) {
+    return static_cast<int32_t>(std::clamp<int64_t>(a * b / c, INT32_MIN, INT32_MAX));
+  };
   auto fit_height = [&] {
     FullscreenFitMode = 2;
-    dw = lh != 0 ? static_cast<int32_t>(int64_t{lw} * oh / lh) : ow;
+    dw = lh != 0 ? scaled(lw, oh, lh) : ow;
     dh = oh;
   };
   auto fit_width = [&] {
     FullscreenFitMode = 1;
     dw = ow;
-    dh = lw != 0 ? static_cast<int32_t>(int64_t{lh} * ow / lw) : oh;
+    dh = lw != 0 ? scaled(lh, ow, lw) : oh;
   };
   if (ScalingMode == 1 || windowed_maximised) {
     if (oh <= r) {
@@ -133,7 +169,8 @@ bool ApplyMainWindowSize(WindowRecord* record, int32_t cw, int32_t ch, HostWindo
                          int32_t* resize_h) {
   std::lock_guard<std::mutex> g(PresentationLock);
   DisplayGeometryRecord& d = DisplayGeometry;
-  if (state == HostWindowState::kFullScreen || state == HostWindowState::kMaximized) {
+  if (WindowSizeState.fullscreen.load() || state == HostWindowState::kFullScreen ||
+      state == HostWindowState::kMaximized) {
     if (state == HostWindowState::kMaximized && !WindowSizeState.maximised.load()) {
       // Maximised without a command the engine saw: keep the sizes to go back to all the same.
       KeepSizesForRestore();
@@ -188,6 +225,8 @@ bool ApplyMainWindowSize(WindowRecord* record, int32_t cw, int32_t ch, HostWindo
 
 void OnMainWindowResize(WindowRecord* record, int32_t cw, int32_t ch, HostWindowState state) {
   if (state == HostWindowState::kMinimized || cw <= 0 || ch <= 0) return;
+  // Shortly after a switch out of full screen the frame is still settling.
+  if (!WindowSizeState.fullscreen.load() && FrameStyleCountdown != 0) return;
   int32_t resize_w = 0, resize_h = 0;
   if (!ApplyMainWindowSize(record, cw, ch, state, &resize_w, &resize_h)) return;
   if (resize_w > 0) HostWindowResize(0, resize_w, resize_h);
@@ -234,36 +273,6 @@ void OnMainWindowMove(int32_t x, int32_t y) {
   DisplayGeometry.desktop_height = monitors[m].height;
   WindowSizeState.current_monitor = m;
   if (changed) ApplyMainWindowSizeLimits();
-}
-
-int SetFullScreen(bool on) {
-  if (on == (WindowSizeState.fullscreen.load() != 0)) return 0;
-  WindowRecord* main = MainWindowRecord();
-  if (!main) return 0;
-  if (on) {
-    // Asked before the lock is taken: the answer comes from the GUI thread, which may itself be
-    // waiting for the lock (a resize).
-    const std::vector<DisplayRect> monitors = DisplayMonitors();
-    std::lock_guard<std::mutex> g(PresentationLock);
-    WindowSizeState.fullscreen.store(1);
-    const int32_t m = WindowSizeState.current_monitor;
-    if (m >= 0 && m < static_cast<int32_t>(monitors.size())) {
-      DisplayGeometry.output_width = monitors[m].width;
-      DisplayGeometry.output_height = monitors[m].height;
-      AllocScreenBuffer(main->logical_width, main->logical_height, monitors[m].width, monitors[m].height);
-    }
-  }
-  HostWindowSetFullScreen(0, on);
-  if (!on) {
-    std::lock_guard<std::mutex> g(PresentationLock);
-    DisplayGeometry.output_width = DisplayGeometry.draw_width = main->logical_width;
-    DisplayGeometry.output_height = DisplayGeometry.draw_height = main->logical_height;
-    ReallocScreenBuffer(DisplayGeometry.draw_width, DisplayGeometry.draw_height);
-    WindowSizeState.fullscreen.store(0);
-    WindowSizeState.maximised.store(0);
-  }
-  RepaintWindow(main);
-  return 1;
 }
 
 void ResetWindowSizeState() {

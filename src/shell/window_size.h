@@ -32,6 +32,11 @@ int AllocScreenBuffer(int32_t logical_width, int32_t logical_height, int32_t out
 // Replaces the screen buffer with one for w x h: 4wh + 4w + 4 bytes. Wider than 8192, or when it
 // cannot be allocated, no buffer remains and error 100010 stops the engine.
 void ReallocScreenBuffer(int32_t width, int32_t height);
+// While on, this thread's buffer changes keep a failure's report until ReportScreenBufferFault: a
+// thread holding PresentationLock must not wait for a box on the GUI thread, which may be waiting for
+// that lock.
+void DeferScreenBufferReports(bool on);
+void ReportScreenBufferFault();
 
 // The main window is about to be maximised by the window system: keeps the sizes to go back to.
 void NoteMainWindowMaximise();

@@ -59,6 +59,7 @@ class WindowPresentTest : public ::testing::Test {
     ResetDisplayGeometry();
     DisplayGeometry.desktop_width = 1920;
     DisplayGeometry.desktop_height = 1080;
+    DisplayGeometry.colour_depth = DisplayGeometry.fullscreen_depth = 32;  // the fake display's modes
     DisplayGeometry.output_width = DisplayGeometry.draw_width = 64;
     DisplayGeometry.output_height = DisplayGeometry.draw_height = 48;
     AllocScreenBufferForDrawSize();

@@ -18,8 +18,11 @@
 #include "platform/notice.h"
 #include "platform/present.h"
 #include "platform/qt/qt_game_window.h"
+#include "platform/screen_saver_hold.h"
+#include "platform/screen_saver_preview.h"
 #include "platform/termination_signal.h"
 #include "platform/window_host.h"
+#include "platform/x11/x11_display_modes.h"
 
 namespace {
 
@@ -111,7 +114,15 @@ bool GuiStart(const char* program) {
   SetWindowHostBackend(GuiWindowHostBackend());
   SetPresentBackend(GuiPresentBackend());
   SetDisplayBackend(GuiDisplayBackend());
+  // Display modes and other programs' window places are changed on X11 only; elsewhere full screen
+  // keeps the current mode.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    SetDisplayModeBackend(X11DisplayModeBackend());
+    SetWindowPlacementBackend(X11WindowPlacementBackend());
+  }
   SetDefaultAppBackend(GuiDefaultAppBackend());
+  SetScreenSaverPreviewBackend(GuiScreenSaverPreviewBackend());
+  SetScreenSaverHoldBackend(GuiScreenSaverHoldBackend());
   SetEventPumpBackend(&kQtPump);
   SetNoticeBackend(GuiNoticeBackend());
   if (TerminationSignalFd() >= 0) {
@@ -130,6 +141,10 @@ void GuiStop() {
   CloseGuiCallQueue();
   for (int32_t i = 0; i < kHostWindowCount; ++i) HostWindowDestroy(i);
   SetDefaultAppBackend(nullptr);
+  SetScreenSaverPreviewBackend(nullptr);
+  SetScreenSaverHoldBackend(nullptr);  // lets the screen saver go
+  SetWindowPlacementBackend(nullptr);
+  SetDisplayModeBackend(nullptr);  // puts the desktop's modes back
   SetDisplayBackend(nullptr);
   SetPresentBackend(nullptr);
   SetWindowHostBackend(nullptr);

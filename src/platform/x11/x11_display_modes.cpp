@@ -1,0 +1,331 @@
+#include "platform/x11/x11_display_modes.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/host_facts.h"
+
+namespace {
+
+struct SavedCrtc {
+  RRCrtc crtc;
+  RRMode mode;
+  int x, y;
+  Rotation rotation;
+  std::vector<RROutput> outputs;
+};
+
+struct SavedPlace {
+  Window window;
+  int x, y;
+  unsigned width, height;
+};
+
+// At most this many windows keep their place.
+constexpr size_t kPlacementLimit = 1024;
+
+struct X11Connection {
+  std::mutex lock;
+  Display* display = nullptr;
+  bool tried = false;
+  bool randr = false;
+  bool exit_hook = false;
+  std::vector<SavedCrtc> saved;
+  std::vector<SavedPlace> places;
+};
+
+X11Connection& Conn() {
+  static X11Connection c;
+  return c;
+}
+
+// Errors of the requests below are answers, not reasons to end the process.
+int g_x_error = 0;
+int RecordXError(Display*, XErrorEvent* e) {
+  g_x_error = e->error_code;
+  return 0;
+}
+
+struct ErrorTrap {
+  explicit ErrorTrap(Display* d) : display(d) {
+    g_x_error = 0;
+    old = XSetErrorHandler(RecordXError);
+  }
+  ~ErrorTrap() {
+    XSync(display, False);
+    XSetErrorHandler(old);
+  }
+  bool Failed() {
+    XSync(display, False);
+    return g_x_error != 0;
+  }
+  Display* display;
+  XErrorHandler old;
+};
+
+// The open display (lock held); null when there is none.
+Display* Open(X11Connection& c) {
+  if (!c.tried) {
+    c.tried = true;
+    c.display = XOpenDisplay(nullptr);
+    int event_base, error_base, major = 0, minor = 0;
+    c.randr = c.display && XRRQueryExtension(c.display, &event_base, &error_base) &&
+              XRRQueryVersion(c.display, &major, &minor) && (major > 1 || (major == 1 && minor >= 2));
+  }
+  return c.display;
+}
+
+struct CrtcOfMonitor {
+  RRCrtc crtc = 0;
+  XRRCrtcInfo* info = nullptr;
+};
+
+// The CRTC that shows the monitor: at its top left, of its size when several are there.
+CrtcOfMonitor FindCrtc(Display* d, XRRScreenResources* res, const DisplayRect& monitor) {
+  CrtcOfMonitor found;
+  for (int i = 0; i < res->ncrtc; ++i) {
+    XRRCrtcInfo* ci = XRRGetCrtcInfo(d, res, res->crtcs[i]);
+    if (!ci) continue;
+    const bool here = ci->mode != None && ci->noutput > 0 && ci->x == monitor.x && ci->y == monitor.y;
+    const bool exact = here && int32_t(ci->width) == monitor.width && int32_t(ci->height) == monitor.height;
+    if (here && (!found.info || exact)) {
+      if (found.info) XRRFreeCrtcInfo(found.info);
+      found = {res->crtcs[i], ci};
+      if (exact) break;
+      continue;
+    }
+    XRRFreeCrtcInfo(ci);
+  }
+  return found;
+}
+
+const XRRModeInfo* ModeInfo(XRRScreenResources* res, RRMode id) {
+  for (int i = 0; i < res->nmode; ++i) {
+    if (res->modes[i].id == id) return &res->modes[i];
+  }
+  return nullptr;
+}
+
+// The modes of the CRTC's first output, in the output's order (preferred first).
+std::vector<const XRRModeInfo*> OutputModes(Display* d, XRRScreenResources* res, const XRRCrtcInfo* ci) {
+  std::vector<const XRRModeInfo*> modes;
+  XRROutputInfo* oi = XRRGetOutputInfo(d, res, ci->outputs[0]);
+  if (!oi) return modes;
+  for (int i = 0; i < oi->nmode; ++i) {
+    if (const XRRModeInfo* m = ModeInfo(res, oi->modes[i])) modes.push_back(m);
+  }
+  XRRFreeOutputInfo(oi);
+  return modes;
+}
+
+int32_t DesktopDepth() {
+  HostDesktop desktop = {};
+  HostDesktopGeometry(&desktop);
+  return desktop.depth;
+}
+
+std::vector<DisplayMode> Modes(void*, const DisplayRect& monitor) {
+  const int32_t depth = DesktopDepth();
+  X11Connection& c = Conn();
+  std::lock_guard<std::mutex> g(c.lock);
+  Display* d = Open(c);
+  std::vector<DisplayMode> out;
+  if (!d || !c.randr) return out;
+  ErrorTrap trap(d);
+  XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d));
+  if (!res) return out;
+  CrtcOfMonitor crtc = FindCrtc(d, res, monitor);
+  if (crtc.info) {
+    for (const XRRModeInfo* m : OutputModes(d, res, crtc.info)) {
+      bool listed = false;
+      for (const DisplayMode& o : out) listed |= o.width == int32_t(m->width) && o.height == int32_t(m->height);
+      if (!listed) out.push_back({int32_t(m->width), int32_t(m->height), depth});
+    }
+    XRRFreeCrtcInfo(crtc.info);
+  }
+  XRRFreeScreenResources(res);
+  return out;
+}
+
+void RestoreLocked(X11Connection& c) {
+  if (c.saved.empty() || !c.display) return;
+  Display* d = c.display;
+  ErrorTrap trap(d);
+  XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d));
+  if (res) {
+    for (SavedCrtc& s : c.saved) {
+      XRRSetCrtcConfig(d, res, s.crtc, CurrentTime, s.x, s.y, s.mode, s.rotation, s.outputs.data(),
+                       static_cast<int>(s.outputs.size()));
+    }
+    XRRFreeScreenResources(res);
+  }
+  c.saved.clear();
+}
+
+void Restore(void*) {
+  X11Connection& c = Conn();
+  std::lock_guard<std::mutex> g(c.lock);
+  RestoreLocked(c);
+}
+
+void RestoreAtExit() { Restore(nullptr); }
+
+int32_t SetMode(void*, const DisplayRect& monitor, const DisplayMode& mode) {
+  const int32_t depth = DesktopDepth();
+  X11Connection& c = Conn();
+  std::lock_guard<std::mutex> g(c.lock);
+  Display* d = Open(c);
+  if (!d || !c.randr || mode.depth != depth) return kDisplayModeMissing;
+  ErrorTrap trap(d);
+  XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d));
+  if (!res) return kDisplayModeMissing;
+  int32_t result = kDisplayModeMissing;
+  CrtcOfMonitor crtc = FindCrtc(d, res, monitor);
+  if (crtc.info) {
+    const XRRCrtcInfo* ci = crtc.info;
+    RRMode id = None;
+    for (const XRRModeInfo* m : OutputModes(d, res, ci)) {
+      if (int32_t(m->width) == mode.width && int32_t(m->height) == mode.height) {
+        id = m->id;
+        break;
+      }
+    }
+    if (id == ci->mode) {
+      result = kDisplayModeApplied;
+    } else if (id != None) {
+      bool kept = false;
+      for (const SavedCrtc& s : c.saved) kept |= s.crtc == crtc.crtc;
+      if (!kept) {
+        c.saved.push_back({crtc.crtc, ci->mode, ci->x, ci->y, ci->rotation,
+                           std::vector<RROutput>(ci->outputs, ci->outputs + ci->noutput)});
+        if (!c.exit_hook) {
+          c.exit_hook = true;
+          std::atexit(RestoreAtExit);
+        }
+      }
+      const Status s =
+          XRRSetCrtcConfig(d, res, crtc.crtc, CurrentTime, ci->x, ci->y, id, ci->rotation, ci->outputs, ci->noutput);
+      result = (s == RRSetConfigSuccess && !trap.Failed()) ? kDisplayModeApplied : kDisplayModeRefused;
+    }
+    XRRFreeCrtcInfo(crtc.info);
+  }
+  XRRFreeScreenResources(res);
+  return result;
+}
+
+const DisplayModeBackend kX11Modes = {Modes, SetMode, Restore, nullptr};
+
+// A 32-bit property of `w` as a list; empty when it is missing.
+std::vector<unsigned long> CardinalList(Display* d, Window w, const char* name, Atom type) {
+  std::vector<unsigned long> out;
+  Atom actual;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom atom = XInternAtom(d, name, False);
+  if (XGetWindowProperty(d, w, atom, 0, 4096, False, type, &actual, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    out.assign(values, values + count);
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+bool Titled(Display* d, Window w) {
+  XTextProperty name = {};
+  const bool titled = XGetWMName(d, w, &name) && name.value && name.nitems > 0;
+  if (name.value) XFree(name.value);
+  if (titled) return true;
+  Atom actual;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const bool net =
+      XGetWindowProperty(d, w, net_name, 0, 1, False, utf8, &actual, &format, &count, &after, &data) == Success &&
+      data && count > 0;
+  if (data) XFree(data);
+  return net;
+}
+
+void SavePlaces(void*) {
+  X11Connection& c = Conn();
+  std::lock_guard<std::mutex> g(c.lock);
+  c.places.clear();
+  Display* d = Open(c);
+  if (!d) return;
+  ErrorTrap trap(d);
+  const Window root = DefaultRootWindow(d);
+  const auto own_pid = static_cast<unsigned long>(getpid());
+  for (unsigned long id : CardinalList(d, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
+    if (c.places.size() >= kPlacementLimit) break;
+    const Window w = static_cast<Window>(id);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || !Titled(d, w)) continue;
+    // The engine's own windows follow the engine, not this list.
+    const std::vector<unsigned long> pid = CardinalList(d, w, "_NET_WM_PID", XA_CARDINAL);
+    if (!pid.empty() && pid[0] == own_pid) continue;
+    int x = 0, y = 0;
+    Window child;
+    if (!XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child)) continue;
+    c.places.push_back({w, x - a.border_width, y - a.border_width, unsigned(a.width), unsigned(a.height)});
+  }
+}
+
+void RestorePlaces(void*) {
+  X11Connection& c = Conn();
+  std::lock_guard<std::mutex> g(c.lock);
+  if (!c.display || c.places.empty()) return;
+  ErrorTrap trap(c.display);
+  for (const SavedPlace& p : c.places) XMoveResizeWindow(c.display, p.window, p.x, p.y, p.width, p.height);
+  c.places.clear();
+}
+
+const WindowPlacementBackend kX11Places = {SavePlaces, RestorePlaces, nullptr};
+
+}  // namespace
+
+const DisplayModeBackend* X11DisplayModeBackend() {
+  X11Connection& c = Conn();
+  std::lock_guard<std::mutex> g(c.lock);
+  return Open(c) && c.randr ? &kX11Modes : nullptr;
+}
+
+const WindowPlacementBackend* X11WindowPlacementBackend() {
+  X11Connection& c = Conn();
+  std::lock_guard<std::mutex> g(c.lock);
+  return Open(c) ? &kX11Places : nullptr;
+}
+
+void X11ResetScreenSaver() {
+  X11Connection& c = Conn();
+  std::lock_guard<std::mutex> g(c.lock);
+  Display* d = Open(c);
+  if (!d) return;
+  XResetScreenSaver(d);
+  XFlush(d);
+}
+
+bool X11WindowSize(uint64_t id, int32_t* width, int32_t* height) {
+  X11Connection& c = Conn();
+  std::lock_guard<std::mutex> g(c.lock);
+  Display* d = Open(c);
+  if (!d || id == 0) return false;
+  ErrorTrap trap(d);
+  XWindowAttributes a;
+  const Status ok = XGetWindowAttributes(d, static_cast<Window>(id), &a);
+  if (ok == 0 || trap.Failed()) return false;
+  *width = a.width;
+  *height = a.height;
+  return true;
+}

@@ -1,0 +1,265 @@
+// Display modes and the screen-saver preview on a real X server: an Xvfb of its own with a 1920x1080
+// screen, where a 1280x720 mode is added. Full screen with the search on switches the CRTC to it and
+// leaving puts 1920x1080 back; the preview shows its picture at the top left of a test window and ends
+// when that window is destroyed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <string>
+
+#include "graphics/cpu_present.h"
+#include "graphics/display_geometry.h"
+#include "platform/display.h"
+#include "platform/event_pump.h"
+#include "platform/gui_pump.h"
+#include "platform/screen_saver_preview.h"
+#include "platform/window_host.h"
+#include "script/vm/compiled_files.h"
+#include "script/vm/stop_flag.h"
+#include "shell/full_screen.h"
+#include "shell/startup.h"
+#include "shell/user_settings.h"
+#include "shell/window_records.h"
+#include "shell/window_size.h"
+
+// Last: Xlib defines names (None, Bool, Status) that the headers above use.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+extern char** environ;
+
+namespace {
+
+pid_t g_server = 0;
+Display* g_x = nullptr;
+
+// Starts Xvfb on a free display and points DISPLAY at it. false when it cannot be started.
+bool StartServer() {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const std::string fd = std::to_string(fds[1]);
+  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  const int spawned = posix_spawnp(&g_server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (spawned != 0 || number.empty()) return false;
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  g_x = XOpenDisplay(nullptr);
+  return g_x != nullptr;
+}
+
+void StopServer() {
+  if (g_x) XCloseDisplay(g_x);
+  g_x = nullptr;
+  if (g_server > 0) {
+    kill(g_server, SIGTERM);
+    waitpid(g_server, nullptr, 0);
+  }
+  g_server = 0;
+}
+
+// The size of the first CRTC's mode as the server reports it.
+std::pair<int, int> CrtcSize() {
+  XRRScreenResources* res = XRRGetScreenResourcesCurrent(g_x, DefaultRootWindow(g_x));
+  std::pair<int, int> size{0, 0};
+  for (int i = 0; i < res->ncrtc && size.first == 0; ++i) {
+    XRRCrtcInfo* ci = XRRGetCrtcInfo(g_x, res, res->crtcs[i]);
+    if (ci->mode != 0) size = {int(ci->width), int(ci->height)};
+    XRRFreeCrtcInfo(ci);
+  }
+  XRRFreeScreenResources(res);
+  return size;
+}
+
+// Adds a 1280x720 mode to the first connected output, as a monitor would offer it.
+void Add720Mode() {
+  XRRScreenResources* res = XRRGetScreenResourcesCurrent(g_x, DefaultRootWindow(g_x));
+  char name[] = "1280x720";
+  XRRModeInfo info = {};
+  info.width = 1280;
+  info.height = 720;
+  info.dotClock = 74250000;
+  info.hSyncStart = 1390;
+  info.hSyncEnd = 1430;
+  info.hTotal = 1650;
+  info.vSyncStart = 725;
+  info.vSyncEnd = 730;
+  info.vTotal = 750;
+  info.name = name;
+  info.nameLength = 8;
+  const RRMode mode = XRRCreateMode(g_x, DefaultRootWindow(g_x), &info);
+  XRRAddOutputMode(g_x, res->outputs[0], mode);
+  XSync(g_x, False);
+  XRRFreeScreenResources(res);
+}
+
+void PumpFor(int ms) {
+  for (int i = 0; i < ms / 5; ++i) {
+    PumpEvents();
+    usleep(5000);
+  }
+}
+
+class DisplayModesOnXvfb : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!StartServer()) {
+      StopServer();
+      return;
+    }
+    ASSERT_TRUE(GuiStart("display_modes_gui_test"));
+    ASSERT_FALSE(GuiHeadless());
+    Add720Mode();
+  }
+  static void TearDownTestSuite() {
+    GuiStop();
+    StopServer();
+  }
+  void SetUp() override {
+    if (!g_x) GTEST_SKIP() << "Xvfb cannot be started";
+  }
+};
+
+TEST_F(DisplayModesOnXvfb, FullScreenTakesTheAdded720ModeAndLeavingPutsTheDesktopModeBack) {
+  ASSERT_EQ(CrtcSize(), std::make_pair(1920, 1080));
+  StopFlag.store(0);
+  EngineConfig.framed = 1;
+  ResetUserSettings();
+  DisplayModeSearch = 1;
+  ScalingMode = 1;
+  ResetDisplayGeometry();
+  DisplayGeometry.desktop_width = 1920;
+  DisplayGeometry.desktop_height = 1080;
+  DisplayGeometry.colour_depth = DisplayGeometry.fullscreen_depth = 32;
+  ASSERT_EQ(CreateWindowRecords(), 0);
+  WindowRecord* main = MainWindowRecord();
+  main->logical_width = 1280;
+  main->logical_height = 720;
+  main->shown = 1;
+  InitWindowRecord(main, "modes");
+  ASSERT_EQ(CreateGameWindow(main, "modes", main->title), 1);
+  WindowRecordTable.slot_state[0].store(1);
+  DisplayGeometry.output_width = DisplayGeometry.draw_width = 1280;
+  DisplayGeometry.output_height = DisplayGeometry.draw_height = 720;
+  AllocScreenBufferForDrawSize();
+  HostWindowShow(0, true);
+  PumpFor(200);
+
+  bool has720 = false;
+  for (const DisplayMode& m : DisplayModesOf(DisplayMonitors().at(0))) has720 |= m.width == 1280 && m.height == 720;
+  EXPECT_TRUE(has720);
+
+  ASSERT_EQ(SetFullScreen(true), 1);
+  EXPECT_EQ(CrtcSize(), std::make_pair(1280, 720));
+  EXPECT_EQ(DisplayGeometry.output_width, 1280);
+  EXPECT_EQ(DisplayGeometry.output_height, 720);
+  PumpFor(300);
+  HostWindowGeometry g;
+  ASSERT_TRUE(HostWindowGetGeometry(0, &g));
+  EXPECT_EQ(g.client_x, 0);
+  EXPECT_EQ(g.client_y, 0);
+  EXPECT_EQ(g.client_width, 1280);
+  EXPECT_EQ(g.client_height, 720);
+
+  ASSERT_EQ(SetFullScreen(false), 1);
+  EXPECT_EQ(CrtcSize(), std::make_pair(1920, 1080));
+  PumpFor(100);
+
+  // A change left in place is undone when the window system ends, as at shutdown.
+  ASSERT_EQ(DisplaySetMode(DisplayMonitors().at(0), {1280, 720, 32}), kDisplayModeApplied);
+  EXPECT_EQ(CrtcSize(), std::make_pair(1280, 720));
+  HostWindowDestroy(0);
+  ResetWindowRecords();
+  std::free(ScreenBuffer.pixels);
+  ScreenBuffer = {};
+  ResetFullScreen();
+  ResetWindowSizeState();
+  GuiStop();
+  EXPECT_EQ(CrtcSize(), std::make_pair(1920, 1080));
+  ASSERT_TRUE(GuiStart("display_modes_gui_test"));
+}
+
+TEST_F(DisplayModesOnXvfb, ThePreviewShowsItsPictureInTheParentUntilTheParentGoes) {
+  // A 4x3 picture of one colour a pixel.
+  std::vector<uint8_t> bgra;
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) bgra.insert(bgra.end(), {uint8_t(40 * x), uint8_t(60 * y), 200, 255});
+  }
+  const PreviewPicture picture = {4, 3, bgra.data()};
+  auto* parent = new QWidget;
+  parent->setGeometry(100, 100, 160, 120);
+  parent->show();
+  PumpFor(200);
+  const uint64_t id = parent->winId();
+  QImage seen;
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [&] {
+    seen = QGuiApplication::primaryScreen()->grabWindow(id).toImage();
+    delete parent;  // the desktop's dialog closes: the preview ends
+    parent = nullptr;
+    timer->stop();
+  });
+  timer->start(500);
+  EXPECT_EQ(RunScreenSaverPreview(id, &picture), 0);
+  delete timer;
+  ASSERT_FALSE(seen.isNull());
+  ASSERT_GE(seen.width(), 10);
+  EXPECT_EQ(seen.pixel(0, 0), qRgb(200, 0, 0));
+  EXPECT_EQ(seen.pixel(3, 2), qRgb(200, 120, 120));
+  EXPECT_EQ(seen.pixel(8, 8), qRgb(0, 0, 0));
+  EXPECT_EQ(seen.pixel(seen.width() - 1, seen.height() - 1), qRgb(0, 0, 0));
+
+  // A parent that is no window: nothing to show into.
+  EXPECT_EQ(RunScreenSaverPreview(0x7FFFFF0, &picture), 1);
+}
+
+TEST_F(DisplayModesOnXvfb, OtherProgramsWindowsListedByTheWindowManagerGetTheirPlaceBack) {
+  const Window root = DefaultRootWindow(g_x);
+  Window other = XCreateSimpleWindow(g_x, root, 300, 200, 120, 80, 0, 0, 0);
+  Window untitled = XCreateSimpleWindow(g_x, root, 10, 20, 50, 50, 0, 0, 0);
+  XStoreName(g_x, other, "editor");
+  XMapWindow(g_x, other);
+  XMapWindow(g_x, untitled);
+  Window list[] = {other, untitled};
+  XChangeProperty(g_x, root, XInternAtom(g_x, "_NET_CLIENT_LIST", False), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(list), 2);
+  XSync(g_x, False);
+  DisplaySaveWindowPlacements();
+  XMoveResizeWindow(g_x, other, 0, 0, 640, 480);
+  XMoveWindow(g_x, untitled, 400, 400);
+  XSync(g_x, False);
+  DisplayRestoreWindowPlacements();
+  auto place = [](Window w) {
+    XWindowAttributes a;
+    XSync(g_x, False);
+    XGetWindowAttributes(g_x, w, &a);
+    return std::vector<int>{a.x, a.y, a.width, a.height};
+  };
+  EXPECT_EQ(place(other), (std::vector<int>{300, 200, 120, 80}));
+  EXPECT_EQ(place(untitled), (std::vector<int>{400, 400, 50, 50}));  // no title: not kept
+  XDeleteProperty(g_x, root, XInternAtom(g_x, "_NET_CLIENT_LIST", False));
+  XDestroyWindow(g_x, other);
+  XDestroyWindow(g_x, untitled);
+  XSync(g_x, False);
+}
+
+}  // namespace
