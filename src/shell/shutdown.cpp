@@ -6,6 +6,8 @@
 #include "script/vm/stop_flag.h"
 #include "shell/frame_thread.h"
 #include "shell/gpu_start.h"
+#include "shell/host_commands.h"
+#include "shell/menu_sets.h"
 #include "shell/sound_start.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
@@ -24,6 +26,7 @@ void Shutdown() {
   }
   if (GpuInUse) ReleaseD3DObjects();
   ReleaseDirectSound();
+  DestroyAllMenuSets();
   EndTimerPeriod();
   FreeSerialBuffers(-1);
   // The joystick service of the platform holds its devices open until it is stopped.

@@ -46,7 +46,9 @@
 #include "shell/frame_thread.h"
 #include "shell/gpu_start.h"
 #include "shell/input_state.h"
+#include "shell/menu_items.h"
 #include "shell/process_flags.h"
+#include "shell/shell_commands.h"
 #include "shell/shell_hooks_install.h"
 #include "shell/sound_start.h"
 #include "shell/system_report.h"
@@ -160,6 +162,7 @@ int InitTables() {
   InitExprOpTable(1);
   InstallSystemVariables();
   RegisterCgCommands();
+  RegisterShellCommands();
   InstallCgSaveService();
   SetMainWindowSizeSource(ReadMainWindowSize);
   ResetCheckSwitches();
@@ -215,8 +218,7 @@ int CreateObjectTrees() {
 
   std::strcpy(SoundCurrentDir, "S0");
   if (CreateFirstFolder(&SoundTreeRoot, "S0", 1) != 0) return -1;
-  std::strcpy(MenuCurrentDir, "M0");
-  if (CreateFirstFolder(&MenuTreeRoot, "M0", 0) != 0) return -1;
+  if (CreateMenuTree() != 0) return -1;
   return 0;
 }
 
@@ -339,6 +341,6 @@ void ResetStartup() {
   std::free(CgTreeRoot.payload);
   CgTreeRoot.payload = nullptr;
   FreeFirstFolders(&SoundTreeRoot);
-  FreeFirstFolders(&MenuTreeRoot);
+  FreeMenuTree();
   ResetThreadTree();
 }
