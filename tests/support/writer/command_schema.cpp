@@ -4,6 +4,7 @@
 
 #include "support/writer/command_schema_cg.h"
 #include "support/writer/command_schema_runtime.h"
+#include "support/writer/command_schema_shell.h"
 
 namespace kxw {
 
@@ -96,6 +97,7 @@ std::vector<CommandSpec> DefaultCommandSchema() {
   s[cmd::kAssign] = {"let", {None("target"), None("value")}};
   AddRuntimeCommands(&s);
   AddCgCommands(&s);
+  AddShellCommands(&s);
   return s;
 }
 
