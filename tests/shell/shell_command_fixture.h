@@ -11,6 +11,7 @@
 #include "platform/fake/fake_registry.h"
 #include "platform/fake/fake_window_host.h"
 #include "platform/window_host.h"
+#include "shell/cg_cursor.h"
 #include "shell/frame_pacing.h"
 #include "shell/frame_step.h"
 #include "shell/host_commands.h"
