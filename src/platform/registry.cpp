@@ -100,12 +100,11 @@ bool ReadData(const std::string& v, std::string* out) {
   return true;
 }
 
-// The file's logical lines: physical lines joined where one ends in a '\' outside a quoted text (the
-// continuation of hex values), each without its line end and leading blanks.
+// The file's logical lines: physical lines joined where one ends in a '\' (the continuation of hex
+// values), each without its line end and leading blanks.
 std::vector<std::string> LogicalLines(const char* text, uint32_t length) {
   std::vector<std::string> lines;
   std::string line;
-  bool continued = false;
   uint32_t i = 0;
   while (i < length) {
     uint32_t end = i;
@@ -115,7 +114,8 @@ std::vector<std::string> LogicalLines(const char* text, uint32_t length) {
     const size_t first = part.find_first_not_of(" \t");
     part = first == std::string::npos ? std::string() : part.substr(first);
     line += part;
-    continued = !line.empty() && line.back() == '\\' && line[0] != '"' && line[0] != '@';
+    // A quoted text ends in '"', so a line that ends in '\' is a hex value going on.
+    const bool continued = !line.empty() && line.back() == '\\';
     if (continued) {
       line.pop_back();
     } else {
