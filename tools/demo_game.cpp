@@ -147,10 +147,12 @@ kxw::GameSpec DemoGame(bool frame_thread) {
   game.config.height = kScreenH;
   game.config.title = kTitle;
   game.config.framed = 1;
-  game.decls = {
-      IntVar(kFrameVar, 0),        IntVar(kLimitVar, 0),       IntVar(kXVar, 40),    IntVar(kYVar, 30),
-      IntVar(kDxVar, kSpeed),      IntVar(kDyVar, kSpeed - 1), IntVar(kSavesVar, 0), ArrayVar(kKeyCounterVar, 1, 1024),
-      ArrayVar(kArgTextVar, 3, 9), IntVar(kArgCountVar, 0),     IntVar(kMenuCommandVar, 0)};
+  game.decls = {IntVar(kFrameVar, 0),        IntVar(kLimitVar, 0),
+                IntVar(kXVar, 40),           IntVar(kYVar, 30),
+                IntVar(kDxVar, kSpeed),      IntVar(kDyVar, kSpeed - 1),
+                IntVar(kSavesVar, 0),        ArrayVar(kKeyCounterVar, 1, 1024),
+                ArrayVar(kArgTextVar, 3, 9), IntVar(kArgCountVar, 0),
+                IntVar(kMenuCommandVar, 0)};
   kxw::ScriptWriter s(0, "demo.kxs");
   WriteScript(s);
   game.scripts.push_back(std::move(s));

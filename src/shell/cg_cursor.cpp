@@ -11,8 +11,8 @@
 
 void ShowPictureFailureBox(const char* what, bool icon_stage) {
   // The picture's bitmaps could not be made / the cursor or icon could not be made from them.
-  const std::string text =
-      std::string(what) + (icon_stage ? Utf8ToCp932(" CreateIconIndirect エラー") : Utf8ToCp932(" CreateDIBSection エラー"));
+  const std::string text = std::string(what) + (icon_stage ? Utf8ToCp932(" CreateIconIndirect エラー")
+                                                           : Utf8ToCp932(" CreateDIBSection エラー"));
   GetNoticeBackend()->notice("", text.c_str());
 }
 
@@ -20,6 +20,8 @@ bool CreateCursorFromCg(ObjectTreeNode* node, int32_t hot_x, int32_t hot_y) {
   const CgRecord* cg = CgRecordOf(node);
   if (!cg || !cg->pixels || cg->width < 1 || cg->height < 1) {
     ShowPictureFailureBox("CURSOR", false);
+    // The previous picture cursor is gone: the arrow stands in.
+    HostSetCursorShape(HostCursorShape::kArrow);
     return false;
   }
   // A hot spot outside the picture would point nowhere: it is kept at the nearest edge.
@@ -27,6 +29,7 @@ bool CreateCursorFromCg(ObjectTreeNode* node, int32_t hot_x, int32_t hot_y) {
   hot_y = std::clamp(hot_y, 0, cg->height - 1);
   if (!HostSetCursorImage(cg->pixels, cg->width, cg->height, hot_x, hot_y)) {
     ShowPictureFailureBox("CURSOR", true);
+    HostSetCursorShape(HostCursorShape::kArrow);
     return false;
   }
   return true;

@@ -33,26 +33,26 @@ enum Keyword : uint8_t {
 int64_t LogicalToClient(int64_t value, int32_t offset, int32_t logical, int32_t draw) {
   if (logical <= 0 || draw <= 0) return int64_t{offset} + value;
   const uint64_t magnitude = static_cast<uint64_t>(value < 0 ? -value : value);
-  const uint64_t scaled = (magnitude * static_cast<uint64_t>(draw) + static_cast<uint64_t>(logical) - 1) /
-                          static_cast<uint64_t>(logical);
+  const uint64_t scaled =
+      (magnitude * static_cast<uint64_t>(draw) + static_cast<uint64_t>(logical) - 1) / static_cast<uint64_t>(logical);
   const int64_t client = static_cast<int64_t>(scaled);
   return int64_t{offset} + (value < 0 ? -client : client);
 }
 
 // Places the cursor at logical x (axis 0) or y (axis 1) of the main window, the other axis unchanged.
 void PlaceCursor(WindowRecord* main, int axis, int64_t value) {
+  (axis == 0 ? main->cursor_x : main->cursor_y).store(static_cast<int32_t>(value));
   int32_t sx = 0, sy = 0;
   HostWindowGeometry g{};
-  if (!HostCursorPos(&sx, &sy) || !HostWindowGetGeometry(0, &g)) {
-    (axis == 0 ? main->cursor_x : main->cursor_y).store(static_cast<int32_t>(value));
-    return;
-  }
-  (axis == 0 ? main->cursor_x : main->cursor_y).store(static_cast<int32_t>(value));
+  // Without a window on the screen there is no pointer to move.
+  if (!HostCursorPos(&sx, &sy) || !HostWindowGetGeometry(0, &g)) return;
   if (axis == 0) {
-    const int64_t cx = LogicalToClient(value, LetterboxOffset.x.load(), main->logical_width, DisplayGeometry.draw_width);
+    const int64_t cx =
+        LogicalToClient(value, LetterboxOffset.x.load(), main->logical_width, DisplayGeometry.draw_width);
     sx = static_cast<int32_t>(cx + g.client_x);
   } else {
-    const int64_t cy = LogicalToClient(value, LetterboxOffset.y.load(), main->logical_height, DisplayGeometry.draw_height);
+    const int64_t cy =
+        LogicalToClient(value, LetterboxOffset.y.load(), main->logical_height, DisplayGeometry.draw_height);
     sy = static_cast<int32_t>(cy + g.client_y);
   }
   HostSetCursorPos(sx, sy);
@@ -60,9 +60,9 @@ void PlaceCursor(WindowRecord* main, int axis, int64_t value) {
 
 HostCursorShape ShapeOf(int64_t value) {
   static constexpr HostCursorShape kShapes[] = {
-      HostCursorShape::kArrow,   HostCursorShape::kIBeam,    HostCursorShape::kWait,   HostCursorShape::kCross,
-      HostCursorShape::kUpArrow, HostCursorShape::kSizeNwse, HostCursorShape::kSizeNesw, HostCursorShape::kSizeWe,
-      HostCursorShape::kSizeNs,  HostCursorShape::kSizeAll,  HostCursorShape::kNo,     HostCursorShape::kHand,
+      HostCursorShape::kArrow,       HostCursorShape::kIBeam,    HostCursorShape::kWait,     HostCursorShape::kCross,
+      HostCursorShape::kUpArrow,     HostCursorShape::kSizeNwse, HostCursorShape::kSizeNesw, HostCursorShape::kSizeWe,
+      HostCursorShape::kSizeNs,      HostCursorShape::kSizeAll,  HostCursorShape::kNo,       HostCursorShape::kHand,
       HostCursorShape::kAppStarting, HostCursorShape::kHelp};
   return value >= 1 && value <= 13 ? kShapes[value] : HostCursorShape::kArrow;
 }

@@ -59,9 +59,7 @@ const char* Name() { return CommandName(kSlotWindow); }
 
 bool Exists(int32_t n) { return WindowRecordTable.slot_state[n].load() != -1; }
 
-bool FullScreenOrMaximised() {
-  return WindowSizeState.fullscreen.load() != 0 || WindowSizeState.maximised.load() != 0;
-}
+bool FullScreenOrMaximised() { return WindowSizeState.fullscreen.load() != 0 || WindowSizeState.maximised.load() != 0; }
 
 // Keywords 7 and 8 keep a window within what a picture can be.
 bool SideInRange(uint32_t keyword) {

@@ -32,9 +32,9 @@ enum Keyword : uint8_t {
 };
 
 // The first query given, in this order, is the one answered.
-constexpr uint8_t kQueryOrder[] = {kExists,       kOpacity,     kShown,      kActive,    kTitle,
-                                   kLeft,         kTop,         kLogicalWidth, kLogicalHeight, kClientWidth,
-                                   kClientHeight, kFullScreen,  kMaximised,  kMonitor,   kMinimised};
+constexpr uint8_t kQueryOrder[] = {kExists,       kOpacity,    kShown,        kActive,        kTitle,
+                                   kLeft,         kTop,        kLogicalWidth, kLogicalHeight, kClientWidth,
+                                   kClientHeight, kFullScreen, kMaximised,    kMonitor,       kMinimised};
 
 int64_t Answer(WindowRecord* r, uint8_t query) {
   HostWindowGeometry g{};
@@ -68,7 +68,8 @@ int32_t CmdWindowHide() {
   if (DecodeCommandArgs(kSlotWindowHide) != 0) return -1;
   if (!ArgGiven(0)) return 0;
   const int64_t value = ArgInt(0);
-  if (value == 0) return RaiseScriptErrorF(101330, 1, CommandName(kSlotWindowHide), KeywordName(kSlotWindowHide, 0), value);
+  if (value == 0)
+    return RaiseScriptErrorF(101330, 1, CommandName(kSlotWindowHide), KeywordName(kSlotWindowHide, 0), value);
   int32_t n = 0;
   if (!TakeWindowNumber(kSlotWindowHide, 0, value, &n)) return -1;
   // The record's shown byte stays: the window is hidden, not switched off.

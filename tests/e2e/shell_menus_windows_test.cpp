@@ -56,8 +56,8 @@ kxw::GameSpec DeskGame() {
   item("file/quit", "Quit", 3, 13);
   s.Cmd(cmd::kWindow, {StrArg(kw::kWinMenuBar, "file/")});
   auto menu_info = [&](int64_t slot, const char* path, uint8_t query) {
-    s.Cmd(cmd::kMenuGetInfo, {Arg(kw::kMenuInfoResult, E(kAnswers, slot)), StrArg(kw::kMenuInfoPath, path),
-                              IntArg(query, 1)});
+    s.Cmd(cmd::kMenuGetInfo,
+          {Arg(kw::kMenuInfoResult, E(kAnswers, slot)), StrArg(kw::kMenuInfoPath, path), IntArg(query, 1)});
   };
   menu_info(0, "file/open", kw::kMenuInfoExists);
   menu_info(1, "file/quit", kw::kMenuInfoId);
@@ -65,8 +65,8 @@ kxw::GameSpec DeskGame() {
   s.Cmd(cmd::kWindow, {IntArg(kw::kWinNumber, 1), StrArg(kw::kWinTitle, "Tools"), IntArg(kw::kWinWidth, 100),
                        IntArg(kw::kWinHeight, 80), IntArg(kw::kWinX, 20), IntArg(kw::kWinY, 30)});
   auto window_info = [&](int64_t slot, uint8_t query) {
-    s.Cmd(cmd::kWindowInfo, {IntArg(kw::kWinInfoNumber, 1), Arg(kw::kWinInfoResult, E(kAnswers, slot)),
-                             IntArg(query, 1)});
+    s.Cmd(cmd::kWindowInfo,
+          {IntArg(kw::kWinInfoNumber, 1), Arg(kw::kWinInfoResult, E(kAnswers, slot)), IntArg(query, 1)});
   };
   window_info(3, kw::kWinInfoExists);
   window_info(4, kw::kWinInfoLogicalWidth);
@@ -80,13 +80,14 @@ kxw::GameSpec DeskGame() {
     s.Cmd(cmd::kRegistryRead, std::move(args));
   }
   s.Cmd(cmd::kFrameRate, {IntArg(kw::kFpsRate, 30)});
-  s.Cmd(cmd::kInputSwitches, {IntArg(kw::kInputKeyboard, 1), IntArg(kw::kInputJoystick, 0), IntArg(kw::kInputMouse, 1)});
+  s.Cmd(cmd::kInputSwitches,
+        {IntArg(kw::kInputKeyboard, 1), IntArg(kw::kInputJoystick, 0), IntArg(kw::kInputMouse, 1)});
   s.Cmd(cmd::kCursor, {IntArg(kw::kCursorShape, 11)});
   s.Cmd(cmd::kTrayIcon, {IntArg(kw::kTrayOn, 1), StrArg(kw::kTrayTip, "Desk"), StrArg(kw::kTrayMenu, "file/")});
   s.Cmd(cmd::kWait, {IntArg(0, 2)});
   s.Cmd(cmd::kSaveDataSave, {IntArg(kw::kSaveEntry, 1), Arg(kw::kSaveVar, Bytecode().VarRef(kAnswers))});
-  s.Cmd(cmd::kSaveDataSave, {StrArg(kw::kSaveFile, "desk"), IntArg(kw::kSaveEntry, 2),
-                             Arg(kw::kSaveVar, Bytecode().VarRef(kRegistry))});
+  s.Cmd(cmd::kSaveDataSave,
+        {StrArg(kw::kSaveFile, "desk"), IntArg(kw::kSaveEntry, 2), Arg(kw::kSaveVar, Bytecode().VarRef(kRegistry))});
   s.End();
   g.scripts.push_back(s);
   return g;

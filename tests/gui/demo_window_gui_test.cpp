@@ -109,7 +109,8 @@ TEST_P(DemoWindowGuiTest, ShowsTheComposedPictureAndTakesKeys) {
                .toImage()
                .convertToFormat(QImage::Format_RGB32);
     top = shot.height() - demo::kScreenH;
-    return shot.width() == demo::kScreenW && top >= 0 && Near(shot.pixel(600, 100 + top), demo::BackgroundAt(600, 100), 0);
+    return shot.width() == demo::kScreenW && top >= 0 &&
+           Near(shot.pixel(600, 100 + top), demo::BackgroundAt(600, 100), 0);
   };
   ASSERT_TRUE(WaitFor(capture, 30)) << "window " << shot.width() << "x" << shot.height() << "\n"
                                     << kxe2e::ReadText(child_.err_path);

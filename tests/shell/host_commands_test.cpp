@@ -26,10 +26,7 @@ class HostCommandsTest : public ShellCommandTest {
 
 TEST_F(HostCommandsTest, FrameRateThirtyGivesThirtyThreeAndThirtyFourMsPeriodsAndANewSecond) {
   for (int i = 0; i < 7; ++i) CountFrame(i < 5);
-  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kFrameRate, {IntArg(kFpsRate, 30), IntArg(kFpsSkip, 0)});
-            }),
-            0);
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) { s.Cmd(cmd::kFrameRate, {IntArg(kFpsRate, 30), IntArg(kFpsSkip, 0)}); }), 0);
   EXPECT_EQ(FrameClock.frames_per_second, 30);
   EXPECT_EQ(FrameClock.frame_skip, 0);
   EXPECT_EQ(FrameClock.last_second_frames, 7u);
@@ -58,11 +55,11 @@ TEST_F(HostCommandsTest, FrameRateBelowOneCountsAsOne) {
 }
 
 TEST_F(HostCommandsTest, MouseInputOffHidesTheCursorAtTheNextInputUpdate) {
-  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kInputSwitches, {IntArg(kInputKeyboard, 0x100), IntArg(kInputJoystick, 1),
-                                          IntArg(kInputMouse, 0)});
-            }),
-            0);
+  ASSERT_EQ(
+      Run([](kxw::ScriptWriter& s) {
+        s.Cmd(cmd::kInputSwitches, {IntArg(kInputKeyboard, 0x100), IntArg(kInputJoystick, 1), IntArg(kInputMouse, 0)});
+      }),
+      0);
   EXPECT_EQ(KeyboardInputOn, 0);  // the low byte
   EXPECT_EQ(JoystickInputOn, 1);
   EXPECT_TRUE(TheFakeWindowHost.cursor_visible);
@@ -131,8 +128,11 @@ TEST_F(HostCommandsTest, CursorShapes) {
     int64_t value;
     HostCursorShape shape;
   };
-  const Case cases[] = {{11, HostCursorShape::kHand}, {99, HostCursorShape::kArrow}, {1, HostCursorShape::kIBeam},
-                        {13, HostCursorShape::kHelp}, {0, HostCursorShape::kArrow}};
+  const Case cases[] = {{11, HostCursorShape::kHand},
+                        {99, HostCursorShape::kArrow},
+                        {1, HostCursorShape::kIBeam},
+                        {13, HostCursorShape::kHelp},
+                        {0, HostCursorShape::kArrow}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     TearDown();
@@ -149,8 +149,7 @@ TEST_F(HostCommandsTest, CursorPositionReadsBackInLogicalUnitsThroughScaleAndLet
   DisplayGeometry.draw_height = kMainHeight * 2;
   LetterboxOffset.x.store(10);
   LetterboxOffset.y.store(5);
-  ASSERT_EQ(Run([](kxw::ScriptWriter& s) { s.Cmd(cmd::kCursor, {IntArg(kCursorX, 21), IntArg(kCursorY, 33)}); }),
-            0);
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) { s.Cmd(cmd::kCursor, {IntArg(kCursorX, 21), IntArg(kCursorY, 33)}); }), 0);
   int32_t x = 0, y = 0;
   ASSERT_TRUE(HostCursorPos(&x, &y));
   ASSERT_TRUE(HostScreenToClient(0, &x, &y));
@@ -183,7 +182,9 @@ TEST_F(HostCommandsTest, CgCursorsClampTheHotSpotAndFailuresShowBoxes) {
   CgRecord* r = CgRecordOf(cg);
   std::free(r->pixels);
   r->pixels = nullptr;
+  TheFakeWindowHost.cursor_shape = HostCursorShape::kWait;
   EXPECT_FALSE(CreateCursorFromCg(cg, 0, 0));
+  EXPECT_EQ(TheFakeWindowHost.cursor_shape, HostCursorShape::kArrow);
   AddTestCg("W0/ok", 2, 4, 4, 0xFF000000u);
   TheFakeWindowHost.cursor_image_fails = true;
   EXPECT_FALSE(CreateCursorFromCg(FindTreeNode(&CgTreeRoot, "W0/ok", 0), 0, 0));
@@ -201,7 +202,8 @@ TEST_F(HostCommandsTest, TrayIconFromAWrongSizedCgShowsTheBoxAndTheProgramIcon) 
   EXPECT_TRUE(TheFakeWindowHost.tray.shown);
   EXPECT_TRUE(TheFakeWindowHost.tray.icon.empty());
   EXPECT_EQ(TheFakeWindowHost.tray.tip, "Game");
-  EXPECT_EQ(Notices(), (std::vector<std::string>{"ICON ERR.\r\n" + Utf8ToCp932("レイヤサイズが 16x16 ではありません。")}));
+  EXPECT_EQ(Notices(),
+            (std::vector<std::string>{"ICON ERR.\r\n" + Utf8ToCp932("レイヤサイズが 16x16 ではありません。")}));
 }
 
 TEST_F(HostCommandsTest, TrayIconIsChangedInPlaceThenRemovedAndItsMenuPopsUpOnAClick) {

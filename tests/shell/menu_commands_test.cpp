@@ -111,8 +111,8 @@ TEST_F(MenuCommandsTest, OrderKeyOperators) {
 
 TEST_F(MenuCommandsTest, NewItemsTakeTheirKeysFromOneAndAMissingKeyOrTextIsRefused) {
   const int32_t error = Run([](kxw::ScriptWriter& s) {
-    s.Cmd(cmd::kMenuItemSet, {StrArg(kMenuPath, "plus"), StrArg(kMenuText, "P"),
-                              Arg(kMenuOrder, N(5), kxw::expr_type::kInt, kAssignAdd)});
+    s.Cmd(cmd::kMenuItemSet,
+          {StrArg(kMenuPath, "plus"), StrArg(kMenuText, "P"), Arg(kMenuOrder, N(5), kxw::expr_type::kInt, kAssignAdd)});
     s.Cmd(cmd::kMenuItemSet, {StrArg(kMenuPath, "minus"), StrArg(kMenuText, "M"),
                               Arg(kMenuOrder, N(5), kxw::expr_type::kInt, kAssignSub)});
     s.Cmd(cmd::kMenuItemSet, {StrArg(kMenuPath, "negative"), StrArg(kMenuText, "N"), IntArg(kMenuOrder, -1)});
@@ -186,12 +186,12 @@ TEST_F(MenuCommandsTest, GetInfoAnswersTheFirstQueryGiven) {
   };
   const int32_t error = Run(
       [&](kxw::ScriptWriter& s) {
-        Item(s, "i", "Item", 7, {IntArg(kMenuShown, 1), IntArg(kMenuEnabled, 0x10005), IntArg(kMenuChecked, 1),
-                                 IntArg(kMenuId, 0x123456789)});
-        const kxw::Bytecode slots[] = {
-            kxw::Bytecode().Elem(kAnswers, {N(0)}), kxw::Bytecode().Elem(kAnswers, {N(1)}),
-            kxw::Bytecode().Elem(kAnswers, {N(2)}), kxw::Bytecode().Elem(kAnswers, {N(3)}),
-            kxw::Bytecode().Elem(kAnswers, {N(4)}), kxw::Bytecode().Elem(kAnswers, {N(5)})};
+        Item(s, "i", "Item", 7,
+             {IntArg(kMenuShown, 1), IntArg(kMenuEnabled, 0x10005), IntArg(kMenuChecked, 1),
+              IntArg(kMenuId, 0x123456789)});
+        const kxw::Bytecode slots[] = {kxw::Bytecode().Elem(kAnswers, {N(0)}), kxw::Bytecode().Elem(kAnswers, {N(1)}),
+                                       kxw::Bytecode().Elem(kAnswers, {N(2)}), kxw::Bytecode().Elem(kAnswers, {N(3)}),
+                                       kxw::Bytecode().Elem(kAnswers, {N(4)}), kxw::Bytecode().Elem(kAnswers, {N(5)})};
         info(s, "i", kMenuInfoExists, slots[0]);
         info(s, "i", kMenuInfoShown, slots[1]);
         info(s, "i", kMenuInfoEnabled, slots[2]);

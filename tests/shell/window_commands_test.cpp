@@ -34,6 +34,14 @@ TEST_F(WindowCommandsTest, SubWindowOpensAt128SquareWithItsTitle) {
   EXPECT_EQ(two.geometry.client_height, 30);
 }
 
+TEST_F(WindowCommandsTest, LongTitlesAreCutAtACharacterBoundary) {
+  // 261 ASCII bytes and a two-byte character would end at byte 263: the character is left out.
+  const std::string title = std::string(261, 'w') + "\x82\xa0";
+  ASSERT_EQ(Run([&](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {StrArg(kWinTitle, title)}); }), 0);
+  EXPECT_EQ(std::string(MainWindowRecord()->title), std::string(261, 'w'));
+  EXPECT_EQ(TheFakeWindowHost.Window(0).title, std::string(261, 'w'));
+}
+
 TEST_F(WindowCommandsTest, OpeningWithoutATitleRaises101320) {
   EXPECT_EQ(Run([](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1)}); }), 101320);
   EXPECT_FALSE(TheFakeWindowHost.Window(1).exists);
@@ -46,8 +54,8 @@ TEST_F(WindowCommandsTest, WindowNumbersAndSizesOutsideTheirRangeAreRefused) {
     int64_t value;
   };
   // A number whose low 32 bits alone would pass is no window number.
-  const Case cases[] = {{kWinNumber, 4}, {kWinNumber, -1}, {kWinNumber, 0x100000001}, {kWinWidth, 0},
-                        {kWinHeight, 8193}};
+  const Case cases[] = {
+      {kWinNumber, 4}, {kWinNumber, -1}, {kWinNumber, 0x100000001}, {kWinWidth, 0}, {kWinHeight, 8193}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.keyword) + " " + std::to_string(c.value));
     TearDown();
@@ -129,9 +137,9 @@ TEST_F(WindowCommandsTest, InfoAnswersFirstQueryAndNothingForANeverOpenedWindow)
   auto e = [](int64_t i) { return kxw::Bytecode().Elem(1000, {N(i)}); };
   ASSERT_EQ(Run(
                 [&](kxw::ScriptWriter& s) {
-                  s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "Sub"), IntArg(kWinOpacity, 200),
-                                       IntArg(kWinX, 30), IntArg(kWinY, 40), IntArg(kWinWidth, 50),
-                                       IntArg(kWinHeight, 60)});
+                  s.Cmd(cmd::kWindow,
+                        {IntArg(kWinNumber, 1), StrArg(kWinTitle, "Sub"), IntArg(kWinOpacity, 200), IntArg(kWinX, 30),
+                         IntArg(kWinY, 40), IntArg(kWinWidth, 50), IntArg(kWinHeight, 60)});
                   info(s, 1, e(0), {kWinInfoExists});
                   info(s, 1, e(1), {kWinInfoLogicalWidth, kWinInfoOpacity});
                   info(s, 1, e(2), {kWinInfoLeft});
@@ -163,8 +171,8 @@ TEST_F(WindowCommandsTest, InfoAnswersFirstQueryAndNothingForANeverOpenedWindow)
 
 TEST_F(WindowCommandsTest, SizesChangeOnlyOutsideFullScreenAndFitsSkipNothingToFit) {
   ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinWidth, 100),
-                                   IntArg(kWinHeight, 50)});
+              s.Cmd(cmd::kWindow,
+                    {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinWidth, 100), IntArg(kWinHeight, 50)});
               s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinFitWidth, 0)});
               s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinFitWidth, 300)});
               // Full screen, on window 1, does nothing.
@@ -178,7 +186,9 @@ TEST_F(WindowCommandsTest, SizesChangeOnlyOutsideFullScreenAndFitsSkipNothingToF
   TearDown();
   SetUp();
   WindowSizeState.fullscreen.store(1);
-  ASSERT_EQ(Run([](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {IntArg(kWinWidth, 100), IntArg(kWinHeight, 80)}); }),
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {IntArg(kWinWidth, 100), IntArg(kWinHeight, 80)});
+            }),
             0);
   EXPECT_EQ(MainWindowRecord()->logical_width, kMainWidth);
   EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_width, kMainWidth);

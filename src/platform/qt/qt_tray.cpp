@@ -51,9 +51,7 @@ QIcon ProgramIcon() {
 
 void QtTraySet(void*, const uint8_t* bgra, const char* tip) {
   QImage picture;
-  if (bgra) {
-    picture = QImage(bgra, kTrayIconSide, kTrayIconSide, kTrayIconSide * 4, QImage::Format_ARGB32).copy();
-  }
+  if (bgra) { picture = QImage(bgra, kTrayIconSide, kTrayIconSide, kTrayIconSide * 4, QImage::Format_ARGB32).copy(); }
   const QString text = QString::fromStdString(Cp932ToUtf8(tip));
   RunOnGuiThreadF([&] {
     if (!GuiRunning()) return;

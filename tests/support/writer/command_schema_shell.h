@@ -36,9 +36,8 @@ inline constexpr uint8_t kMenuInfoResult = 0, kMenuInfoPath = 1, kMenuInfoText =
                          kMenuInfoOrder = 4, kMenuInfoShown = 5, kMenuInfoEnabled = 6, kMenuInfoChecked = 7,
                          kMenuInfoId = 8;
 // Cursor.
-inline constexpr uint8_t kCursorMode = 0, kCursorDelay = 1, kCursorOnMove = 2, kCursorOnButtons = 3,
-                         kCursorOnWheel = 4, kCursorX = 5, kCursorY = 6, kCursorShape = 7, kCursorHotX = 8,
-                         kCursorHotY = 9, kCursorCg = 10;
+inline constexpr uint8_t kCursorMode = 0, kCursorDelay = 1, kCursorOnMove = 2, kCursorOnButtons = 3, kCursorOnWheel = 4,
+                         kCursorX = 5, kCursorY = 6, kCursorShape = 7, kCursorHotX = 8, kCursorHotY = 9, kCursorCg = 10;
 // Registry and tray icon.
 inline constexpr uint8_t kRegKey = 0, kRegName = 1, kRegResult = 2;
 inline constexpr uint8_t kTrayOn = 0, kTrayTip = 1, kTrayIconCg = 2, kTrayMenu = 3;
@@ -51,10 +50,10 @@ inline constexpr uint8_t kWinNumber = 0, kWinTitle = 1, kWinOpacity = 2, kWinSho
                          kWinMenuBar = 22, kWinShape = 23, kWinDragArea = 24, kWinResizable = 25;
 // Window information.
 inline constexpr uint8_t kWinInfoNumber = 0, kWinInfoResult = 1, kWinInfoExists = 2, kWinInfoOpacity = 3,
-                         kWinInfoShown = 4, kWinInfoActive = 5, kWinInfoTitle = 6, kWinInfoLeft = 7,
-                         kWinInfoTop = 8, kWinInfoLogicalWidth = 10, kWinInfoLogicalHeight = 11,
-                         kWinInfoClientWidth = 12, kWinInfoClientHeight = 13, kWinInfoMonitor = 14,
-                         kWinInfoFullScreen = 15, kWinInfoMaximised = 16, kWinInfoMinimised = 17;
+                         kWinInfoShown = 4, kWinInfoActive = 5, kWinInfoTitle = 6, kWinInfoLeft = 7, kWinInfoTop = 8,
+                         kWinInfoLogicalWidth = 10, kWinInfoLogicalHeight = 11, kWinInfoClientWidth = 12,
+                         kWinInfoClientHeight = 13, kWinInfoMonitor = 14, kWinInfoFullScreen = 15,
+                         kWinInfoMaximised = 16, kWinInfoMinimised = 17;
 }  // namespace kw
 
 // Sets the names and keywords of the shell's command slots in `schema` (100 entries).

@@ -25,9 +25,7 @@ std::string Quoted(const std::string& text) {
 std::string Data(const RegistryValueSpec& v) {
   char buffer[16];
   switch (v.kind) {
-    case RegistryValueSpec::kDword:
-      std::snprintf(buffer, sizeof buffer, "dword:%08x", v.dword);
-      return buffer;
+    case RegistryValueSpec::kDword: std::snprintf(buffer, sizeof buffer, "dword:%08x", v.dword); return buffer;
     case RegistryValueSpec::kHex: {
       std::string out = "hex:";
       for (size_t i = 0; i < v.bytes.size(); ++i) {
