@@ -5,6 +5,7 @@
 #include "support/writer/command_schema_cg.h"
 #include "support/writer/command_schema_cg_operate.h"
 #include "support/writer/command_schema_runtime.h"
+#include "support/writer/command_schema_shell.h"
 #include "support/writer/pack_writer.h"
 
 namespace demo {
@@ -16,7 +17,9 @@ namespace cmd = kxw::cmd;
 namespace kw = kxw::kw;
 
 constexpr int64_t kKeyS = 'S', kKeyEscape = 27, kKeyLeft = 37, kKeyRight = 39;
-constexpr uint16_t kArgCountVar = 0x0D, kArgTextVar = 0x0C, kKeyCounterVar = 0x6D;
+constexpr uint16_t kArgCountVar = 0x0D, kArgTextVar = 0x0C, kKeyCounterVar = 0x6D, kMenuCommandVar = 0x61;
+constexpr int64_t kKeyMouseRight = 2;
+constexpr int64_t kMenuSave = 1, kMenuLoad = 2, kMenuQuit = 3;
 constexpr int64_t kSpeed = 3;
 
 // The system variables the script reads by element, with their dimensions.
@@ -63,6 +66,44 @@ void WriteTransformedSprite(kxw::ScriptWriter& s) {
   op({kxw::StrArg(kw::kOpPath, "badge"), kxw::IntArg(kw::kOpRotate, 1), kxw::Arg(kw::kOpParam, N(90))});
   op({kxw::StrArg(kw::kOpPath, "badge"), kxw::IntArg(kw::kOpSepia, 1)});
   s.Cmd(cmd::kCgSet, {Path("badge"), kxw::IntArg(kw::kCgOrder, 4), kxw::IntArg(kw::kCgX, 8), kxw::IntArg(kw::kCgY, 8)});
+void SaveCount(kxw::ScriptWriter& s) {
+  s.Cmd(cmd::kSaveDataSave, {kxw::StrArg(kw::kSaveFile, kSaveFile), kxw::IntArg(kw::kSaveEntry, 1),
+                             kxw::Arg(kw::kSaveVar, Ref(kSavesVar))});
+}
+
+// The game menu (save, load, quit): the main window's menu bar, and a popup on a right click.
+void AddDemoMenus(kxw::ScriptWriter& s) {
+  auto item = [&](const char* path, const char* text, int64_t order, int64_t id) {
+    s.Cmd(cmd::kMenuItemSet, {kxw::StrArg(kw::kMenuPath, path), kxw::StrArg(kw::kMenuText, text),
+                              kxw::IntArg(kw::kMenuOrder, order), kxw::IntArg(kw::kMenuId, id)});
+  };
+  item("game/", "&Game", 1, 0);
+  item("game/save", "&Save", 1, kMenuSave);
+  item("game/load", "&Load", 2, kMenuLoad);
+  item("game/sep", "", 3, 0);
+  item("game/quit", "&Quit", 4, kMenuQuit);
+  s.Cmd(cmd::kWindow, {kxw::StrArg(kw::kWinMenuBar, "game/")});
+}
+
+// Inside the frame loop: a right click opens the menu as a popup; a chosen item is carried out and
+// the menu command cleared. Quit leaves the loop.
+void AddDemoMenuActions(kxw::ScriptWriter& s) {
+  s.If(KeyCounter(kKeyMouseRight).Int(1).Eq());
+  s.Cmd(cmd::kMenuShow, {kxw::StrArg(kw::kMenuShowPath, "game/"), kxw::IntArg(kw::kMenuShowOpen, 1)});
+  s.EndIf();
+  s.If(V(kMenuCommandVar).Int(kMenuSave).Eq());
+  Set(s, kSavesVar, V(kSavesVar).Int(1).Add());
+  SaveCount(s);
+  s.EndIf();
+  // Only a save of this run is loaded back: without one there is nothing to load.
+  s.If(V(kMenuCommandVar).Int(kMenuLoad).Eq().Then(V(kSavesVar).Int(0).Gt()).And());
+  s.Cmd(cmd::kSaveDataLoad, {kxw::StrArg(kw::kSaveFile, kSaveFile), kxw::IntArg(kw::kSaveEntry, 1),
+                             kxw::Arg(kw::kSaveVar, Ref(kSavesVar))});
+  s.EndIf();
+  s.If(V(kMenuCommandVar).Int(kMenuQuit).Eq());
+  s.Break();
+  s.EndIf();
+  Set(s, kMenuCommandVar, N(0));
 }
 
 void WriteScript(kxw::ScriptWriter& s) {
@@ -78,6 +119,7 @@ void WriteScript(kxw::ScriptWriter& s) {
   s.If(V(kArgCountVar).Int(1).Ge());
   Set(s, kLimitVar, Bytecode().Elem(kArgTextVar, {N(1)}).ToNumber().Int(60).Mul());
   s.EndIf();
+  AddDemoMenus(s);
 
   s.Loop(N(-1));
   Set(s, kFrameVar, V(kFrameVar).Int(1).Add());
@@ -94,9 +136,9 @@ void WriteScript(kxw::ScriptWriter& s) {
   // S saves how many times it was pressed; Esc ends the demo.
   s.If(KeyCounter(kKeyS).Int(1).Eq());
   Set(s, kSavesVar, V(kSavesVar).Int(1).Add());
-  s.Cmd(cmd::kSaveDataSave, {kxw::StrArg(kw::kSaveFile, kSaveFile), kxw::IntArg(kw::kSaveEntry, 1),
-                             kxw::Arg(kw::kSaveVar, Ref(kSavesVar))});
+  SaveCount(s);
   s.EndIf();
+  AddDemoMenuActions(s);
   s.If(KeyCounter(kKeyEscape).Int(1).Eq());
   s.Break();
   s.EndIf();
@@ -119,10 +161,12 @@ kxw::GameSpec DemoGame(bool frame_thread) {
   game.config.height = kScreenH;
   game.config.title = kTitle;
   game.config.framed = 1;
-  game.decls = {
-      IntVar(kFrameVar, 0),        IntVar(kLimitVar, 0),       IntVar(kXVar, 40),    IntVar(kYVar, 30),
-      IntVar(kDxVar, kSpeed),      IntVar(kDyVar, kSpeed - 1), IntVar(kSavesVar, 0), ArrayVar(kKeyCounterVar, 1, 1024),
-      ArrayVar(kArgTextVar, 3, 9), IntVar(kArgCountVar, 0)};
+  game.decls = {IntVar(kFrameVar, 0),        IntVar(kLimitVar, 0),
+                IntVar(kXVar, 40),           IntVar(kYVar, 30),
+                IntVar(kDxVar, kSpeed),      IntVar(kDyVar, kSpeed - 1),
+                IntVar(kSavesVar, 0),        ArrayVar(kKeyCounterVar, 1, 1024),
+                ArrayVar(kArgTextVar, 3, 9), IntVar(kArgCountVar, 0),
+                IntVar(kMenuCommandVar, 0)};
   kxw::ScriptWriter s(0, "demo.kxs");
   WriteScript(s);
   game.scripts.push_back(std::move(s));

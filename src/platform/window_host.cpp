@@ -35,6 +35,15 @@ void NoKeyboard(void*, uint8_t out[256]) {
   for (int i = 0; i < 256; ++i) out[i] = 0;
 }
 void NoClearKeyboard(void*) {}
+void NoMenuBar(void*, int32_t, const HostMenuSet*, int32_t) {}
+uint32_t NoPopup(void*, int32_t, const HostMenuSet*, int32_t, int32_t, int32_t) { return 0; }
+void NoStack(void*, int32_t, HostStacking) {}
+uint32_t NoStyleBits(void*, int32_t) { return 0; }
+void NoSystemCommand(void*, int32_t, uint32_t) {}
+void NoCursorShape(void*, HostCursorShape) {}
+bool NoCursorImage(void*, const uint8_t*, int32_t, int32_t, int32_t, int32_t) { return false; }
+void NoTraySet(void*, const uint8_t*, const char*) {}
+void NoTrayRemove(void*) {}
 
 const WindowHostBackend kNoWindows = {
     .create = NoCreate,
@@ -66,6 +75,15 @@ const WindowHostBackend kNoWindows = {
     .screen_to_client = NoScreenToClient,
     .keyboard_state = NoKeyboard,
     .clear_keyboard_state = NoClearKeyboard,
+    .set_menu_bar = NoMenuBar,
+    .popup_menu = NoPopup,
+    .stack = NoStack,
+    .style = NoStyleBits,
+    .post_system_command = NoSystemCommand,
+    .set_cursor_shape = NoCursorShape,
+    .set_cursor_image = NoCursorImage,
+    .tray_set = NoTraySet,
+    .tray_remove = NoTrayRemove,
     .ctx = nullptr,
 };
 
@@ -74,6 +92,18 @@ std::atomic<const WindowHostBackend*> g_backend{&kNoWindows};
 const WindowHostBackend* Backend() { return g_backend.load(std::memory_order_acquire); }
 
 bool ValidIndex(int32_t index) { return index >= 0 && index < kHostWindowCount; }
+
+// Every submenu link points further down the list, so a backend that follows the links always ends.
+bool ValidMenuSet(const HostMenuSet* set, int32_t root) {
+  if (!set || root < 0 || static_cast<size_t>(root) >= set->menus.size()) return false;
+  const int32_t count = static_cast<int32_t>(set->menus.size());
+  for (int32_t m = 0; m < count; ++m) {
+    for (const HostMenuItem& item : set->menus[m]) {
+      if (item.submenu != -1 && (item.submenu <= m || item.submenu >= count)) return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -266,4 +296,56 @@ void HostKeyboardState(uint8_t out[256]) {
 void HostClearKeyboardState() {
   const WindowHostBackend* b = Backend();
   b->clear_keyboard_state(b->ctx);
+}
+
+void HostWindowSetMenuBar(int32_t index, const HostMenuSet* set, int32_t root) {
+  if (!ValidIndex(index)) return;
+  const WindowHostBackend* b = Backend();
+  b->set_menu_bar(b->ctx, index, ValidMenuSet(set, root) ? set : nullptr, root);
+}
+
+uint32_t HostPopupMenu(int32_t index, const HostMenuSet* set, int32_t root, int32_t x, int32_t y) {
+  if (!ValidIndex(index) || !ValidMenuSet(set, root)) return 0;
+  const WindowHostBackend* b = Backend();
+  return b->popup_menu(b->ctx, index, set, root, x, y);
+}
+
+void HostWindowStack(int32_t index, HostStacking order) {
+  if (!ValidIndex(index)) return;
+  const WindowHostBackend* b = Backend();
+  b->stack(b->ctx, index, order);
+}
+
+uint32_t HostWindowStyle(int32_t index) {
+  if (!ValidIndex(index)) return 0;
+  const WindowHostBackend* b = Backend();
+  return b->style(b->ctx, index);
+}
+
+void HostWindowPostSystemCommand(int32_t index, uint32_t command) {
+  if (!ValidIndex(index)) return;
+  const WindowHostBackend* b = Backend();
+  b->post_system_command(b->ctx, index, command);
+}
+
+void HostSetCursorShape(HostCursorShape shape) {
+  const WindowHostBackend* b = Backend();
+  b->set_cursor_shape(b->ctx, shape);
+}
+
+bool HostSetCursorImage(const uint8_t* bgra, int32_t width, int32_t height, int32_t hot_x, int32_t hot_y) {
+  if (!bgra || width < 1 || height < 1 || width > 8192 || height > 8192) return false;
+  if (hot_x < 0 || hot_y < 0 || hot_x >= width || hot_y >= height) return false;
+  const WindowHostBackend* b = Backend();
+  return b->set_cursor_image(b->ctx, bgra, width, height, hot_x, hot_y);
+}
+
+void HostTraySet(const uint8_t* bgra, const char* tip) {
+  const WindowHostBackend* b = Backend();
+  b->tray_set(b->ctx, bgra, tip ? tip : "");
+}
+
+void HostTrayRemove() {
+  const WindowHostBackend* b = Backend();
+  b->tray_remove(b->ctx);
 }

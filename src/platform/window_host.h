@@ -12,16 +12,18 @@
 // cursor, client coordinates (origin at the client area's top left) for mouse events.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr int kHostWindowCount = 4;
 
 // Style bits of a game window.
 enum : uint32_t {
-  kHostStyleFrame = 1u << 0,      // caption with system menu, minimise and maximise boxes
-  kHostStyleResizable = 1u << 1,  // a sizing border (with the frame only)
-  kHostStyleNoTaskbar = 1u << 2,  // no taskbar button (the frameless main window)
-  kHostStyleTopmost = 1u << 3,    // stays above other windows
+  kHostStyleFrame = 1u << 0,          // caption with system menu, minimise and maximise boxes
+  kHostStyleResizable = 1u << 1,      // a sizing border (with the frame only)
+  kHostStyleNoTaskbar = 1u << 2,      // no taskbar button (the frameless main window)
+  kHostStyleTopmost = 1u << 3,        // stays above other windows
+  kHostStyleNoMaximizeBox = 1u << 4,  // the frame shows no maximise box
 };
 
 // System commands, as the system menu and the window frame give them.
@@ -137,6 +139,13 @@ enum class HostEventKind : uint8_t {
   kResize,         // width, height: client size
   kPaint,          // x, y, width, height: the part of the client area the window system exposed
   kDropFiles,      // files: file_count full paths (Shift-JIS); x, y where they were dropped
+  kMenuCommand,    // code: the id of the menu-bar item chosen
+  kTrayClick,      // window 0; code: kTrayClick* (the clicks that ask for the tray's popup)
+};
+
+enum : uint32_t {
+  kTrayClickLeftDouble = 1,
+  kTrayClickRightUp = 2,
 };
 
 struct HostEvent {
@@ -167,6 +176,71 @@ void SetHostEventSink(const HostEventSink* sink);
 int DeliverHostEvent(const HostEvent& event);
 // How many deliveries are running now on the GUI thread; windows are only deleted outside them.
 int HostEventDeliveryDepth();
+
+// Menus, kept as values: a set is a list of menus, each a list of items, and an item may open
+// another menu of the same set. The window system builds its own menus from a copy, so the set may
+// change or go away as soon as a call returns.
+struct HostMenuItem {
+  std::string text;  // Shift-JIS; not shown for a separator
+  uint32_t id = 0;   // what choosing it reports
+  bool enabled = true;
+  bool checked = false;
+  bool separator = false;
+  int32_t submenu = -1;  // index of the menu it opens in the set, -1 none
+};
+struct HostMenuSet {
+  std::vector<std::vector<HostMenuItem>> menus;
+};
+// Gives window `index` a menu bar showing menu `root` of `set`; null (or a root outside the set)
+// removes it. The bar lies above the client area: the client keeps its size. Choosing an item sends
+// kMenuCommand; Alt does not open the bar.
+void HostWindowSetMenuBar(int32_t index, const HostMenuSet* set, int32_t root);
+// Shows menu `root` of `set` as a popup at screen point (x, y) over window `index` and waits for the
+// choice: the chosen item's id, or 0 when the menu was dismissed (or cannot be shown).
+uint32_t HostPopupMenu(int32_t index, const HostMenuSet* set, int32_t root, int32_t x, int32_t y);
+
+enum class HostStacking : uint8_t {
+  kTop,         // above the other normal windows
+  kTopmost,     // above every window that is not topmost itself
+  kNotTopmost,  // back among the normal windows
+  kBottom,      // below every other window
+  kBehindMain,  // just below the main window (window 0)
+};
+void HostWindowStack(int32_t index, HostStacking order);
+// The current style bits (0 without the window).
+uint32_t HostWindowStyle(int32_t index);
+// Queues system command `command` (kSysCommand*) to window `index` as if the user had given it: it
+// reaches the engine's sink at the next pump and, unless swallowed, is carried out.
+void HostWindowPostSystemCommand(int32_t index, uint32_t command);
+
+// Cursor shapes over the game windows.
+enum class HostCursorShape : uint8_t {
+  kArrow,
+  kIBeam,
+  kWait,
+  kCross,
+  kUpArrow,
+  kSizeNwse,
+  kSizeNesw,
+  kSizeWe,
+  kSizeNs,
+  kSizeAll,
+  kNo,
+  kHand,
+  kAppStarting,
+  kHelp,
+};
+void HostSetCursorShape(HostCursorShape shape);
+// A cursor made from B,G,R,A pixels (rows top-down, packed; alpha 0 is transparent) with its hot spot
+// inside the picture. false when none can be made: the cursor is as it was.
+bool HostSetCursorImage(const uint8_t* bgra, int32_t width, int32_t height, int32_t hot_x, int32_t hot_y);
+
+// The tray icon: one per program. `bgra` is a 16 x 16 picture, or null for the program's own icon;
+// `tip` Shift-JIS. Shows the icon or changes the one shown. On a desktop without a tray nothing
+// shows; that is no error. Clicks arrive as kTrayClick on window 0.
+void HostTraySet(const uint8_t* bgra, const char* tip);
+void HostTrayRemove();
+constexpr int32_t kTrayIconSide = 16;
 
 // A window system: one function for each free function above (shape runs arrive checked, indexes
 // arrive in range), each given `ctx`.
@@ -201,6 +275,15 @@ struct WindowHostBackend {
   bool (*screen_to_client)(void* ctx, int32_t index, int32_t* x, int32_t* y);
   void (*keyboard_state)(void* ctx, uint8_t out[256]);
   void (*clear_keyboard_state)(void* ctx);
+  void (*set_menu_bar)(void* ctx, int32_t index, const HostMenuSet* set, int32_t root);
+  uint32_t (*popup_menu)(void* ctx, int32_t index, const HostMenuSet* set, int32_t root, int32_t x, int32_t y);
+  void (*stack)(void* ctx, int32_t index, HostStacking order);
+  uint32_t (*style)(void* ctx, int32_t index);
+  void (*post_system_command)(void* ctx, int32_t index, uint32_t command);
+  void (*set_cursor_shape)(void* ctx, HostCursorShape shape);
+  bool (*set_cursor_image)(void* ctx, const uint8_t* bgra, int32_t width, int32_t height, int32_t hot_x, int32_t hot_y);
+  void (*tray_set)(void* ctx, const uint8_t* bgra, const char* tip);
+  void (*tray_remove)(void* ctx);
   void* ctx;
 };
 

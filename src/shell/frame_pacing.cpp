@@ -34,12 +34,38 @@ uint8_t WaitFrameTiming() {
   return skip;
 }
 
+void SetFramesPerSecond(int32_t rate) {
+  // The pacing divides by the rate.
+  FrameClock.frames_per_second = rate < 1 ? 1 : rate;
+  FrameClock.last_second_frames = FrameClock.second_frames;
+  FrameClock.last_second_drawn = FrameClock.second_drawn;
+  FrameClock.second_frames = 0;
+  FrameClock.second_drawn = 0;
+  FrameClock.second_start = NowMs();
+}
+
+void CountFrame(bool drawn) {
+  const uint32_t now = NowMs();
+  if (now - FrameClock.second_start >= 1000u) {
+    FrameClock.last_second_frames = FrameClock.second_frames;
+    FrameClock.last_second_drawn = FrameClock.second_drawn;
+    FrameClock.second_frames = 0;
+    FrameClock.second_drawn = 0;
+    FrameClock.second_start = now;
+  }
+  ++FrameClock.second_frames;
+  if (drawn) ++FrameClock.second_drawn;
+}
+
 void ResetPacingBaseTime() { FrameClock.base_time.store(NowMs(), std::memory_order_relaxed); }
 
 void ResetFrameClock() {
   FrameClock.frames_per_second = 60;
   FrameClock.frame_skip = 1;
   FrameClock.accumulator = 0;
+  FrameClock.second_frames = FrameClock.second_drawn = 0;
+  FrameClock.second_start = 0;
+  FrameClock.last_second_frames = FrameClock.last_second_drawn = 0;
   FrameClock.base_time.store(0);
   FrameClock.frame_time.store(0);
 }

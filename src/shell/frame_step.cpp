@@ -12,6 +12,7 @@
 #include "shell/frame_pacing.h"
 #include "shell/full_screen.h"
 #include "shell/input_state.h"
+#include "shell/menu_sets.h"
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"
 #include "shell/window_present.h"
@@ -87,8 +88,8 @@ int8_t RunFrame() {
     // repaint between frames does on the GUI thread.
     ServeRepaintRequests();
   }
-  // Without a window system no popup can be shown: the request counts as dismissed.
-  PopupRequest.set_index.store(0);
+  CountFrame(draw);
+  ShowRequestedPopup();
   SkipThisFrame = SkipNextFrame;
   return static_cast<int8_t>(StopFlag.load());
 }

@@ -6,6 +6,8 @@
 #include "shell/window_records.h"
 
 uint8_t CursorAutoHide = 1;
+uint32_t CursorAutoHideDelay = kCursorHideDelayMs;
+uint8_t CursorMode = 1;
 std::atomic<uint8_t> CursorShown{1};
 std::atomic<uint8_t> CursorRequest{0};
 
@@ -37,7 +39,7 @@ void UpdateCursorAutoHide(uint32_t now) {
     }
     if (main->autohide_armed.load()) {
       // Compared as a signed difference, so the clock's wrap does not hide the cursor at once.
-      if (static_cast<int32_t>(now - (main->autohide_time + kCursorHideDelayMs)) > 0 && CursorShown.load() != 0) {
+      if (static_cast<int32_t>(now - (main->autohide_time + CursorAutoHideDelay)) > 0 && CursorShown.load() != 0) {
         CursorRequest.store(2);
         CursorShown.store(0);
       }
@@ -57,6 +59,8 @@ void UpdateCursorAutoHide(uint32_t now) {
 
 void ResetCursorState() {
   CursorAutoHide = 1;
+  CursorAutoHideDelay = kCursorHideDelayMs;
+  CursorMode = 1;
   CursorShown.store(1);
   CursorRequest.store(0);
 }

@@ -8,6 +8,10 @@ constexpr uint32_t kCursorHideDelayMs = 2500;
 
 // The cursor command's switch: the cursor hides itself after keyboard play (default 1).
 extern uint8_t CursorAutoHide;
+// How long keyboard play lasts before the cursor hides itself (the cursor command sets it).
+extern uint32_t CursorAutoHideDelay;
+// The cursor command's mode: 0 hidden, 1 shown with auto-hide, 2 always shown (kept for the record).
+extern uint8_t CursorMode;
 // 1 while the engine regards the cursor as shown (default 1).
 extern std::atomic<uint8_t> CursorShown;
 // 0 none, 1 show, 2 hide; carried out by ApplyCursorRequest.

@@ -8,6 +8,8 @@
 #include "shell/frame_thread.h"
 #include "shell/full_screen.h"
 #include "shell/gpu_start.h"
+#include "shell/host_commands.h"
+#include "shell/menu_sets.h"
 #include "shell/sound_start.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
@@ -27,6 +29,7 @@ void Shutdown() {
   if (GpuInUse) ReleaseD3DObjects();
   ReleaseDirectSound();
   LeaveFullScreenAtShutdown();
+  DestroyAllMenuSets();
   EndTimerPeriod();
   ReleaseTextImageSlots();
   FreeSerialBuffers(-1);

@@ -50,7 +50,9 @@
 #include "shell/frame_thread.h"
 #include "shell/gpu_start.h"
 #include "shell/input_state.h"
+#include "shell/menu_items.h"
 #include "shell/process_flags.h"
+#include "shell/shell_commands.h"
 #include "shell/shell_hooks_install.h"
 #include "shell/sound_start.h"
 #include "shell/system_report.h"
@@ -165,6 +167,7 @@ int InitTables() {
   InstallSystemVariables();
   RegisterCgCommands();
   RegisterTextCommands();
+  RegisterShellCommands();
   InstallCgSaveService();
   SetMainWindowSizeSource(ReadMainWindowSize);
   ResetCheckSwitches();
@@ -222,8 +225,7 @@ int CreateObjectTrees() {
 
   std::strcpy(SoundCurrentDir, "S0");
   if (CreateFirstFolder(&SoundTreeRoot, "S0", 1) != 0) return -1;
-  std::strcpy(MenuCurrentDir, "M0");
-  if (CreateFirstFolder(&MenuTreeRoot, "M0", 0) != 0) return -1;
+  if (CreateMenuTree() != 0) return -1;
   return 0;
 }
 
@@ -349,6 +351,6 @@ void ResetStartup() {
   std::free(CgTreeRoot.payload);
   CgTreeRoot.payload = nullptr;
   FreeFirstFolders(&SoundTreeRoot);
-  FreeFirstFolders(&MenuTreeRoot);
+  FreeMenuTree();
   ResetThreadTree();
 }

@@ -12,8 +12,10 @@
 #include "script/object_tree.h"
 #include "script/vm/compiled_files.h"
 #include "script/vm/stop_flag.h"
+#include "shell/host_commands.h"
 #include "shell/input_cursor.h"
 #include "shell/input_state.h"
+#include "shell/menu_sets.h"
 #include "shell/message_pump.h"
 #include "shell/process_flags.h"
 #include "shell/user_settings.h"
@@ -153,6 +155,10 @@ int GameWindowMessage(const HostEvent* ev) {
       return 0;
     case HostEventKind::kPaint: RepaintWindow(r); return 0;
     case HostEventKind::kDropFiles: OnDropFiles(ev->files, ev->file_count); return 0;
+    case HostEventKind::kMenuCommand: MenuCommand.store(ev->code & 0xFFFF); return 0;
+    case HostEventKind::kTrayClick:
+      if (r->index == 0) OnTrayClick(r);
+      return 0;
     default: return 0;
   }
 }
@@ -186,12 +192,23 @@ int HandleSystemMenuCommand(WindowRecord* r, uint32_t command) {
 
 void OnCloseWindow(WindowRecord* r) {
   WindowRecordTable.slot_state[r->index].store(-1);
+  if (r->index == 0) RemoveTrayIcon();
+  // The menu bar's menus go with any window that takes the run with it.
+  if (r->close_mode.load() != kCloseWindow) DestroyMenuSet(kMenuSetBar);
   HostWindowDestroy(r->index);
   r->window_handle.store(nullptr);
   r->active.store(0);
   r->minimised.store(0);
   // A window in close mode 3 just disappears; any other takes the run with it.
   if (r->close_mode.load() != kCloseWindow) PostQuit(0);
+}
+
+void OnTrayClick(WindowRecord* r) {
+  HostWindowActivate(r->index);
+  // Drawn again whole, through the repaint path, which hands the work to the frame thread when it
+  // composes.
+  RepaintWindow(r);
+  RequestPopup(kMenuSetTray);
 }
 
 void OnActivate(WindowRecord* r, uint8_t active) {

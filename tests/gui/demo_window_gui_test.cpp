@@ -102,13 +102,16 @@ TEST_P(DemoWindowGuiTest, ShowsTheComposedPictureAndTakesKeys) {
   char* argv[] = {name, nullptr};
   QGuiApplication app(argc, argv);
   QImage shot;
+  // The game menu's bar lies above the picture.
+  int top = 0;
   auto capture = [&] {
     shot = QGuiApplication::primaryScreen()
                ->grabWindow(std::stoull(window))
                .toImage()
                .convertToFormat(QImage::Format_RGB32);
-    return shot.width() == demo::kScreenW && shot.height() == demo::kScreenH &&
-           Near(shot.pixel(600, 100), demo::BackgroundAt(600, 100), 0);
+    top = shot.height() - demo::kScreenH;
+    return shot.width() == demo::kScreenW && top >= 0 &&
+           Near(shot.pixel(600, 100 + top), demo::BackgroundAt(600, 100), 0);
   };
   ASSERT_TRUE(WaitFor(capture, 30)) << "window " << shot.width() << "x" << shot.height() << "\n"
                                     << kxe2e::ReadText(child_.err_path);
@@ -116,11 +119,13 @@ TEST_P(DemoWindowGuiTest, ShowsTheComposedPictureAndTakesKeys) {
   // over it at its opacity.
   for (int32_t y : {0, 50, 200, 415}) {
     for (int32_t x : {500, 577, 639}) {
-      EXPECT_TRUE(Near(shot.pixel(x, y), demo::BackgroundAt(x, y), 0)) << x << "," << y;
+      EXPECT_TRUE(Near(shot.pixel(x, y + top), demo::BackgroundAt(x, y), 0)) << x << "," << y;
     }
   }
   for (int32_t y : {demo::kPanelY, demo::kPanelY + 1, demo::kPanelY + 2, 479}) {
-    for (int32_t x : {0, 320, 639}) EXPECT_TRUE(Near(shot.pixel(x, y), PanelOverBackground(x, y), 2)) << x << "," << y;
+    for (int32_t x : {0, 320, 639}) {
+      EXPECT_TRUE(Near(shot.pixel(x, y + top), PanelOverBackground(x, y), 2)) << x << "," << y;
+    }
   }
   // The message window types its first line of Japanese text in white over the panel: light pixels
   // appear in the first line of the text layer, and none below the text layer.

@@ -325,6 +325,93 @@ void ClearKeyboardState(void* ctx) {
   std::fill_n(h.keys, 256, 0);
 }
 
+void SetMenuBar(void* ctx, int32_t index, const HostMenuSet* set, int32_t root) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  FakeWindow& w = h.windows[index];
+  if (!w.exists) return;
+  w.has_menu_bar = set != nullptr;
+  w.menu_bar = set ? *set : HostMenuSet{};
+  w.menu_bar_root = set ? root : 0;
+}
+
+uint32_t PopupMenu(void* ctx, int32_t index, const HostMenuSet* set, int32_t root, int32_t x, int32_t y) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  h.popups.push_back({index, *set, root, x, y});
+  return h.popup_answer;
+}
+
+void Stack(void* ctx, int32_t index, HostStacking order) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  FakeWindow& w = h.windows[index];
+  if (!w.exists) return;
+  if (order == HostStacking::kTopmost) w.topmost = true;
+  if (order == HostStacking::kNotTopmost) w.topmost = false;
+  w.last_stacking = order;
+  ++w.stackings;
+}
+
+uint32_t Style(void* ctx, int32_t index) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  return h.windows[index].exists ? h.windows[index].style : 0;
+}
+
+void PostSystemCommand(void* ctx, int32_t index, uint32_t command) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  if (!h.windows[index].exists) return;
+  HostEvent ev = NewEvent(HostEventKind::kSystemCommand, index);
+  ev.code = command;
+  h.queue.push_back({ev, {}, true});
+}
+
+void SetCursorShape(void* ctx, HostCursorShape shape) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  h.cursor_shape = shape;
+  h.has_cursor_image = false;
+}
+
+bool SetCursorImage(void* ctx, const uint8_t* bgra, int32_t width, int32_t height, int32_t hot_x, int32_t hot_y) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  if (h.cursor_image_fails) return false;
+  h.has_cursor_image = true;
+  h.cursor_image.bgra.assign(bgra, bgra + size_t(width) * size_t(height) * 4);
+  h.cursor_image.width = width;
+  h.cursor_image.height = height;
+  h.cursor_image.hot_x = hot_x;
+  h.cursor_image.hot_y = hot_y;
+  return true;
+}
+
+void TraySet(void* ctx, const uint8_t* bgra, const char* tip) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  if (h.tray.shown) {
+    ++h.tray.changes;
+  } else {
+    ++h.tray.adds;
+  }
+  h.tray.shown = true;
+  if (bgra) {
+    h.tray.icon.assign(bgra, bgra + kTrayIconSide * kTrayIconSide * 4);
+  } else {
+    h.tray.icon.clear();
+  }
+  h.tray.tip = tip;
+}
+
+void TrayRemove(void* ctx) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  h.tray.shown = false;
+  h.tray.icon.clear();
+}
+
 const WindowHostBackend kFakeWindows = {
     .create = Create,
     .destroy = Destroy,
@@ -355,6 +442,15 @@ const WindowHostBackend kFakeWindows = {
     .screen_to_client = ScreenToClient,
     .keyboard_state = KeyboardState,
     .clear_keyboard_state = ClearKeyboardState,
+    .set_menu_bar = SetMenuBar,
+    .popup_menu = PopupMenu,
+    .stack = Stack,
+    .style = Style,
+    .post_system_command = PostSystemCommand,
+    .set_cursor_shape = SetCursorShape,
+    .set_cursor_image = SetCursorImage,
+    .tray_set = TraySet,
+    .tray_remove = TrayRemove,
     .ctx = &TheFakeWindowHost,
 };
 
@@ -459,6 +555,13 @@ void InstallFakeWindowHost() {
     std::fill_n(TheFakeWindowHost.keys, 256, 0);
     TheFakeWindowHost.quit = false;
     TheFakeWindowHost.queue.clear();
+    TheFakeWindowHost.popups.clear();
+    TheFakeWindowHost.popup_answer = 0;
+    TheFakeWindowHost.cursor_shape = HostCursorShape::kArrow;
+    TheFakeWindowHost.cursor_image_fails = false;
+    TheFakeWindowHost.has_cursor_image = false;
+    TheFakeWindowHost.cursor_image = FakeCursorImage{};
+    TheFakeWindowHost.tray = FakeTray{};
   }
   SetWindowHostBackend(&kFakeWindows);
   SetPresentBackend(&kFakePresent);

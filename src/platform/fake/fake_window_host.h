@@ -29,6 +29,31 @@ struct FakeWindow {
   int32_t flashes = 0;
   int32_t drags = 0;
   std::vector<uint32_t> picture;  // client-sized, B,G,R,0xFF, rows top-down
+  bool has_menu_bar = false;
+  HostMenuSet menu_bar;  // the set the bar shows, its root menu first
+  int32_t menu_bar_root = 0;
+  bool topmost = false;
+  HostStacking last_stacking = HostStacking::kTop;
+  int32_t stackings = 0;
+};
+
+// A popup menu that was shown, and the cursor and tray as the engine last set them.
+struct FakePopup {
+  int32_t window;
+  HostMenuSet set;
+  int32_t root;
+  int32_t x, y;
+};
+struct FakeCursorImage {
+  std::vector<uint8_t> bgra;
+  int32_t width = 0, height = 0, hot_x = 0, hot_y = 0;
+};
+struct FakeTray {
+  bool shown = false;
+  std::vector<uint8_t> icon;  // 16 x 16 B,G,R,A; empty: the program's icon
+  std::string tip;            // Shift-JIS
+  int32_t adds = 0;           // times the icon was put into the tray afresh
+  int32_t changes = 0;        // times the icon shown was changed
 };
 
 // An event the window system has sent and the engine has not pumped yet.
@@ -47,6 +72,13 @@ struct FakeWindowHost {
   uint8_t keys[256] = {};
   bool quit = false;  // PumpEvents answers false once set
   std::deque<FakeQueuedEvent> queue;
+  std::vector<FakePopup> popups;
+  uint32_t popup_answer = 0;  // what the next popups answer (0: dismissed)
+  HostCursorShape cursor_shape = HostCursorShape::kArrow;
+  bool cursor_image_fails = false;  // the window system refuses cursor images
+  bool has_cursor_image = false;
+  FakeCursorImage cursor_image;
+  FakeTray tray;
 
   // A copy of window `index` as it stands now.
   FakeWindow Window(int32_t index);

@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,8 +28,9 @@ namespace {
 Qt::WindowFlags FlagsForStyle(uint32_t style) {
   Qt::WindowFlags f = (style & kHostStyleNoTaskbar) ? Qt::Tool : Qt::Window;
   if (style & kHostStyleFrame) {
-    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
          Qt::WindowCloseButtonHint;
+    if (!(style & kHostStyleNoMaximizeBox)) f |= Qt::WindowMaximizeButtonHint;
   } else {
     f |= Qt::FramelessWindowHint;
   }
@@ -65,7 +67,8 @@ GameWindow::GameWindow(int32_t index, uint32_t style)
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
-  setCursor(CursorHiddenOverWindows() ? Qt::BlankCursor : Qt::ArrowCursor);
+  setCursor(CursorHiddenOverWindows() ? QCursor(Qt::BlankCursor) : VisibleGameCursor());
+  setWindowIcon(ProgramIcon());
   // The native window exists from the start, so that it can be embedded into and its exposure watched.
   winId();
   WatchExposure();
@@ -93,7 +96,41 @@ void GameWindow::SetClientSize(int32_t width, int32_t height) {
   client_size_ = QSize(std::max(width, 1), std::max(height, 1));
   if (windowState() & kSizedStates) return;
   ApplySizeConstraints();
-  resize(client_size_);
+  resize(client_size_ + QSize(0, ClientTop()));
+}
+
+int GameWindow::ClientTop() const { return menu_bar_ ? menu_bar_->height() : 0; }
+
+QSize GameWindow::ClientSize() const { return QSize(width(), std::max(height() - ClientTop(), 0)); }
+
+void GameWindow::SetMenuBar(QMenuBar* bar) {
+  if (menu_bar_) {
+    menu_bar_->hide();
+    menu_bar_->deleteLater();
+  }
+  menu_bar_ = bar;
+  if (bar) {
+    bar->setParent(this);
+    bar->setGeometry(0, 0, width(), bar->sizeHint().height());
+    bar->show();
+  }
+  if (windowState() & kSizedStates) {
+    // The window keeps its size; the client area gives way to the bar.
+    HostEvent ev = NewEvent(HostEventKind::kResize);
+    ev.width = ClientSize().width();
+    ev.height = ClientSize().height();
+    Deliver(ev);
+    return;
+  }
+  ApplySizeConstraints();
+  resize(client_size_ + QSize(0, ClientTop()));
+}
+
+void GameWindow::PostSystemCommand(uint32_t command) {
+  QPointer<GameWindow> self(this);
+  QTimer::singleShot(0, this, [self, command] {
+    if (self && self->StillShown()) self->SystemCommand(command, false, self->windowState());
+  });
 }
 
 // A window without a sizing border keeps the client size the engine gave it; maximised and full-screen
@@ -104,13 +141,14 @@ void GameWindow::ApplySizeConstraints() {
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     return;
   }
+  const int top = ClientTop();
   if (!(style_ & kHostStyleFrame) || !(style_ & kHostStyleResizable)) {
-    setMinimumSize(client_size_);
-    setMaximumSize(client_size_);
+    setMinimumSize(client_size_ + QSize(0, top));
+    setMaximumSize(client_size_ + QSize(0, top));
     return;
   }
-  setMinimumSize(std::max(min_width_, 1), std::max(min_height_, 1));
-  setMaximumSize(max_width_ > 0 ? max_width_ : QWIDGETSIZE_MAX, max_height_ > 0 ? max_height_ : QWIDGETSIZE_MAX);
+  setMinimumSize(std::max(min_width_, 1), std::max(min_height_, 1) + top);
+  setMaximumSize(max_width_ > 0 ? max_width_ : QWIDGETSIZE_MAX, max_height_ > 0 ? max_height_ + top : QWIDGETSIZE_MAX);
 }
 
 void GameWindow::SetStatesQuietly(Qt::WindowStates states) {
@@ -161,7 +199,7 @@ void GameWindow::FlushPendingUpdate() {
     slot.pending_update = QRect();
     slot.update_posted = false;
   }
-  if (!r.isEmpty()) update(r);
+  if (!r.isEmpty()) update(r.translated(0, ClientTop()));
 }
 
 bool GameWindow::eventFilter(QObject* watched, QEvent* e) {
@@ -180,8 +218,8 @@ bool GameWindow::eventFilter(QObject* watched, QEvent* e) {
   }
   if (watched == watched_window_ && e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
     HostEvent ev = NewEvent(HostEventKind::kPaint);
-    ev.width = width();
-    ev.height = height();
+    ev.width = ClientSize().width();
+    ev.height = ClientSize().height();
     Deliver(ev);
   }
   return QWidget::eventFilter(watched, e);
@@ -189,18 +227,23 @@ bool GameWindow::eventFilter(QObject* watched, QEvent* e) {
 
 void GameWindow::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  const QRect r = e->rect();
+  // The picture starts below the menu bar.
+  const int top = ClientTop();
+  p.translate(0, top);
+  const QRect r = e->rect().translated(0, -top) & QRect(QPoint(0, 0), ClientSize());
+  if (r.isEmpty()) return;
   QtWindowSlot& slot = QtWindowSlots[index_];
   std::lock_guard<std::mutex> g(slot.lock);
   if (slot.widget != this || !slot.surface.rect().contains(r)) p.fillRect(r, Qt::black);
   if (slot.widget == this) p.drawImage(r.topLeft(), slot.surface, r);
 }
 
-void GameWindow::resizeEvent(QResizeEvent* e) {
+void GameWindow::resizeEvent(QResizeEvent*) {
+  if (menu_bar_) menu_bar_->setGeometry(0, 0, width(), menu_bar_->sizeHint().height());
+  const QSize size = ClientSize();
   QtWindowSlot& slot = QtWindowSlots[index_];
   if (slot.widget == this) {
     std::lock_guard<std::mutex> g(slot.lock);
-    const QSize size = e->size();
     if (slot.surface.size() != size && !size.isEmpty()) {
       // The new area starts black; what was shown stays where it was until the next picture.
       QImage next(size, QImage::Format_RGB32);
@@ -211,12 +254,10 @@ void GameWindow::resizeEvent(QResizeEvent* e) {
       slot.surface = std::move(next);
     }
   }
-  if (style_ & kHostStyleResizable && !(windowState() & (kSizedStates | Qt::WindowMinimized))) {
-    client_size_ = e->size();
-  }
+  if (style_ & kHostStyleResizable && !(windowState() & (kSizedStates | Qt::WindowMinimized))) { client_size_ = size; }
   HostEvent ev = NewEvent(HostEventKind::kResize);
-  ev.width = e->size().width();
-  ev.height = e->size().height();
+  ev.width = size.width();
+  ev.height = size.height();
   Deliver(ev);
 }
 
@@ -282,7 +323,7 @@ void GameWindow::MouseButton(QMouseEvent* e, bool down) {
   ev.code = vk;
   const QPoint p = e->position().toPoint();
   ev.x = p.x();
-  ev.y = p.y();
+  ev.y = p.y() - ClientTop();
   Deliver(ev);
 }
 
@@ -297,7 +338,7 @@ void GameWindow::mouseMoveEvent(QMouseEvent* e) {
   HostEvent ev = NewEvent(HostEventKind::kMouseMove);
   const QPoint p = e->position().toPoint();
   ev.x = p.x();
-  ev.y = p.y();
+  ev.y = p.y() - ClientTop();
   Deliver(ev);
 }
 
@@ -311,7 +352,7 @@ void GameWindow::wheelEvent(QWheelEvent* e) {
   ev.delta = std::clamp(dy, -32768, 32767);
   const QPoint p = e->position().toPoint();
   ev.x = p.x();
-  ev.y = p.y();
+  ev.y = p.y() - ClientTop();
   Deliver(ev);
 }
 
@@ -394,7 +435,7 @@ void GameWindow::OpenSystemMenu() {
   menu->addSeparator();
   add("閉じる(&C)\tAlt+F4", kSysCommandClose, true);
   QPointer<GameWindow> self(this);
-  QAction* chosen = menu->exec(mapToGlobal(QPoint(0, 0)));
+  QAction* chosen = menu->exec(mapToGlobal(QPoint(0, ClientTop())));
   if (!self || !StillShown()) return;
   // The menu took the key releases.
   held_keys_.clear();
@@ -429,7 +470,7 @@ void GameWindow::dropEvent(QDropEvent* e) {
   HostEvent ev = NewEvent(HostEventKind::kDropFiles);
   const QPoint p = e->position().toPoint();
   ev.x = p.x();
-  ev.y = p.y();
+  ev.y = p.y() - ClientTop();
   ev.files = names.data();
   ev.file_count = static_cast<uint32_t>(names.size());
   Deliver(ev);

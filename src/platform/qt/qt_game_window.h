@@ -1,6 +1,8 @@
 // The Qt side of the game windows: the widget that stands for one game window, the table of the four
 // windows with the picture each one shows, and the delivery of events to the engine's sink.
 #pragma once
+#include <QCursor>
+#include <QIcon>
 #include <QImage>
 #include <QPointer>
 #include <QRect>
@@ -16,6 +18,8 @@
 #include "platform/window_host.h"
 
 class GameWindow;
+class QMenuBar;
+class QMenu;
 
 // One game window. `widget` belongs to the GUI thread; the picture is shared with presenting threads
 // under `lock`.
@@ -43,6 +47,22 @@ bool QtCursorPos(void* ctx, int32_t* x, int32_t* y);
 void QtSetCursorPos(void* ctx, int32_t x, int32_t y);
 bool QtScreenToClient(void* ctx, int32_t index, int32_t* x, int32_t* y);
 
+// The cursor shown over the game windows while the cursor is visible: a shape or a picture.
+QCursor VisibleGameCursor();
+void QtSetCursorShape(void* ctx, HostCursorShape shape);
+bool QtSetCursorImage(void* ctx, const uint8_t* bgra, int32_t width, int32_t height, int32_t hot_x, int32_t hot_y);
+
+// Menus (qt_menus.cpp): the window's menu bar and popup menus, built from a menu set.
+void QtSetMenuBar(void* ctx, int32_t index, const HostMenuSet* set, int32_t root);
+uint32_t QtPopupMenu(void* ctx, int32_t index, const HostMenuSet* set, int32_t root, int32_t x, int32_t y);
+// Fills `menu` with menu `index` of `set` (submenus recursively); each action's data is its id.
+void FillQtMenu(QMenu* menu, const HostMenuSet& set, int32_t index);
+
+// The tray icon (qt_tray.cpp) and the program's own icon.
+QIcon ProgramIcon();
+void QtTraySet(void* ctx, const uint8_t* bgra, const char* tip);
+void QtTrayRemove(void* ctx);
+
 // Window shapes (qt_window_shape.cpp).
 int QtSetShape(void* ctx, int32_t index, const ShapeRun* runs, int32_t count);
 void QtClearShape(void* ctx, int32_t index);
@@ -61,6 +81,14 @@ class GameWindow : public QWidget {
   void OpenSystemMenu();
   // Repaints the area that presentation changed.
   void FlushPendingUpdate();
+  // Replaces the menu bar (null removes it); the client area keeps its size.
+  void SetMenuBar(QMenuBar* bar);
+  // The client area's top inside the widget: below the menu bar.
+  int ClientTop() const;
+  QSize ClientSize() const;
+  // Carries out a system command at the next pump, as if the user had given it.
+  void PostSystemCommand(uint32_t command);
+  uint32_t Style() const { return style_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -94,6 +122,7 @@ class GameWindow : public QWidget {
 
   int32_t index_;
   uint32_t style_ = 0;
+  QMenuBar* menu_bar_ = nullptr;
   int32_t min_width_ = 0, min_height_ = 0, max_width_ = 0, max_height_ = 0;
   uint32_t menu_item_id_ = 0;
   QString menu_item_label_;

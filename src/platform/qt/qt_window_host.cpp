@@ -1,5 +1,7 @@
 // The game windows' life and placement, run on the GUI thread whoever asks.
+#include <xcb/xcb.h>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWindow>
 #include <atomic>
 
@@ -131,8 +133,10 @@ bool QtGetGeometry(void*, int32_t index, HostWindowGeometry* out) {
   bool found = false;
   WithWidget(index, [&](GameWindow* w) {
     const QRect frame = w->frameGeometry();
-    const QPoint origin = w->mapToGlobal(QPoint(0, 0));
-    *out = {frame.x(), frame.y(), frame.width(), frame.height(), origin.x(), origin.y(), w->width(), w->height()};
+    const QPoint origin = w->mapToGlobal(QPoint(0, w->ClientTop()));
+    const QSize client = w->ClientSize();
+    *out = {frame.x(),  frame.y(),  frame.width(),  frame.height(),
+            origin.x(), origin.y(), client.width(), client.height()};
     found = true;
   });
   return found;
@@ -202,6 +206,45 @@ void QtFlash(void*, int32_t index, int32_t timeout_ms) {
   WithWidget(index, [&](GameWindow* w) { QApplication::alert(w, std::max(timeout_ms, 0)); });
 }
 
+// Just below the main window: an X11 restack with the main window as sibling (nothing elsewhere).
+void RestackBelowMain(GameWindow* w) {
+  GameWindow* main = Widget(0);
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!main || main == w || !x11 || !x11->connection()) return;
+  const uint32_t values[] = {static_cast<uint32_t>(main->winId()), XCB_STACK_MODE_BELOW};
+  xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(w->winId()),
+                       XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+  xcb_flush(x11->connection());
+}
+
+void QtStack(void*, int32_t index, HostStacking order) {
+  WithWidget(index, [&](GameWindow* w) {
+    switch (order) {
+      case HostStacking::kTop: w->raise(); break;
+      case HostStacking::kBottom: w->lower(); break;
+      case HostStacking::kBehindMain: RestackBelowMain(w); break;
+      case HostStacking::kTopmost:
+      case HostStacking::kNotTopmost: {
+        const uint32_t style =
+            order == HostStacking::kTopmost ? w->Style() | kHostStyleTopmost : w->Style() & ~kHostStyleTopmost;
+        w->ApplyStyle(style);
+        if (order == HostStacking::kTopmost) w->raise();
+        break;
+      }
+    }
+  });
+}
+
+uint32_t QtStyle(void*, int32_t index) {
+  uint32_t style = 0;
+  WithWidget(index, [&](GameWindow* w) { style = w->Style(); });
+  return style;
+}
+
+void QtPostSystemCommand(void*, int32_t index, uint32_t command) {
+  WithWidget(index, [&](GameWindow* w) { w->PostSystemCommand(command); });
+}
+
 const WindowHostBackend kQtWindows = {
     .create = QtCreate,
     .destroy = QtDestroy,
@@ -232,6 +275,15 @@ const WindowHostBackend kQtWindows = {
     .screen_to_client = QtScreenToClient,
     .keyboard_state = QtKeyboardState,
     .clear_keyboard_state = QtClearKeyboardState,
+    .set_menu_bar = QtSetMenuBar,
+    .popup_menu = QtPopupMenu,
+    .stack = QtStack,
+    .style = QtStyle,
+    .post_system_command = QtPostSystemCommand,
+    .set_cursor_shape = QtSetCursorShape,
+    .set_cursor_image = QtSetCursorImage,
+    .tray_set = QtTraySet,
+    .tray_remove = QtTrayRemove,
     .ctx = nullptr,
 };
 

@@ -31,6 +31,11 @@ int QtSetShape(void*, int32_t index, const ShapeRun* runs, int32_t count) {
     }
     // An empty region would mean "no mask" to the window system; one pixel off-window cuts it all.
     if (region.isEmpty()) region = QRegion(-1, -1, 1, 1);
+    // The runs are in client coordinates; a menu bar above the client stays whole.
+    if (const int top = w->ClientTop(); top > 0) {
+      region.translate(0, top);
+      region += QRect(0, 0, w->width(), top);
+    }
     w->setMask(region);
     result = 0;
   });

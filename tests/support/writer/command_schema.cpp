@@ -6,6 +6,7 @@
 #include "support/writer/command_schema_cg_operate.h"
 #include "support/writer/command_schema_runtime.h"
 #include "support/writer/command_schema_text.h"
+#include "support/writer/command_schema_shell.h"
 
 namespace kxw {
 
@@ -100,6 +101,7 @@ std::vector<CommandSpec> DefaultCommandSchema() {
   AddCgCommands(&s);
   AddTextCommands(&s);
   AddCgOperateCommands(&s);
+  AddShellCommands(&s);
   return s;
 }
 

@@ -1,0 +1,134 @@
+// The registry file's parser: sections, escapes, default values, dword and hex data, names matched
+// without ASCII case (but Shift-JIS second bytes exactly), buffers too small, and the file backend.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/registry.h"
+#include "support/test_folder.h"
+#include "support/writer/registry_writer.h"
+
+namespace {
+
+const char kText[] =
+    "REGEDIT4\r\n"
+    "\r\n"
+    "; a comment line\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Game]\r\n"
+    "\"Name\"=\"a \\\"quoted\\\" \\\\ text\"\r\n"
+    "@=\"the default\"\r\n"
+    "\"Count\"=dword:0000002a\r\n"
+    "\"Blob\"=hex:41,42,\\\r\n"
+    "  43,44\r\n"
+    "\"Bad\"=hex:4g\r\n"
+    "\"Open\"=\"no closing quote\r\n"
+    "\"Twice\"=\"first\"\r\n"
+    "\"Twice\"=\"second\"\r\n"
+    "[HKEY_CURRENT_USER\\Software\\\x83\x41]\n"
+    "\"Kana\"=\"upper\"\n"
+    "[HKEY_CURRENT_USER\\Software\\\x83\x61]\n"
+    "\"Kana\"=\"lower\"\n"
+    "[-HKEY_CURRENT_USER\\Software\\Gone]\n"
+    "\"Ghost\"=\"deleted key\"\n";
+
+struct Lookup {
+  int result;
+  std::string value;
+};
+
+Lookup Read(const char* key, const char* name, uint32_t size = 64) {
+  char buffer[64];
+  std::memset(buffer, 'x', sizeof buffer);
+  const int r = RegistryFileLookup(kText, sizeof kText - 1, key, name, buffer, size);
+  return {r, std::string(buffer, std::strlen(buffer))};
+}
+
+TEST(RegistryFileTest, ValuesByKeyAndName) {
+  const char* game = "HKEY_CURRENT_USER\\Software\\Game";
+  struct Case {
+    const char* key;
+    const char* name;
+    int result;
+    const char* value;
+  };
+  const Case cases[] = {
+      {game, "Name", 0, "a \"quoted\" \\ text"},
+      {"hkey_current_user\\SOFTWARE\\game", "name", 0, "a \"quoted\" \\ text"},
+      {game, nullptr, 0, "the default"},
+      {game, "Count", 0, "*"},  // 0x2a, then three zero bytes
+      {game, "Blob", 0, "ABCD"},
+      {game, "Bad", -1, ""},
+      {game, "Open", -1, ""},
+      {game, "Twice", 0, "second"},
+      {game, "Missing", -1, ""},
+      {"HKEY_CURRENT_USER\\Software", "Name", -1, ""},
+      // The second byte of a two-byte character is no letter to fold.
+      {"HKEY_CURRENT_USER\\Software\\\x83\x41", "Kana", 0, "upper"},
+      {"HKEY_CURRENT_USER\\Software\\\x83\x61", "Kana", 0, "lower"},
+      {"HKEY_CURRENT_USER\\Software\\Gone", "Ghost", -1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + (c.name ? c.name : "@"));
+    const Lookup l = Read(c.key, c.name);
+    EXPECT_EQ(l.result, c.result);
+    EXPECT_EQ(l.value, c.value);
+  }
+}
+
+TEST(RegistryFileTest, AValueThatDoesNotFitFailsAndTheBufferStaysTerminated) {
+  const char* game = "HKEY_CURRENT_USER\\Software\\Game";
+  // "the default" is 11 bytes: 12 with its NUL fit, 11 do not.
+  EXPECT_EQ(Read(game, nullptr, 12).result, 0);
+  const Lookup small = Read(game, nullptr, 11);
+  EXPECT_EQ(small.result, -1);
+  EXPECT_EQ(small.value, "");
+  // Four data bytes and the NUL.
+  EXPECT_EQ(Read(game, "Blob", 5).value, "ABCD");
+  EXPECT_EQ(Read(game, "Blob", 4).result, -1);
+  char one = 'x';
+  EXPECT_EQ(RegistryFileLookup(kText, sizeof kText - 1, game, "Name", &one, 0), -1);
+  EXPECT_EQ(one, 'x');
+}
+
+TEST(RegistryFileTest, WriterOutputReadsBack) {
+  using kxw::RegistryValueSpec;
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 40; ++i) bytes.push_back(static_cast<uint8_t>('a' + i % 26));
+  const std::string text = kxw::RegistryFileText({
+      {RegistryValueSpec::kText, "HKEY_LOCAL_MACHINE\\A", "q", "x\\\"y\x82\x5c", 0, {}},
+      {RegistryValueSpec::kHex, "HKEY_LOCAL_MACHINE\\A", "long", "", 0, bytes},
+      {RegistryValueSpec::kDword, "HKEY_LOCAL_MACHINE\\B", "", "", 0x00636261, {}},
+  });
+  char buffer[64];
+  ASSERT_EQ(RegistryFileLookup(text.data(), uint32_t(text.size()), "HKEY_LOCAL_MACHINE\\A", "q", buffer, 64), 0);
+  EXPECT_EQ(std::string(buffer), "x\\\"y\x82\x5c");
+  ASSERT_EQ(RegistryFileLookup(text.data(), uint32_t(text.size()), "HKEY_LOCAL_MACHINE\\A", "long", buffer, 64), 0);
+  EXPECT_EQ(std::string(buffer), std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(RegistryFileLookup(text.data(), uint32_t(text.size()), "HKEY_LOCAL_MACHINE\\B", nullptr, buffer, 64), 0);
+  EXPECT_EQ(std::string(buffer), "abc");
+}
+
+TEST(RegistryFileTest, TheFileInTheGameFolderIsReadOnceAndLeftAsItIs) {
+  std::string folder, old_cwd;
+  ASSERT_TRUE(MakeTestFolder("kx_reg_", &folder, &old_cwd));
+  std::filesystem::current_path(folder);
+  {
+    FILE* f = std::fopen("kxreg.reg", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(kText, 1, sizeof kText - 1, f);
+    std::fclose(f);
+  }
+  SetRegistryBackend(nullptr);
+  char buffer[64];
+  ASSERT_EQ(RegistryReadValue("HKEY_CURRENT_USER\\Software\\Game", "Twice", buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "second");
+  // Read once: a changed file is not read again during the run.
+  std::remove("kxreg.reg");
+  EXPECT_EQ(RegistryReadValue("HKEY_CURRENT_USER\\Software\\Game", "Twice", buffer, sizeof buffer), 0);
+  EXPECT_EQ(RegistryReadValue("HKEY_CURRENT_USER\\Software\\Game", "None", buffer, sizeof buffer), -1);
+  EXPECT_STREQ(buffer, "");
+  RemoveTestFolder(folder, old_cwd);
+}
+
+}  // namespace

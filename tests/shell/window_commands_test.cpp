@@ -1,0 +1,237 @@
+// The window commands through scripts on the fake windows: opening sub-windows, their sizes, titles,
+// stacking and close modes, hiding, the information answers and the refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/message_pump.h"
+#include "shell/shell_command_fixture.h"
+
+namespace {
+
+using WindowCommandsTest = ShellCommandTest;
+
+TEST_F(WindowCommandsTest, SubWindowOpensAt128SquareWithItsTitle) {
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "Tools")});
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 2), StrArg(kWinTitle, ""), IntArg(kWinShown, 0),
+                                   IntArg(kWinWidth, 40), IntArg(kWinHeight, 30)});
+            }),
+            0);
+  const FakeWindow one = TheFakeWindowHost.Window(1);
+  ASSERT_TRUE(one.exists);
+  EXPECT_EQ(one.geometry.client_width, 128);
+  EXPECT_EQ(one.geometry.client_height, 128);
+  EXPECT_EQ(one.title, "Tools");
+  EXPECT_TRUE(one.shown);
+  EXPECT_EQ(WindowRecordTable.slot_state[1].load(), 1);
+
+  const FakeWindow two = TheFakeWindowHost.Window(2);
+  ASSERT_TRUE(two.exists);
+  EXPECT_FALSE(two.shown);
+  EXPECT_EQ(two.title, " ");
+  EXPECT_EQ(two.geometry.client_width, 40);
+  EXPECT_EQ(two.geometry.client_height, 30);
+}
+
+TEST_F(WindowCommandsTest, LongTitlesAreCutAtACharacterBoundary) {
+  // 261 ASCII bytes and a two-byte character would end at byte 263: the character is left out.
+  const std::string title = std::string(261, 'w') + "\x82\xa0";
+  ASSERT_EQ(Run([&](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {StrArg(kWinTitle, title)}); }), 0);
+  EXPECT_EQ(std::string(MainWindowRecord()->title), std::string(261, 'w'));
+  EXPECT_EQ(TheFakeWindowHost.Window(0).title, std::string(261, 'w'));
+}
+
+TEST_F(WindowCommandsTest, OpeningWithoutATitleRaises101320) {
+  EXPECT_EQ(Run([](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1)}); }), 101320);
+  EXPECT_FALSE(TheFakeWindowHost.Window(1).exists);
+  EXPECT_EQ(WindowRecordTable.slot_state[1].load(), -1);
+}
+
+TEST_F(WindowCommandsTest, WindowNumbersAndSizesOutsideTheirRangeAreRefused) {
+  struct Case {
+    uint8_t keyword;
+    int64_t value;
+  };
+  // A number whose low 32 bits alone would pass is no window number.
+  const Case cases[] = {
+      {kWinNumber, 4}, {kWinNumber, -1}, {kWinNumber, 0x100000001}, {kWinWidth, 0}, {kWinHeight, 8193}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.keyword) + " " + std::to_string(c.value));
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Run([&](kxw::ScriptWriter& s) {
+                s.Cmd(cmd::kWindow, {IntArg(kWinNumber, c.keyword == kWinNumber ? c.value : 1), StrArg(kWinTitle, "t"),
+                                     IntArg(c.keyword == kWinNumber ? kWinOpacity : c.keyword, c.value)});
+              }),
+              101000);
+    EXPECT_FALSE(TheFakeWindowHost.Window(1).exists);
+  }
+}
+
+TEST_F(WindowCommandsTest, CloseModeThreeIsForSubWindowsOnly) {
+  EXPECT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinCloseMode, 3)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinCloseMode, 3)});
+            }),
+            101310);
+  EXPECT_EQ(MainWindowRecord()->close_mode.load(), kCloseConfirm);
+  EXPECT_EQ(WindowRecordTable.records[1]->close_mode.load(), kCloseWindow);
+  // Closing window 1 closes it alone.
+  FakeUserSystemCommand(1, kSysCommandClose);
+  ResetMessagePump();
+  PumpMessages();
+  EXPECT_FALSE(TheFakeWindowHost.Window(1).exists);
+  EXPECT_EQ(WindowRecordTable.slot_state[1].load(), -1);
+  EXPECT_TRUE(TheFakeWindowHost.Window(0).exists);
+  EXPECT_EQ(QuitMessageCode(), 0);
+  EXPECT_TRUE(PumpMessages());
+  ResetMessagePump();
+}
+
+TEST_F(WindowCommandsTest, StackingTopmostOnAndOff) {
+  EXPECT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinStacking, 1)});
+            }),
+            0);
+  EXPECT_TRUE(TheFakeWindowHost.Window(1).topmost);
+  TearDown();
+  SetUp();
+  EXPECT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinStacking, 1)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinStacking, 0)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 2), StrArg(kWinTitle, "t"), IntArg(kWinStacking, 3)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinStacking, 3)});
+            }),
+            101310);
+  EXPECT_FALSE(TheFakeWindowHost.Window(1).topmost);
+  EXPECT_EQ(TheFakeWindowHost.Window(1).last_stacking, HostStacking::kTop);
+  EXPECT_EQ(TheFakeWindowHost.Window(2).last_stacking, HostStacking::kBehindMain);
+  EXPECT_EQ(TheFakeWindowHost.Window(0).stackings, 0);
+}
+
+TEST_F(WindowCommandsTest, HidingWindowZeroIsRefusedAndHidingKeepsTheShownByte) {
+  constexpr uint16_t kShown = 1000;
+  EXPECT_EQ(Run(
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t")});
+                  s.Cmd(cmd::kWindowHide, {IntArg(0, 1)});
+                  s.Cmd(cmd::kWindowInfo,
+                        {IntArg(kWinInfoNumber, 1), Arg(kWinInfoResult, Ref(kShown)), IntArg(kWinInfoShown, 1)});
+                  s.Cmd(cmd::kWindowHide, {IntArg(0, 0)});
+                },
+                {IntVar(kShown, -1)}),
+            101330);
+  EXPECT_FALSE(TheFakeWindowHost.Window(1).shown);
+  EXPECT_EQ(Int(kShown), 1);
+  EXPECT_TRUE(TheFakeWindowHost.Window(0).shown);
+}
+
+TEST_F(WindowCommandsTest, InfoAnswersFirstQueryAndNothingForANeverOpenedWindow) {
+  constexpr uint16_t kA = 1000, kNone = 1001, kNoneText = 1002, kTitle = 1003, kFloat = 1004;
+  auto info = [](kxw::ScriptWriter& s, int64_t n, kxw::Bytecode target, std::vector<uint8_t> queries) {
+    std::vector<kxw::ArgSpec> args = {IntArg(kWinInfoNumber, n), Arg(kWinInfoResult, target)};
+    for (uint8_t q : queries) args.push_back(IntArg(q, 1));
+    s.Cmd(cmd::kWindowInfo, std::move(args));
+  };
+  auto e = [](int64_t i) { return kxw::Bytecode().Elem(1000, {N(i)}); };
+  ASSERT_EQ(Run(
+                [&](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kWindow,
+                        {IntArg(kWinNumber, 1), StrArg(kWinTitle, "Sub"), IntArg(kWinOpacity, 200), IntArg(kWinX, 30),
+                         IntArg(kWinY, 40), IntArg(kWinWidth, 50), IntArg(kWinHeight, 60)});
+                  info(s, 1, e(0), {kWinInfoExists});
+                  info(s, 1, e(1), {kWinInfoLogicalWidth, kWinInfoOpacity});
+                  info(s, 1, e(2), {kWinInfoLeft});
+                  info(s, 1, e(3), {kWinInfoTop});
+                  info(s, 1, e(4), {kWinInfoClientWidth});
+                  info(s, 1, e(5), {kWinInfoLogicalHeight});
+                  info(s, 1, e(6), {kWinInfoMinimised});
+                  info(s, 0, e(7), {kWinInfoFullScreen});
+                  info(s, 1, Ref(kTitle), {kWinInfoTitle});
+                  info(s, 3, Ref(kNone), {kWinInfoExists});
+                  info(s, 3, Ref(kNoneText), {kWinInfoTitle});
+                  info(s, 1, Ref(kFloat), {kWinInfoExists});
+                },
+                {IntVar(kA, -1, {8}), IntVar(kNone, -1), StrVar(kNoneText, "old"), StrVar(kTitle), FloatVar(kFloat)}),
+            0);
+  EXPECT_EQ(Int(kA, 0), 1);
+  EXPECT_EQ(Int(kA, 1), 200);
+  EXPECT_EQ(Int(kA, 2), 30);
+  EXPECT_EQ(Int(kA, 3), 40);
+  EXPECT_EQ(Int(kA, 4), 50);
+  EXPECT_EQ(Int(kA, 5), 60);
+  EXPECT_EQ(Int(kA, 6), 0);
+  EXPECT_EQ(Int(kA, 7), 0);
+  EXPECT_EQ(Str(kTitle), "Sub");
+  EXPECT_EQ(Int(kNone), 0);
+  EXPECT_EQ(Str(kNoneText), "");
+  EXPECT_EQ(Float(kFloat), 1.0);
+}
+
+TEST_F(WindowCommandsTest, SizesChangeOnlyOutsideFullScreenAndFitsSkipNothingToFit) {
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow,
+                    {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinWidth, 100), IntArg(kWinHeight, 50)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinFitWidth, 0)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinFitWidth, 300)});
+              // Full screen, on window 1, does nothing.
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinFullScreen, 1)});
+            }),
+            0);
+  EXPECT_EQ(TheFakeWindowHost.Window(1).geometry.client_width, 300);
+  EXPECT_EQ(TheFakeWindowHost.Window(1).geometry.client_height, 150);
+  EXPECT_EQ(WindowSizeState.fullscreen.load(), 0);
+
+  TearDown();
+  SetUp();
+  WindowSizeState.fullscreen.store(1);
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {IntArg(kWinWidth, 100), IntArg(kWinHeight, 80)});
+            }),
+            0);
+  EXPECT_EQ(MainWindowRecord()->logical_width, kMainWidth);
+  EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_width, kMainWidth);
+}
+
+TEST_F(WindowCommandsTest, RootCgSharedByTwoWindowsKeepsItsMarkUntilNoneUsesIt) {
+  ObjectTreeNode* shared = AddTestCgFolder("W1", 1, 16, 16);
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "a"), StrArg(kWinRootCg, ":W1/")});
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 2), StrArg(kWinTitle, "b"), StrArg(kWinRootCg, ":W1/")});
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinRootCg, ":W0/")});
+            }),
+            0);
+  EXPECT_EQ(CgRecordOf(shared)->window_mark, 1);
+  EXPECT_EQ(WindowRecordTable.records[2]->root_cg, shared);
+  EXPECT_EQ(CgRecordOf(shared)->needs_redraw, 1);
+  EXPECT_EQ(CgRecordOf(shared)->whole_area_dirty, 1);
+  TearDown();
+  SetUp();
+  shared = AddTestCgFolder("W1", 1, 16, 16);
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "a"), StrArg(kWinRootCg, ":W1/")});
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinRootCg, ":W0/")});
+            }),
+            0);
+  EXPECT_EQ(CgRecordOf(shared)->window_mark, 0);
+}
+
+TEST_F(WindowCommandsTest, MissingRootCgRaises101250) {
+  EXPECT_EQ(Run([](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {StrArg(kWinRootCg, ":nothing/")}); }), 101250);
+  EXPECT_NE(MainWindowRecord()->root_cg, nullptr);
+}
+
+TEST_F(WindowCommandsTest, MaximiseBoxAndResizableChangeTheStyle) {
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinMaximiseBox, 0),
+                                   IntArg(kWinResizable, 1)});
+            }),
+            0);
+  const uint32_t style = TheFakeWindowHost.Window(1).style;
+  EXPECT_TRUE(style & kHostStyleNoMaximizeBox);
+  EXPECT_TRUE(style & kHostStyleResizable);
+  EXPECT_EQ(ResizableWindow, 1);
+}
+
+}  // namespace
