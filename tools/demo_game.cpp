@@ -66,6 +66,8 @@ void WriteTransformedSprite(kxw::ScriptWriter& s) {
   op({kxw::StrArg(kw::kOpPath, "badge"), kxw::IntArg(kw::kOpRotate, 1), kxw::Arg(kw::kOpParam, N(90))});
   op({kxw::StrArg(kw::kOpPath, "badge"), kxw::IntArg(kw::kOpSepia, 1)});
   s.Cmd(cmd::kCgSet, {Path("badge"), kxw::IntArg(kw::kCgOrder, 4), kxw::IntArg(kw::kCgX, 8), kxw::IntArg(kw::kCgY, 8)});
+}
+
 void SaveCount(kxw::ScriptWriter& s) {
   s.Cmd(cmd::kSaveDataSave, {kxw::StrArg(kw::kSaveFile, kSaveFile), kxw::IntArg(kw::kSaveEntry, 1),
                              kxw::Arg(kw::kSaveVar, Ref(kSavesVar))});
