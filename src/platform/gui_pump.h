@@ -9,6 +9,7 @@
 // the headless `offscreen` platform is used.
 #pragma once
 
+struct ClipboardBackend;
 struct DefaultAppBackend;
 struct DisplayBackend;
 struct EventPumpBackend;
@@ -38,3 +39,4 @@ const WindowHostBackend* GuiWindowHostBackend();
 const PresentBackend* GuiPresentBackend();
 const DisplayBackend* GuiDisplayBackend();
 const DefaultAppBackend* GuiDefaultAppBackend();
+const ClipboardBackend* GuiClipboardBackend();

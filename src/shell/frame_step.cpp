@@ -11,6 +11,7 @@
 #include "script/vm/stop_flag.h"
 #include "shell/frame_pacing.h"
 #include "shell/input_state.h"
+#include "shell/shell_open.h"
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"
 #include "shell/window_present.h"
@@ -62,6 +63,7 @@ int8_t RunFrame() {
   if (StopFlag.load() != 0) return 1;
   if (FrameStyleCountdown > 0) --FrameStyleCountdown;
   UpdateInputState();
+  ReapOpenedPrograms();
   if (RunScriptPasses() != 0) return 1;
 
   const bool draw = !SkipThisFrame && !MovieOwnsScreen();

@@ -41,6 +41,8 @@
 #include "script/vm/system_script.h"
 #include "shell/appended_data.h"
 #include "shell/engine_paths.h"
+#include "shell/file_system_ops.h"
+#include "shell/host_commands.h"
 #include "shell/frame_pacing.h"
 #include "shell/frame_step.h"
 #include "shell/frame_thread.h"
@@ -160,6 +162,7 @@ int InitTables() {
   InitExprOpTable(1);
   InstallSystemVariables();
   RegisterCgCommands();
+  RegisterHostCommands();
   InstallCgSaveService();
   SetMainWindowSizeSource(ReadMainWindowSize);
   ResetCheckSwitches();
@@ -264,6 +267,7 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   if (BuildPackDirectory() != 0) return -1;
   EnginePaths.project_folder = EnginePaths.program_folder;
   if (InitTables() != 0) return -1;
+  SetFileCommandRoots();
   ProbeWritableFolder();
 
   if (CreateWindowRecords() != 0) return -1;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/clipboard.h"
 #include "platform/default_app.h"
 #include "platform/display.h"
 #include "platform/event_pump.h"
@@ -112,6 +113,7 @@ bool GuiStart(const char* program) {
   SetPresentBackend(GuiPresentBackend());
   SetDisplayBackend(GuiDisplayBackend());
   SetDefaultAppBackend(GuiDefaultAppBackend());
+  SetClipboardBackend(GuiClipboardBackend());
   SetEventPumpBackend(&kQtPump);
   SetNoticeBackend(GuiNoticeBackend());
   if (TerminationSignalFd() >= 0) {
@@ -130,6 +132,7 @@ void GuiStop() {
   CloseGuiCallQueue();
   for (int32_t i = 0; i < kHostWindowCount; ++i) HostWindowDestroy(i);
   SetDefaultAppBackend(nullptr);
+  SetClipboardBackend(nullptr);
   SetDisplayBackend(nullptr);
   SetPresentBackend(nullptr);
   SetWindowHostBackend(nullptr);
