@@ -39,6 +39,8 @@ class HostCommandTest : public CgGameTest {
   // recorded. With `as_pack` the game's files lie in a pack (besides any packs the test wrote).
   int32_t RunGame(std::vector<kxw::VarDecl> decls, const std::function<void(kxw::ScriptWriter&)>& body,
                   bool as_pack = false) {
+    // Each run starts the script system afresh; the CG tree and the files stay.
+    ResetScriptRuntime();
     kxw::GameSpec game = CgGame();
     game.decls = std::move(decls);
     kxw::ScriptWriter s(0, "host.kxs");
