@@ -40,6 +40,7 @@
 #include "script/vm/script_thread.h"
 #include "script/vm/system_script.h"
 #include "shell/appended_data.h"
+#include "shell/compiler_start.h"
 #include "shell/engine_paths.h"
 #include "shell/file_system_ops.h"
 #include "shell/host_commands.h"
@@ -265,7 +266,11 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   if (InitPackNameTableAndKey() != 0) return -1;
   if (HandleSwitches(switch_ended) != 0) return -1;
   if (BuildPackDirectory() != 0) return -1;
-  EnginePaths.project_folder = EnginePaths.program_folder;
+  if (!ReleaseLayoutFlag) {
+    if (RunCompilerLink() != 0) return -1;
+  } else {
+    EnginePaths.project_folder = EnginePaths.program_folder;
+  }
   if (InitTables() != 0) return -1;
   SetFileCommandRoots();
   ProbeWritableFolder();
