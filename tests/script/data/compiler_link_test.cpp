@@ -1,6 +1,8 @@
 // The compiler link: a compiler following a plan hands over files, announces odd sizes, fails, or
 // sends malformed blocks; the data-block walker on its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,10 @@ std::string Hex(const std::string& bytes) {
 class CompilerLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The blocks' names are the user's: link tests running side by side take turns.
+    lock_fd_ = open("/tmp/kx_compiler_link_tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock_fd_, 0);
+    ASSERT_EQ(flock(lock_fd_, LOCK_EX), 0);
     InstallFakeNotices();
     ResetErrorReporting();
     ResetCompilerFileTable();
@@ -59,6 +65,7 @@ class CompilerLinkTest : public ::testing::Test {
     TheFakeNotices.Take();
     RemoveFakeNotices();
     ResetErrorReporting();
+    if (lock_fd_ >= 0) close(lock_fd_);
   }
   void Plan(const std::string& text) { std::ofstream(folder_ + "/kxcom.plan") << text; }
   int Run(const std::string& compiler = PlanCompiler()) {
@@ -77,6 +84,7 @@ class CompilerLinkTest : public ::testing::Test {
   }
 
   std::string folder_, old_cwd_, project_;
+  int lock_fd_ = -1;
 };
 
 TEST_F(CompilerLinkTest, NoFilesWithResultOneGoesOnInTheProjectFolder) {
