@@ -1,7 +1,8 @@
 // Notice boxes and the error dialog. All texts handed in are Shift-JIS; the backend converts them.
 //
 // Without a display the default backend answers every box with its default button (an input dialog
-// with OK and its first text) and writes one line per notice to stderr. The windowed shell installs its own backend; tests install a recording fake.
+// with OK and its first text) and writes one line per notice to stderr. The windowed shell installs
+// its own backend; tests install a recording fake.
 #pragma once
 #include <cstddef>
 #include <cstdint>

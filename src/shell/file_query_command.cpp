@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kKwFolder = 0, kKwFile = 1, kKwImage = 2, kKwSound = 3, kKwExists = 4, kKwSize = 5,
-                   kKwProgram = 6, kKwInto = 7;
+constexpr uint32_t kKwFolder = 0, kKwFile = 1, kKwImage = 2, kKwSound = 3, kKwExists = 4, kKwSize = 5, kKwProgram = 6,
+                   kKwInto = 7;
 
 const char* const kImageEndings[] = {"", ".bmp", ".png", ".jpg", ".gif", ".psd"};
 const char* const kSoundEndings[] = {"", ".ogg", ".wav"};

@@ -10,9 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kKwCaption = 0, kKwText = 1, kKwInitial = 9, kKwInputInto = 10, kKwAnswerInto = 11,
-                   kKwOkCancel = 13, kKwYesNo = 14, kKwYesNoCancel = 15, kKwInput = 16, kKwMaxBytes = 17,
-                   kKwDefault = 18, kKwIcon = 19;
+constexpr uint32_t kKwCaption = 0, kKwText = 1, kKwInitial = 9, kKwInputInto = 10, kKwAnswerInto = 11, kKwOkCancel = 13,
+                   kKwYesNo = 14, kKwYesNoCancel = 15, kKwInput = 16, kKwMaxBytes = 17, kKwDefault = 18, kKwIcon = 19;
 
 const char* StrOr(uint32_t keyword) { return ArgGiven(keyword) ? ArgStr(keyword) : ""; }
 
@@ -30,7 +29,8 @@ int32_t AskByInput() {
   std::string typed;
   if (GetNoticeBackend()->input_dialog(&request, &typed) == -1) return -1;
   StoreAnswer(1);
-  if (ArgGiven(kKwInputInto)) StoreStringElement(ArgRef(kKwInputInto).var_id, ArgRef(kKwInputInto).element, typed.c_str());
+  if (ArgGiven(kKwInputInto))
+    StoreStringElement(ArgRef(kKwInputInto).var_id, ArgRef(kKwInputInto).element, typed.c_str());
   return 0;
 }
 
@@ -54,9 +54,7 @@ int32_t CmdMessageBox() {
   }
   const int32_t pressed = GetNoticeBackend()->message_box(&request);
   // Only the buttons the box has give an answer; anything else leaves the variable as it was.
-  const int32_t buttons = request.buttons == BoxButtons::kOk            ? 1
-                          : request.buttons == BoxButtons::kYesNoCancel ? 3
-                                                                        : 2;
+  const int32_t buttons = request.buttons == BoxButtons::kOk ? 1 : request.buttons == BoxButtons::kYesNoCancel ? 3 : 2;
   if (pressed >= 1 && pressed <= buttons) StoreAnswer(pressed);
   return 0;
 }

@@ -33,7 +33,8 @@ struct ArrayStore {
 void StoreField(void* ctx, const char* text, size_t length) {
   auto* s = static_cast<ArrayStore*>(ctx);
   // The field is stored as a text: a NUL byte in the file ends it.
-  if (const void* nul = std::memchr(text, 0, length)) length = static_cast<size_t>(static_cast<const char*>(nul) - text);
+  if (const void* nul = std::memchr(text, 0, length))
+    length = static_cast<size_t>(static_cast<const char*>(nul) - text);
   StoreStringValue(s->var_id, s->element++, text, static_cast<uint32_t>(length));
 }
 

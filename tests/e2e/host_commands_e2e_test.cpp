@@ -69,12 +69,12 @@ kxw::GameSpec HostGame() {
   s.Cmd(cmd::kFile, {StrArg(kw::kFileFolder, "a\\b\\c"), IntArg(kw::kFileMakeFolder, 1)});
   s.Cmd(cmd::kFile, {StrArg(kw::kFileA, "shot.png"), StrArg(kw::kFileB, "a/b/c/shot.png"), IntArg(kw::kFileCopy, 1)});
   s.Cmd(cmd::kFile, {StrArg(kw::kFileA, "shot.png"), StrArg(kw::kFileB, "..\\escape"), IntArg(kw::kFileCopy, 1)});
-  s.Cmd(cmd::kSaveDataSave, {StrArg(kw::kSaveFile, "answers"), IntArg(kw::kSaveEntry, 1),
-                             Arg(kw::kSaveVar, Bytecode().VarRef(kAnswer))});
-  s.Cmd(cmd::kSaveDataSave, {StrArg(kw::kSaveFile, "answers"), IntArg(kw::kSaveEntry, 2),
-                             Arg(kw::kSaveVar, Bytecode().VarRef(kCount))});
-  s.Cmd(cmd::kSaveDataSave, {StrArg(kw::kSaveFile, "answers"), IntArg(kw::kSaveEntry, 3),
-                             Arg(kw::kSaveVar, Bytecode().VarRef(kClip))});
+  s.Cmd(cmd::kSaveDataSave,
+        {StrArg(kw::kSaveFile, "answers"), IntArg(kw::kSaveEntry, 1), Arg(kw::kSaveVar, Bytecode().VarRef(kAnswer))});
+  s.Cmd(cmd::kSaveDataSave,
+        {StrArg(kw::kSaveFile, "answers"), IntArg(kw::kSaveEntry, 2), Arg(kw::kSaveVar, Bytecode().VarRef(kCount))});
+  s.Cmd(cmd::kSaveDataSave,
+        {StrArg(kw::kSaveFile, "answers"), IntArg(kw::kSaveEntry, 3), Arg(kw::kSaveVar, Bytecode().VarRef(kClip))});
   s.End();
   g.scripts.push_back(s);
   return g;
@@ -158,8 +158,8 @@ TEST_F(HostCommandsE2eTest, LooseGameRunsThroughThePassThroughCompilerFromItsPro
   kxw::ScriptWriter s(0, "main.txt");
   s.Label("SYSTEM_START");
   s.Cmd(cmd::kMessageBox, {StrArg(kw::kBoxText, "ok?"), Arg(kw::kBoxAnswerInto, Bytecode().VarRef(kAnswer))});
-  s.Cmd(cmd::kSaveDataSave, {StrArg(kw::kSaveFile, "slot"), IntArg(kw::kSaveEntry, 1),
-                             Arg(kw::kSaveVar, Bytecode().VarRef(kAnswer))});
+  s.Cmd(cmd::kSaveDataSave,
+        {StrArg(kw::kSaveFile, "slot"), IntArg(kw::kSaveEntry, 1), Arg(kw::kSaveVar, Bytecode().VarRef(kAnswer))});
   s.End();
   g.scripts.push_back(s);
   ASSERT_TRUE(kxw::WriteGameFolder(project, g));

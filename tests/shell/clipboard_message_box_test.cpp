@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/host_command_fixture.h"
 #include "platform/notice.h"
+#include "shell/host_command_fixture.h"
 #include "shell/input_cursor.h"
 
 namespace {
@@ -35,12 +35,13 @@ class ClipboardTest : public HostCommandTest {
 };
 
 TEST_F(ClipboardTest, TextRoundTripsWithoutControlCharacters) {
-  EXPECT_EQ(RunGame({StrVar(kText, "old")},
-                    [](kxw::ScriptWriter& s) {
-                      s.Cmd(cmd::kClipboardSet, {IntArg(kw::kClipSwitch, 1), StrArg(kw::kClipText, "ab\r\nc\t\x82\xA0")});
-                      s.Cmd(cmd::kClipboardGet, {IntArg(kw::kClipSwitch, 1), Arg(kw::kClipText, Ref(kText))});
-                    }),
-            0);
+  EXPECT_EQ(
+      RunGame({StrVar(kText, "old")},
+              [](kxw::ScriptWriter& s) {
+                s.Cmd(cmd::kClipboardSet, {IntArg(kw::kClipSwitch, 1), StrArg(kw::kClipText, "ab\r\nc\t\x82\xA0")});
+                s.Cmd(cmd::kClipboardGet, {IntArg(kw::kClipSwitch, 1), Arg(kw::kClipText, Ref(kText))});
+              }),
+      0);
   EXPECT_EQ(Str(kText), "abc\x82\xA0");
   // Other programs see UTF-8.
   EXPECT_EQ(TheFakeClipboard.utf8, "ab\r\nc\t\xE3\x81\x82");

@@ -32,17 +32,19 @@ class FileCommandTest : public HostCommandTest {
   }
   // Runs file commands after making the CG "pic" from img.bmp.
   int32_t Files(const std::vector<std::vector<ArgSpec>>& commands, bool as_pack = false) {
-    return RunGame({IntVar(kOut, -9), StrVar(kText, "old"), FloatVar(kFloat, -9.0)},
-                   [&](kxw::ScriptWriter& s) {
-                     s.Cmd(cmd::kCgSet, {StrArg(kw::kCgPath, "pic"), StrArg(kw::kCgFile, "img"), IntArg(kw::kCgOrder, 1)});
-                     for (const std::vector<ArgSpec>& c : commands) s.Cmd(cmd::kFile, c);
-                   },
-                   as_pack);
+    return RunGame(
+        {IntVar(kOut, -9), StrVar(kText, "old"), FloatVar(kFloat, -9.0)},
+        [&](kxw::ScriptWriter& s) {
+          s.Cmd(cmd::kCgSet, {StrArg(kw::kCgPath, "pic"), StrArg(kw::kCgFile, "img"), IntArg(kw::kCgOrder, 1)});
+          for (const std::vector<ArgSpec>& c : commands) s.Cmd(cmd::kFile, c);
+        },
+        as_pack);
   }
   int32_t Query(std::vector<ArgSpec> query, uint16_t into = kOut, bool as_pack = false) {
     query.push_back(Arg(kw::kQueryInto, Ref(into)));
-    return RunGame({IntVar(kOut, -9), StrVar(kText, "old"), FloatVar(kFloat, -9.0)},
-                   [&](kxw::ScriptWriter& s) { s.Cmd(cmd::kFileQuery, query); }, as_pack);
+    return RunGame(
+        {IntVar(kOut, -9), StrVar(kText, "old"), FloatVar(kFloat, -9.0)},
+        [&](kxw::ScriptWriter& s) { s.Cmd(cmd::kFileQuery, query); }, as_pack);
   }
   // Decodes a saved picture into a CG record; its width, or -1.
   static int32_t DecodedWidth(const std::string& host, int (*decode)(const uint8_t*, size_t, CgRecord*, const char*)) {
@@ -58,18 +60,18 @@ class FileCommandTest : public HostCommandTest {
 };
 
 TEST_F(FileCommandTest, SavesACgInEachFormatWithItsExtension) {
-  EXPECT_EQ(Files({
-                {StrArg(kw::kFileA, "Shot.PNG"), StrArg(kw::kFileCg, "pic")},
-                {StrArg(kw::kFileA, "shot"), StrArg(kw::kFileCg, "pic"), IntArg(kw::kFileJpeg, 1),
-                 IntArg(kw::kFileQuality, 150)},
-                {StrArg(kw::kFileA, "shot"), StrArg(kw::kFileCg, "pic"), IntArg(kw::kFileBmp, 1)},
-                // JPEG wins over PNG, PNG over BMP.
-                {StrArg(kw::kFileA, "both"), StrArg(kw::kFileCg, "pic"), IntArg(kw::kFileBmp, 1),
-                 IntArg(kw::kFilePng, 1)},
-                {StrArg(kw::kFileA, "all"), StrArg(kw::kFileCg, "pic"), IntArg(kw::kFilePng, 1),
-                 IntArg(kw::kFileJpeg, 1), IntArg(kw::kFileQuality, -4)},
-            }),
-            0);
+  EXPECT_EQ(
+      Files({
+          {StrArg(kw::kFileA, "Shot.PNG"), StrArg(kw::kFileCg, "pic")},
+          {StrArg(kw::kFileA, "shot"), StrArg(kw::kFileCg, "pic"), IntArg(kw::kFileJpeg, 1),
+           IntArg(kw::kFileQuality, 150)},
+          {StrArg(kw::kFileA, "shot"), StrArg(kw::kFileCg, "pic"), IntArg(kw::kFileBmp, 1)},
+          // JPEG wins over PNG, PNG over BMP.
+          {StrArg(kw::kFileA, "both"), StrArg(kw::kFileCg, "pic"), IntArg(kw::kFileBmp, 1), IntArg(kw::kFilePng, 1)},
+          {StrArg(kw::kFileA, "all"), StrArg(kw::kFileCg, "pic"), IntArg(kw::kFilePng, 1), IntArg(kw::kFileJpeg, 1),
+           IntArg(kw::kFileQuality, -4)},
+      }),
+      0);
   EXPECT_EQ(DecodedWidth(HostOf("shot.png"), DecodePng), 6);
   EXPECT_FALSE(Exists(HostOf("shot.png.png")));
   EXPECT_EQ(DecodedWidth(HostOf("shot.jpg"), DecodeJpeg), 6);
@@ -150,8 +152,12 @@ TEST_F(FileCommandTest, WritesStayInsideTheAllowedFolders) {
   const std::string outside_engine = outside;  // "/tmp/kx_sentinel_..."; '\' or '/' are both separators
   const std::string name = outside.substr(outside.rfind('/') + 1);
   const std::vector<std::string> escapes = {
-      "..\\" + name + "\\x",        "\\tmp\\" + name + "\\x", outside_engine + "/x", "link\\x",
-      "savech\\..\\..\\" + name + "\\x", "link",
+      "..\\" + name + "\\x",
+      "\\tmp\\" + name + "\\x",
+      outside_engine + "/x",
+      "link\\x",
+      "savech\\..\\..\\" + name + "\\x",
+      "link",
   };
   for (const std::string& target : escapes) {
     SCOPED_TRACE(target);

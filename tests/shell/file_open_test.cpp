@@ -28,13 +28,13 @@ class FileOpenTest : public HostCommandTest {
     HostCommandTest::SetUp();
     InstallFakeDefaultApps();
     // Writes its arguments, one a line, into "marker" beside itself after a short while.
-    AddScript("tool.sh", "#!/bin/sh\nsleep 0.2\nfor a in \"$@\"; do echo \"$a\"; done > \"$(dirname \"$0\")/marker\"\n");
+    AddScript("tool.sh",
+              "#!/bin/sh\nsleep 0.2\nfor a in \"$@\"; do echo \"$a\"; done > \"$(dirname \"$0\")/marker\"\n");
   }
   void TearDown() override {
     RemoveFakeDefaultApps();
     // Nothing of a test stays running or unreaped.
-    while (waitpid(-1, nullptr, 0) > 0) {
-    }
+    while (waitpid(-1, nullptr, 0) > 0) {}
     HostCommandTest::TearDown();
   }
   void AddScript(const std::string& name, const std::string& text) {

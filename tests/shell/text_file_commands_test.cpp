@@ -79,9 +79,15 @@ TEST_F(TextFileTest, CountsFieldsAndLines) {
     int64_t expected;
   };
   const std::vector<Case> cases = {
-      {"a,b,c\r\nx,y", true, -1, 5},  {"a,b,c\r\nx,y", true, 2, 2},  {"a,b,c\r\nx,y", true, 0, 5},
-      {"a,b,c\r\nx,y", false, 9, 2},  {"a,b,c\r\nx,y\r\n", false, 9, 3}, {"word", true, -1, 1},
-      {"   \r\n\t", true, -1, 0},     {"\"p,q\",r", true, -1, 2},       {"", false, 1, 1},
+      {"a,b,c\r\nx,y", true, -1, 5},
+      {"a,b,c\r\nx,y", true, 2, 2},
+      {"a,b,c\r\nx,y", true, 0, 5},
+      {"a,b,c\r\nx,y", false, 9, 2},
+      {"a,b,c\r\nx,y\r\n", false, 9, 3},
+      {"word", true, -1, 1},
+      {"   \r\n\t", true, -1, 0},
+      {"\"p,q\",r", true, -1, 2},
+      {"", false, 1, 1},
       {",", true, -1, 2},
   };
   for (const Case& c : cases) {
@@ -110,25 +116,28 @@ TEST_F(TextFileTest, MissingFileAndOverlongNameEndTheTurnWithTheReadersError) {
   // A name longer than the command's buffer is refused, never cut to a shorter name that exists.
   const std::string long_name = std::string(262, 'n');
   AddText(long_name.substr(0, 200), "a,b");
-  EXPECT_EQ(RunGame({StrArray(kArray, 4)},
-                    [&](kxw::ScriptWriter& s) {
-                      s.Cmd(cmd::kTextFileRead, {StrArg(kw::kTextFile, long_name + "x"), Arg(kw::kTextArray, Ref(kArray))});
-                    }),
-            104060);
+  EXPECT_EQ(
+      RunGame({StrArray(kArray, 4)},
+              [&](kxw::ScriptWriter& s) {
+                s.Cmd(cmd::kTextFileRead, {StrArg(kw::kTextFile, long_name + "x"), Arg(kw::kTextArray, Ref(kArray))});
+              }),
+      104060);
   EXPECT_EQ(Str(kArray, 0), "-");
 }
 
 TEST_F(TextFileTest, ReadsFromAPack) {
   const kxw::PackImage pack = kxw::BuildPack({{"data\\list.csv", {'1', ',', '2'}, true}});
   ASSERT_TRUE(kxw::WritePackFile(folder_ + "/extra.kxp", pack));
-  EXPECT_EQ(RunGame({StrArray(kArray, 4), IntVar(kCount)},
-                    [&](kxw::ScriptWriter& s) {
-                      s.Cmd(cmd::kTextFileRead, {StrArg(kw::kTextFile, "data\\list.csv"), Arg(kw::kTextArray, Ref(kArray))});
-                      s.Cmd(cmd::kTextFileCount, {StrArg(kw::kTextFile, "data\\list.csv"), IntArg(kw::kTextArray, 1),
-                                                  Arg(kw::kTextCountInto, Ref(kCount))});
-                    },
-                    true),
-            0);
+  EXPECT_EQ(
+      RunGame(
+          {StrArray(kArray, 4), IntVar(kCount)},
+          [&](kxw::ScriptWriter& s) {
+            s.Cmd(cmd::kTextFileRead, {StrArg(kw::kTextFile, "data\\list.csv"), Arg(kw::kTextArray, Ref(kArray))});
+            s.Cmd(cmd::kTextFileCount, {StrArg(kw::kTextFile, "data\\list.csv"), IntArg(kw::kTextArray, 1),
+                                        Arg(kw::kTextCountInto, Ref(kCount))});
+          },
+          true),
+      0);
   EXPECT_EQ(Str(kArray, 0), "1");
   EXPECT_EQ(Str(kArray, 1), "2");
   EXPECT_EQ(Int(kCount), 2);

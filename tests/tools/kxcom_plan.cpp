@@ -48,7 +48,8 @@ int main() {
     if (key == "block") {
       std::string hex;
       plan >> hex;
-      for (size_t i = 0; i + 1 < hex.size(); i += 2) block.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+      for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        block.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
     }
   }
   SharedBlock control;

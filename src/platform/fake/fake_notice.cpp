@@ -41,8 +41,8 @@ int32_t FakeMessageBox(const MessageBoxRequest* r) {
 int32_t FakeInputDialog(const InputDialogRequest* r, std::string* out) {
   std::lock_guard<std::mutex> g(TheFakeNotices.lock);
   const std::string initial = r->initial ? r->initial : "";
-  TheFakeNotices.seen.push_back({RecordedNotice::kInputDialog, r->caption ? r->caption : "",
-                                 r->prompt ? r->prompt : "", 0, initial, "", r->max_bytes, 0});
+  TheFakeNotices.seen.push_back({RecordedNotice::kInputDialog, r->caption ? r->caption : "", r->prompt ? r->prompt : "",
+                                 0, initial, "", r->max_bytes, 0});
   if (TheFakeNotices.input_fails) return -1;
   *out = FitInputText(TheFakeNotices.input_typed ? TheFakeNotices.input_text : initial, r->max_bytes);
   return 1;

@@ -141,9 +141,8 @@ int32_t QtInputDialog(const InputDialogRequest* r, std::string* out) {
   if (!CanShowWindows() || !ThreadWaitsForGui()) return StderrNoticeBackend()->input_dialog(r, out);
   int32_t result = -1;
   const bool ran = RunOnGuiThreadF([&] {
-    InputDialog dialog(FromSjis(r->caption), FromSjis(r->prompt), FromSjis(FitInputText(r->initial ? r->initial : "",
-                                                                                           r->max_bytes).c_str()),
-                       r->max_bytes);
+    InputDialog dialog(FromSjis(r->caption), FromSjis(r->prompt),
+                       FromSjis(FitInputText(r->initial ? r->initial : "", r->max_bytes).c_str()), r->max_bytes);
     dialog.setWindowModality(Qt::ApplicationModal);
     OwnByMainWindow(&dialog);
     ExecBox(&dialog);

@@ -153,8 +153,8 @@ int RunCompiler(const CompilerLinkSetup& setup, std::string* project_folder) {
   }
   char text[kCtlFolderSize];
   uint8_t result = 0;
-  if (!ReadShared(blocks.control, kCtlFolder, text, sizeof text) || !ReadShared(blocks.control, kCtlResult, &result, 1) ||
-      std::memchr(text, '\0', sizeof text) == nullptr) {
+  if (!ReadShared(blocks.control, kCtlFolder, text, sizeof text) ||
+      !ReadShared(blocks.control, kCtlResult, &result, 1) || std::memchr(text, '\0', sizeof text) == nullptr) {
     ResetCompilerFileTable();
     ErrorBox("", NoLinkText().c_str());
     return -1;

@@ -29,10 +29,9 @@ inline constexpr uint8_t kBoxCaption = 0, kBoxText = 1, kBoxInitial = 9, kBoxInp
                          kBoxOkCancel = 13, kBoxYesNo = 14, kBoxYesNoCancel = 15, kBoxInput = 16, kBoxMaxBytes = 17,
                          kBoxDefault = 18, kBoxIcon = 19;
 // File command.
-inline constexpr uint8_t kFileA = 0, kFileB = 1, kFileFolder = 2, kFileMakeFolder = 3, kFileCopy = 4,
-                         kFileDelete = 5, kFileOpen = 6, kFileOpenWait = 7, kFileParams = 8, kFileQuality = 9,
-                         kFileCg = 10, kFileBmp = 11, kFilePng = 12, kFileJpeg = 13, kFileImageList = 14,
-                         kFileSoundList = 15;
+inline constexpr uint8_t kFileA = 0, kFileB = 1, kFileFolder = 2, kFileMakeFolder = 3, kFileCopy = 4, kFileDelete = 5,
+                         kFileOpen = 6, kFileOpenWait = 7, kFileParams = 8, kFileQuality = 9, kFileCg = 10,
+                         kFileBmp = 11, kFilePng = 12, kFileJpeg = 13, kFileImageList = 14, kFileSoundList = 15;
 // File query.
 inline constexpr uint8_t kQueryFolder = 0, kQueryFile = 1, kQueryImage = 2, kQuerySound = 3, kQueryExists = 4,
                          kQuerySize = 5, kQueryProgram = 6, kQueryInto = 7;
