@@ -1,10 +1,13 @@
 #include "shell/file_system_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -61,6 +64,43 @@ bool CopyThroughTemporary(int in, const std::string& target, mode_t mode) {
   if (ok) ok = rename(name.data(), target.c_str()) == 0;
   if (!ok) unlink(name.data());
   return ok;
+}
+
+// The host path's last component, split off.
+void SplitLast(const std::string& host, std::string* folder, std::string* last) {
+  const size_t slash = host.rfind('/');
+  if (slash == std::string::npos) {
+    folder->assign(".");
+    *last = host;
+  } else {
+    folder->assign(slash == 0 ? "/" : host.substr(0, slash));
+    *last = host.substr(slash + 1);
+  }
+}
+
+// Finds `name` on disk as a directory search does: '*' and '?' in the last component match without
+// regard to case, and the first match in name order is taken.
+bool FindOnDisk(const char* name, struct stat* st) {
+  std::string host;
+  if (!HostPath(name, &host)) return false;
+  std::string folder, last;
+  SplitLast(host, &folder, &last);
+  if (last.find_first_of("*?") == std::string::npos) return stat(host.c_str(), st) == 0;
+  // Only '*' and '?' are wildcards: a '[' stands for itself.
+  std::string pattern;
+  for (char c : last) pattern += c == '[' ? std::string("[[]") : std::string(1, c);
+  DIR* d = opendir(folder.c_str());
+  if (!d) return false;
+  std::vector<std::string> matches;
+  while (dirent* e = readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (fnmatch(pattern.c_str(), entry.c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0) matches.push_back(entry);
+  }
+  closedir(d);
+  if (matches.empty()) return false;
+  std::sort(matches.begin(), matches.end());
+  return stat((folder + "/" + matches.front()).c_str(), st) == 0;
 }
 
 }  // namespace
@@ -125,9 +165,8 @@ bool RemoveFolderConfined(const char* path) {
 uint8_t FileOrFolderExists(const char* name, uint8_t mode) {
   if (!name) return 0;
   if (mode == 1) {
-    std::string host;
     struct stat st;
-    return HostPath(name, &host) && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+    return FindOnDisk(name, &st) && S_ISDIR(st.st_mode) ? 1 : 0;
   }
   FileSource source{};
   int r = FindInRuntimeLists(&source, name);
@@ -143,9 +182,8 @@ uint8_t FileOrFolderExists(const char* name, uint8_t mode) {
 }
 
 uint64_t DiskFileSize(const char* name) {
-  std::string host;
   struct stat st;
-  if (!HostPath(name, &host) || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (!name || !FindOnDisk(name, &st) || !S_ISREG(st.st_mode)) return 0;
   return static_cast<uint64_t>(st.st_size);
 }
 

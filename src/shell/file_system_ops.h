@@ -17,6 +17,9 @@ bool DeleteFileConfined(const char* path);
 // Removes the folder `path` when it is empty; true when removed.
 bool RemoveFolderConfined(const char* path);
 
+// Disk look-ups take '*' and '?' in the last component, matched without regard to case (the first match
+// in name order counts).
+//
 // 1 when `name` exists: mode 1 a folder on disk; mode 0 a file wherever the engine reads files (the
 // run-time lists, the compiler's files, then the pack index and the disk in the file reader's order).
 uint8_t FileOrFolderExists(const char* name, uint8_t mode);

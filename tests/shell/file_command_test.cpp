@@ -249,6 +249,10 @@ TEST_F(FileCommandTest, QueriesAnswerFromPacksListsAndDisk) {
       // The one listed last of keywords 0 to 3 wins.
       {{StrArg(kw::kQueryFolder, "loose.txt"), StrArg(kw::kQueryFile, "loose.txt"), IntArg(kw::kQueryExists, 1)}, 1},
       {{StrArg(kw::kQueryFile, "loose.txt"), IntArg(kw::kQuerySize, 1)}, 5},
+      // Wildcards match the last component without regard to case, the first match in name order.
+      {{StrArg(kw::kQueryFile, "LOO?E.*"), IntArg(kw::kQuerySize, 1)}, 5},
+      {{StrArg(kw::kQueryFolder, "fol*"), IntArg(kw::kQueryExists, 1)}, 1},
+      {{StrArg(kw::kQueryFolder, "x*"), IntArg(kw::kQueryExists, 1)}, 0},
       {{StrArg(kw::kQueryFile, "bg\\title.png"), IntArg(kw::kQuerySize, 1)}, 0},
       {{StrArg(kw::kQueryFile, "folder"), IntArg(kw::kQuerySize, 1)}, 0},
       {{StrArg(kw::kQueryImage, "loose.txt"), IntArg(kw::kQuerySize, 1)}, 0},
