@@ -9,6 +9,7 @@
 // the headless `offscreen` platform is used.
 #pragma once
 
+struct ClipboardBackend;
 struct DefaultAppBackend;
 struct DisplayBackend;
 struct EventPumpBackend;
@@ -42,3 +43,4 @@ const DisplayBackend* GuiDisplayBackend();
 const DefaultAppBackend* GuiDefaultAppBackend();
 const ScreenSaverPreviewBackend* GuiScreenSaverPreviewBackend();
 const ScreenSaverHoldBackend* GuiScreenSaverHoldBackend();
+const ClipboardBackend* GuiClipboardBackend();

@@ -38,7 +38,29 @@ void StderrErrorDialog(const ErrorDialogRequest* r) {
   std::fflush(stderr);
 }
 
-const NoticeBackend kStderrBackend = {StderrNotice, StderrAskYesNo, StderrErrorDialog};
+const char* const kButtonNames[4][3] = {
+    {"OK", "", ""}, {"OK", "Cancel", ""}, {"Yes", "No", ""}, {"Yes", "No", "Cancel"}};
+const int32_t kButtonCount[4] = {1, 2, 2, 3};
+
+int32_t StderrMessageBox(const MessageBoxRequest* r) {
+  const int b = static_cast<int>(r->buttons) & 3;
+  const int32_t answer = r->default_button >= 1 && r->default_button <= kButtonCount[b] ? r->default_button : 1;
+  std::fprintf(stderr, "%s: %s [%s]\n", OneLine(r->caption).c_str(), OneLine(r->text).c_str(),
+               kButtonNames[b][answer - 1]);
+  std::fflush(stderr);
+  return answer;
+}
+
+int32_t StderrInputDialog(const InputDialogRequest* r, std::string* out) {
+  *out = FitInputText(r->initial ? r->initial : "", r->max_bytes);
+  std::fprintf(stderr, "%s: %s [%s]\n", OneLine(r->caption).c_str(), OneLine(r->prompt).c_str(),
+               OneLine(out->c_str()).c_str());
+  std::fflush(stderr);
+  return 1;
+}
+
+const NoticeBackend kStderrBackend = {StderrNotice, StderrAskYesNo, StderrErrorDialog, StderrMessageBox,
+                                      StderrInputDialog};
 std::atomic<const NoticeBackend*> g_backend{&kStderrBackend};
 
 }  // namespace
@@ -50,3 +72,16 @@ void SetNoticeBackend(const NoticeBackend* backend) {
 }
 
 const NoticeBackend* StderrNoticeBackend() { return &kStderrBackend; }
+
+std::string FitInputText(const std::string& sjis, int32_t max_bytes) {
+  size_t limit = kInputTextMax;
+  if (max_bytes > 0 && static_cast<size_t>(max_bytes) < limit) limit = static_cast<size_t>(max_bytes);
+  size_t end = 0;
+  while (end < sjis.size()) {
+    const uint8_t c = static_cast<uint8_t>(sjis[end]);
+    const size_t step = c >= 0x81 && c <= 0xFE ? 2 : 1;  // the engine's lead bytes
+    if (end + step > sjis.size() || end + step > limit) break;
+    end += step;
+  }
+  return sjis.substr(0, end);
+}

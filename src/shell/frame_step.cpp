@@ -13,6 +13,7 @@
 #include "shell/full_screen.h"
 #include "shell/input_state.h"
 #include "shell/menu_sets.h"
+#include "shell/shell_open.h"
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"
 #include "shell/window_present.h"
@@ -59,6 +60,7 @@ int8_t RunFrame() {
   if (StopFlag.load() != 0) return 1;
   if (FrameStyleCountdown > 0 && --FrameStyleCountdown == 0) DropSizingBorderAfterSwitch();
   UpdateInputState();
+  ReapOpenedPrograms();
   if (RunScriptPasses() != 0) return 1;
 
   const bool draw = !SkipThisFrame && !MovieOwnsScreen();

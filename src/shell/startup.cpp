@@ -44,11 +44,14 @@
 #include "script/vm/script_thread.h"
 #include "script/vm/system_script.h"
 #include "shell/appended_data.h"
+#include "shell/compiler_start.h"
 #include "shell/engine_paths.h"
+#include "shell/file_system_ops.h"
 #include "shell/frame_pacing.h"
 #include "shell/frame_step.h"
 #include "shell/frame_thread.h"
 #include "shell/gpu_start.h"
+#include "shell/host_service_commands.h"
 #include "shell/input_state.h"
 #include "shell/menu_items.h"
 #include "shell/process_flags.h"
@@ -168,6 +171,7 @@ int InitTables() {
   RegisterCgCommands();
   RegisterTextCommands();
   RegisterShellCommands();
+  RegisterHostCommands();
   InstallCgSaveService();
   SetMainWindowSizeSource(ReadMainWindowSize);
   ResetCheckSwitches();
@@ -271,9 +275,14 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   if (InitPackNameTableAndKey() != 0) return -1;
   if (HandleSwitches(switch_ended) != 0) return -1;
   if (BuildPackDirectory() != 0) return -1;
-  EnginePaths.project_folder = EnginePaths.program_folder;
+  if (!ReleaseLayoutFlag) {
+    if (RunCompilerLink() != 0) return -1;
+  } else {
+    EnginePaths.project_folder = EnginePaths.program_folder;
+  }
   SetFontBackend(FreetypeFontBackend());
   if (InitTables() != 0) return -1;
+  SetFileCommandRoots();
   ProbeWritableFolder();
 
   if (CreateWindowRecords() != 0) return -1;

@@ -14,7 +14,7 @@ namespace fuzz_image {
 inline void Quiet(const char*, const char*) {}
 inline bool QuietYesNo(const char*, const char*, bool default_yes) { return default_yes; }
 inline void QuietDialog(const ErrorDialogRequest*) {}
-inline const NoticeBackend kQuietBackend = {Quiet, QuietYesNo, QuietDialog};
+inline const NoticeBackend kQuietBackend = {Quiet, QuietYesNo, QuietDialog, nullptr, nullptr};
 
 inline void FreeRecord(CgRecord* record) {
   std::free(record->pixels);

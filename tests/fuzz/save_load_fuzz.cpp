@@ -18,7 +18,7 @@ namespace {
 void Quiet(const char*, const char*) {}
 bool QuietYesNo(const char*, const char*, bool default_yes) { return default_yes; }
 void QuietDialog(const ErrorDialogRequest*) {}
-const NoticeBackend kQuiet = {Quiet, QuietYesNo, QuietDialog};
+const NoticeBackend kQuiet = {Quiet, QuietYesNo, QuietDialog, nullptr, nullptr};
 
 bool Setup() {
   SetNoticeBackend(&kQuiet);

@@ -27,7 +27,28 @@ void FakeErrorDialog(const ErrorDialogRequest* r) {
   if (TheFakeNotices.press_editor && r->editor_button == EditorButton::kEnabled && r->on_editor) r->on_editor(r->ctx);
 }
 
-const NoticeBackend kFakeBackend = {FakeNotice, FakeAskYesNo, FakeErrorDialog};
+int32_t FakeMessageBox(const MessageBoxRequest* r) {
+  std::lock_guard<std::mutex> g(TheFakeNotices.lock);
+  RecordedNotice n{RecordedNotice::kMessageBox, r->caption ? r->caption : "", r->text ? r->text : "", 0, "", "", 0, 0};
+  n.buttons = static_cast<uint8_t>(r->buttons);
+  n.icon = static_cast<uint8_t>(r->icon);
+  n.default_button = r->default_button;
+  TheFakeNotices.seen.push_back(n);
+  if (TheFakeNotices.box_answer != 0) return TheFakeNotices.box_answer;
+  return r->default_button >= 1 && r->default_button <= 3 ? r->default_button : 1;
+}
+
+int32_t FakeInputDialog(const InputDialogRequest* r, std::string* out) {
+  std::lock_guard<std::mutex> g(TheFakeNotices.lock);
+  const std::string initial = r->initial ? r->initial : "";
+  TheFakeNotices.seen.push_back({RecordedNotice::kInputDialog, r->caption ? r->caption : "", r->prompt ? r->prompt : "",
+                                 0, initial, "", r->max_bytes, 0});
+  if (TheFakeNotices.input_fails) return -1;
+  *out = FitInputText(TheFakeNotices.input_typed ? TheFakeNotices.input_text : initial, r->max_bytes);
+  return 1;
+}
+
+const NoticeBackend kFakeBackend = {FakeNotice, FakeAskYesNo, FakeErrorDialog, FakeMessageBox, FakeInputDialog};
 
 }  // namespace
 
@@ -53,6 +74,10 @@ void InstallFakeNotices() {
     TheFakeNotices.seen.clear();
     TheFakeNotices.answer_yes = false;
     TheFakeNotices.press_editor = false;
+    TheFakeNotices.box_answer = 0;
+    TheFakeNotices.input_fails = false;
+    TheFakeNotices.input_typed = false;
+    TheFakeNotices.input_text.clear();
   }
   SetNoticeBackend(&kFakeBackend);
 }

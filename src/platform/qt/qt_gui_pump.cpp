@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/clipboard.h"
 #include "platform/default_app.h"
 #include "platform/display.h"
 #include "platform/event_pump.h"
@@ -123,6 +124,7 @@ bool GuiStart(const char* program) {
   SetDefaultAppBackend(GuiDefaultAppBackend());
   SetScreenSaverPreviewBackend(GuiScreenSaverPreviewBackend());
   SetScreenSaverHoldBackend(GuiScreenSaverHoldBackend());
+  SetClipboardBackend(GuiClipboardBackend());
   SetEventPumpBackend(&kQtPump);
   SetNoticeBackend(GuiNoticeBackend());
   if (TerminationSignalFd() >= 0) {
@@ -145,6 +147,7 @@ void GuiStop() {
   SetScreenSaverHoldBackend(nullptr);  // lets the screen saver go
   SetWindowPlacementBackend(nullptr);
   SetDisplayModeBackend(nullptr);  // puts the desktop's modes back
+  SetClipboardBackend(nullptr);
   SetDisplayBackend(nullptr);
   SetPresentBackend(nullptr);
   SetWindowHostBackend(nullptr);

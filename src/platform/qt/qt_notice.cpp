@@ -10,6 +10,7 @@
 #include "platform/notice.h"
 #include "platform/qt/qt_error_dialog.h"
 #include "platform/qt/qt_game_window.h"
+#include "platform/qt/qt_input_dialog.h"
 #include "platform/termination_signal.h"
 #include "platform/text_sjis.h"
 
@@ -104,7 +105,54 @@ void QtErrorDialog(const ErrorDialogRequest* request) {
   if (!RunOnGuiThreadF([&] { RunErrorDialog(request); })) StderrNoticeBackend()->error_dialog(request);
 }
 
-const NoticeBackend kQtNoticeBackend = {QtNotice, QtAskYesNo, QtErrorDialog};
+int32_t RunMessageBox(const MessageBoxRequest* r) {
+  static const QMessageBox::StandardButton kButtons[4][3] = {
+      {QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::NoButton},
+      {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::NoButton},
+      {QMessageBox::Yes, QMessageBox::No, QMessageBox::NoButton},
+      {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}};
+  static const QMessageBox::Icon kIcons[5] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Question,
+                                              QMessageBox::Warning, QMessageBox::Critical};
+  const int b = static_cast<int>(r->buttons) & 3;
+  const int icon = static_cast<int>(r->icon) <= 4 ? static_cast<int>(r->icon) : 0;
+  QMessageBox::StandardButtons set = QMessageBox::NoButton;
+  for (QMessageBox::StandardButton button : kButtons[b]) set |= button;
+  QMessageBox box(kIcons[icon], FromSjis(r->caption), FromSjis(r->text), set);
+  const int def = r->default_button >= 1 && r->default_button <= 3 ? r->default_button - 1 : 0;
+  box.setDefaultButton(kButtons[b][def] != QMessageBox::NoButton ? kButtons[b][def] : kButtons[b][0]);
+  box.setWindowModality(Qt::ApplicationModal);
+  OwnByMainWindow(&box);
+  if (ExecBox(&box) == QDialog::Rejected && TerminationSignalPending()) return 0;
+  QAbstractButton* clicked = box.clickedButton();
+  for (int i = 0; i < 3; ++i) {
+    if (kButtons[b][i] != QMessageBox::NoButton && clicked == box.button(kButtons[b][i])) return i + 1;
+  }
+  return 0;
+}
+
+int32_t QtMessageBox(const MessageBoxRequest* request) {
+  if (!CanShowWindows() || !ThreadWaitsForGui()) return StderrNoticeBackend()->message_box(request);
+  int32_t answer = 0;
+  if (!RunOnGuiThreadF([&] { answer = RunMessageBox(request); })) return StderrNoticeBackend()->message_box(request);
+  return answer;
+}
+
+int32_t QtInputDialog(const InputDialogRequest* r, std::string* out) {
+  if (!CanShowWindows() || !ThreadWaitsForGui()) return StderrNoticeBackend()->input_dialog(r, out);
+  int32_t result = -1;
+  const bool ran = RunOnGuiThreadF([&] {
+    InputDialog dialog(FromSjis(r->caption), FromSjis(r->prompt),
+                       FromSjis(FitInputText(r->initial ? r->initial : "", r->max_bytes).c_str()), r->max_bytes);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    OwnByMainWindow(&dialog);
+    ExecBox(&dialog);
+    *out = FitInputText(Utf8ToCp932(dialog.Text().toStdString()), r->max_bytes);
+    result = 1;
+  });
+  return ran ? result : -1;
+}
+
+const NoticeBackend kQtNoticeBackend = {QtNotice, QtAskYesNo, QtErrorDialog, QtMessageBox, QtInputDialog};
 
 }  // namespace
 

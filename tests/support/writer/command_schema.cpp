@@ -4,6 +4,7 @@
 
 #include "support/writer/command_schema_cg.h"
 #include "support/writer/command_schema_cg_operate.h"
+#include "support/writer/command_schema_host.h"
 #include "support/writer/command_schema_runtime.h"
 #include "support/writer/command_schema_text.h"
 #include "support/writer/command_schema_shell.h"
@@ -102,6 +103,7 @@ std::vector<CommandSpec> DefaultCommandSchema() {
   AddTextCommands(&s);
   AddCgOperateCommands(&s);
   AddShellCommands(&s);
+  AddHostCommands(&s);
   return s;
 }
 

@@ -1,0 +1,42 @@
+// The compiler link of the development layout: the engine starts the game's compiler, which hands the
+// compiled files over through two shared blocks, a 512-byte control block and a data block of the
+// size the compiler announces. The handed-over files fill CompilerFileTable.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script/data/compiler_file_table.h"
+
+inline constexpr char kControlBlockName[] = "KestrixCompilerFileMapObject";
+inline constexpr char kDataBlockName[] = "KestrixCompilerFileMapObject2";
+constexpr size_t kControlBlockSize = 512;
+constexpr uint32_t kLinkFormatVersion = 462;
+
+// Control block fields (little-endian).
+constexpr size_t kCtlCompilerStatus = 0;  // u32, compiler: 1 when count and size are set
+constexpr size_t kCtlEngineStatus = 4;    // u32, engine: 1 when the data block exists
+constexpr size_t kCtlResult = 12;         // u8, compiler: 1 when the compilation succeeded
+constexpr size_t kCtlFileCount = 16;      // u32
+constexpr size_t kCtlDataSize = 20;       // u32, 0 stands for 16
+constexpr size_t kCtlVersion = 128;       // u32, engine: kLinkFormatVersion
+constexpr size_t kCtlFolder = 132;        // NUL-terminated absolute UTF-8 host path, both ways
+constexpr size_t kCtlFolderSize = kControlBlockSize - kCtlFolder;
+
+struct CompilerLinkSetup {
+  std::string compiler;        // host path of the compiler program to start
+  std::string program_folder;  // the engine's folder (absolute UTF-8 host path)
+  // Run while the compiler works (the once-only table set-up of start-up); may be null.
+  int (*while_compiling)();
+};
+
+// Builds `table` from a copy of the data block: records of a u32 name length L (at least 1, the NUL
+// counted and inside), L name bytes, a u32 data length S and S bytes, at most `count` of them, each
+// within what remains. 0, or -1 for a malformed block (the table is left empty).
+int BuildCompilerFileTable(std::vector<uint8_t> block, uint32_t count, CompilerFileTableRecord* table);
+
+// Runs the compiler and takes its files. 0: the compilation succeeded, the current folder is the
+// project folder and `project_folder` holds it (host path); 1 or -1: start-up ends (notices shown as
+// the failure requires; none when the compiler failed or ended early).
+int RunCompiler(const CompilerLinkSetup& setup, std::string* project_folder);

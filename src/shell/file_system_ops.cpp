@@ -1,0 +1,196 @@
+#include "shell/file_system_ops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/host_facts.h"
+#include "platform/host_path.h"
+#include "script/data/file_probes.h"
+#include "script/data/pack_file.h"
+#include "script/data/save_data.h"
+#include "script/object_tree.h"
+#include "shell/engine_paths.h"
+
+namespace {
+
+// The folder that holds `path` (which has no trailing '/').
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies the open file `in` into a fresh temporary file beside `target`, then renames it over the
+// target. The temporary file is removed when anything fails.
+bool CopyThroughTemporary(int in, const std::string& target, mode_t mode) {
+  std::string temp = FolderOf(target) + "/.kxcopy.XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  const int out = mkostemp(name.data(), O_CLOEXEC);
+  if (out < 0) return false;
+  bool ok = true;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  if (ok) fchmod(out, mode & 0777);  // the copy keeps the source's permissions where it can
+  if (close(out) != 0) ok = false;
+  if (ok) ok = rename(name.data(), target.c_str()) == 0;
+  if (!ok) unlink(name.data());
+  return ok;
+}
+
+// The host path's last component, split off.
+void SplitLast(const std::string& host, std::string* folder, std::string* last) {
+  const size_t slash = host.rfind('/');
+  if (slash == std::string::npos) {
+    folder->assign(".");
+    *last = host;
+  } else {
+    folder->assign(slash == 0 ? "/" : host.substr(0, slash));
+    *last = host.substr(slash + 1);
+  }
+}
+
+// Finds `name` on disk as a directory search does: '*' and '?' in the last component match without
+// regard to case, and the first match in name order is taken.
+bool FindOnDisk(const char* name, struct stat* st) {
+  std::string host;
+  if (!HostPath(name, &host)) return false;
+  std::string folder, last;
+  SplitLast(host, &folder, &last);
+  if (last.find_first_of("*?") == std::string::npos) return stat(host.c_str(), st) == 0;
+  // Only '*' and '?' are wildcards: a '[' stands for itself.
+  std::string pattern;
+  for (char c : last) pattern += c == '[' ? std::string("[[]") : std::string(1, c);
+  DIR* d = opendir(folder.c_str());
+  if (!d) return false;
+  std::vector<std::string> matches;
+  while (dirent* e = readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (fnmatch(pattern.c_str(), entry.c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0) matches.push_back(entry);
+  }
+  closedir(d);
+  if (matches.empty()) return false;
+  std::sort(matches.begin(), matches.end());
+  return stat((folder + "/" + matches.front()).c_str(), st) == 0;
+}
+
+}  // namespace
+
+int32_t CreateDirectoryChain(const char* path) {
+  if (!path) return 0;
+  const size_t n = std::strlen(path);
+  std::string part;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = static_cast<uint8_t>(path[i]);
+    if (LeadByteTable[c] && i + 1 < n) {
+      ++i;
+      continue;
+    }
+    if (c != '\\' || i == 0) continue;
+    part.assign(path, i);
+    std::string host;
+    // Existing folders make the call fail harmlessly; a folder outside the allowed roots is refused.
+    if (HostPathForWrite(part.c_str(), &host)) mkdir(host.c_str(), 0777);
+  }
+  ForgetHostPathCache();
+  return 0;
+}
+
+bool CopyFileConfined(const char* from, const char* to) {
+  std::string source, target;
+  if (!HostPath(from, &source) || !HostPathForWrite(to, &target)) return false;
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat in_stat, out_stat;
+  bool ok = fstat(in, &in_stat) == 0 && S_ISREG(in_stat.st_mode);
+  // Onto itself (the same file under another spelling or another case): the content stays as it is.
+  if (ok && stat(target.c_str(), &out_stat) == 0 && out_stat.st_dev == in_stat.st_dev &&
+      out_stat.st_ino == in_stat.st_ino) {
+    close(in);
+    return true;
+  }
+  if (ok) ok = CopyThroughTemporary(in, target, in_stat.st_mode);
+  close(in);
+  ForgetHostPathCache();
+  return ok;
+}
+
+bool DeleteFileConfined(const char* path) {
+  std::string host;
+  if (!HostPathForWrite(path, &host)) return false;
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  const bool ok = unlink(host.c_str()) == 0;
+  ForgetHostPathCache();
+  return ok;
+}
+
+bool RemoveFolderConfined(const char* path) {
+  std::string host;
+  if (!HostPathForWrite(path, &host)) return false;
+  const bool ok = rmdir(host.c_str()) == 0;
+  ForgetHostPathCache();
+  return ok;
+}
+
+uint8_t FileOrFolderExists(const char* name, uint8_t mode) {
+  if (!name) return 0;
+  if (mode == 1) {
+    struct stat st;
+    return FindOnDisk(name, &st) && S_ISDIR(st.st_mode) ? 1 : 0;
+  }
+  FileSource source{};
+  int r = FindInRuntimeLists(&source, name);
+  if (r == 0) r = FindInNameList(&source, name);
+  if (AppendedPack.appended) {
+    if (r == 0) r = FindInPackIndex(&source, name);
+    if (r == 0) r = ProbeDiskFile(&source, name, 0);
+  } else {
+    if (r == 0) r = ProbeDiskFile(&source, name, 0);
+    if (r == 0) r = FindInPackIndex(&source, name);
+  }
+  return r > 0 ? 1 : 0;
+}
+
+uint64_t DiskFileSize(const char* name) {
+  struct stat st;
+  if (!name || !FindOnDisk(name, &st) || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+void SetFileCommandRoots() {
+  std::string project;
+  HostPath(EnginePaths.project_folder.c_str(), &project);
+  std::string saves;
+  HostPath((EnginePaths.project_folder + SaveFolderName).c_str(), &saves);
+  SetWriteRoots({HostPaths.game_folder, project, saves, HostAppDataFolder(), HostDocumentsFolder()});
+}

@@ -1,0 +1,31 @@
+// The file-system steps of the file command. Every path is an engine path; each one that is written,
+// copied to, deleted or removed must resolve under the game's allowed folders (SetWriteRoots), and a
+// refused step fails as a failed system call would, without a message.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Creates every folder along `path` that ends at a '\' (a single-byte one): "a\b\c\" creates a, a\b
+// and a\b\c; a last component without a trailing '\' is not created. Returns 0.
+int32_t CreateDirectoryChain(const char* path);
+// Copies `from` onto `to`, replacing it. The copy goes to a temporary file beside the target and is
+// renamed over it, so a failed copy leaves the old target whole; copying a file onto itself keeps it.
+// true when copied.
+bool CopyFileConfined(const char* from, const char* to);
+// Deletes the file `path`; true when deleted.
+bool DeleteFileConfined(const char* path);
+// Removes the folder `path` when it is empty; true when removed.
+bool RemoveFolderConfined(const char* path);
+
+// Disk look-ups take '*' and '?' in the last component, matched without regard to case (the first match
+// in name order counts).
+//
+// 1 when `name` exists: mode 1 a folder on disk; mode 0 a file wherever the engine reads files (the
+// run-time lists, the compiler's files, then the pack index and the disk in the file reader's order).
+uint8_t FileOrFolderExists(const char* name, uint8_t mode);
+// The size of the regular file `name` on disk; 0 for a folder or nothing.
+uint64_t DiskFileSize(const char* name);
+
+// Sets the allowed roots: the game folder, the project folder, the save folder, and the user's data
+// and documents folders.
+void SetFileCommandRoots();

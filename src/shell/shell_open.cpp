@@ -1,0 +1,153 @@
+#include "shell/shell_open.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/default_app.h"
+#include "platform/gui_call_queue.h"
+#include "platform/host_path.h"
+#include "platform/process.h"
+#include "platform/termination_signal.h"
+#include "platform/text_sjis.h"
+#include "script/vm/stop_flag.h"
+#include "shell/engine_paths.h"
+
+namespace {
+
+std::mutex g_children_lock;
+std::vector<pid_t> g_children;
+
+void Remember(pid_t pid) {
+  std::lock_guard<std::mutex> guard(g_children_lock);
+  g_children.push_back(pid);
+}
+
+// scheme:rest with a scheme of two or more letters, digits, '+', '-' or '.', starting with a letter.
+bool IsAddress(const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon < 2) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    const char c = text[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (i == 0 ? !letter : !(letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) return false;
+  }
+  return true;
+}
+
+// `name` through the PATH folders; empty when not found.
+std::string FindInPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/bin:/bin";
+  size_t pos = 0;
+  while (pos <= folders.size()) {
+    size_t colon = folders.find(':', pos);
+    if (colon == std::string::npos) colon = folders.size();
+    const std::string dir = folders.substr(pos, colon - pos);
+    pos = colon + 1;
+    if (dir.empty()) continue;
+    const std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+pid_t StartXdgOpen(const std::string& target) {
+  const std::string xdg = FindInPath("xdg-open");
+  if (xdg.empty()) return -1;
+  const pid_t pid = StartProgram(xdg, {xdg, target});
+  if (pid <= 0) return -1;
+  Remember(pid);
+  return 0;
+}
+
+pid_t StartChild(const std::string& program, std::vector<std::string> args) {
+  const pid_t pid = StartProgram(program, args);
+  if (pid <= 0) return -1;
+  Remember(pid);
+  return pid;
+}
+
+bool IsExecutableFile(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(host.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+pid_t OpenThroughShell(const char* engine_path, const char* params) {
+  const std::string utf8 = Cp932ToUtf8(engine_path ? engine_path : "");
+  if (IsAddress(utf8)) return StartXdgOpen(utf8);
+  std::string host;
+  if (!HostPath(engine_path, &host)) return -1;
+  if (host.empty() || host[0] != '/') {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return -1;
+    host = std::string(cwd) + "/" + host;
+  }
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return -1;
+  if (IsExecutableFile(host)) {
+    // The parameter text is split into arguments; no shell ever reads it.
+    std::vector<std::string> args = {host};
+    for (std::string& a : SplitArgumentText(Cp932ToUtf8(params ? params : ""))) args.push_back(std::move(a));
+    return StartChild(host, std::move(args));
+  }
+  const std::string app = FindDefaultApplication(host);
+  if (!app.empty()) return StartChild(app, {app, host});
+  return StartXdgOpen(host);
+}
+
+void WaitForOpenedProgram(pid_t pid) {
+  if (pid <= 0) return;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(g_children_lock);
+      bool mine = false;
+      for (size_t i = 0; i < g_children.size(); ++i) {
+        if (g_children[i] != pid) continue;
+        mine = true;
+        if (ProgramEnded(pid)) {
+          g_children.erase(g_children.begin() + static_cast<std::ptrdiff_t>(i));
+          return;
+        }
+        break;
+      }
+      if (!mine) return;
+    }
+    if (StopFlag.load(std::memory_order_relaxed) != 0 || TerminationSignalPending()) return;
+    ServeGuiCalls();
+    // A real child: real time, whatever clock the engine runs on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void ReapOpenedPrograms() {
+  std::lock_guard<std::mutex> guard(g_children_lock);
+  for (size_t i = 0; i < g_children.size();) {
+    if (ProgramEnded(g_children[i])) {
+      g_children.erase(g_children.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+std::string ProgramThatOpens(const char* engine_path) {
+  std::string host;
+  if (!HostPath(engine_path, &host)) return "";
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return "";
+  if (!host.empty() && host[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) host = std::string(cwd) + "/" + host;
+  }
+  if (IsExecutableFile(host)) return EngineFormOfHostPath(host);
+  const std::string app = FindDefaultApplication(host);
+  return app.empty() ? std::string() : EngineFormOfHostPath(app);
+}

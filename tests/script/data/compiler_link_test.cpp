@@ -1,0 +1,188 @@
+// The compiler link: a compiler following a plan hands over files, announces odd sizes, fails, or
+// sends malformed blocks; the data-block walker on its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_notice.h"
+#include "platform/shared_memory.h"
+#include "script/data/compiler_link.h"
+#include "script/data/named_file.h"
+#include "script/errors/error_report.h"
+#include "support/test_folder.h"
+
+namespace {
+
+const char* PlanCompiler() { return KX_BINARY_DIR "/tests/kxcom_plan"; }
+
+// A block record: name (its NUL added) and data.
+std::string Record(const std::string& name, const std::string& data) {
+  std::string r;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) r.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  u32(static_cast<uint32_t>(name.size() + 1));
+  r += name;
+  r.push_back('\0');
+  u32(static_cast<uint32_t>(data.size()));
+  r += data;
+  return r;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(d[c >> 4]);
+    out.push_back(d[c & 15]);
+  }
+  return out;
+}
+
+class CompilerLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The blocks' names are the user's: link tests running side by side take turns.
+    lock_fd_ = open("/tmp/kx_compiler_link_tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock_fd_, 0);
+    ASSERT_EQ(flock(lock_fd_, LOCK_EX), 0);
+    InstallFakeNotices();
+    ResetErrorReporting();
+    ResetCompilerFileTable();
+    ASSERT_TRUE(MakeTestFolder("kx_link_", &folder_, &old_cwd_));
+    std::filesystem::current_path(folder_);
+  }
+  void TearDown() override {
+    RemoveTestFolder(folder_, old_cwd_);
+    ResetCompilerFileTable();
+    TheFakeNotices.Take();
+    RemoveFakeNotices();
+    ResetErrorReporting();
+    if (lock_fd_ >= 0) close(lock_fd_);
+  }
+  void Plan(const std::string& text) { std::ofstream(folder_ + "/kxcom.plan") << text; }
+  int Run(const std::string& compiler = PlanCompiler()) {
+    project_.clear();
+    const CompilerLinkSetup setup{compiler, folder_, nullptr};
+    const int r = RunCompiler(setup, &project_);
+    // Every way out takes the blocks' names away.
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + SharedBlockName(kControlBlockName)));
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + SharedBlockName(kDataBlockName)));
+    return r;
+  }
+  static std::vector<std::string> NoticeTexts() {
+    std::vector<std::string> out;
+    for (const RecordedNotice& n : TheFakeNotices.Take()) out.push_back(std::to_string(n.code) + ":" + n.text);
+    return out;
+  }
+
+  std::string folder_, old_cwd_, project_;
+  int lock_fd_ = -1;
+};
+
+TEST_F(CompilerLinkTest, NoFilesWithResultOneGoesOnInTheProjectFolder) {
+  const std::string project = folder_ + "/proj";
+  std::filesystem::create_directories(project);
+  Plan("count 0\nsize 0\nseen " + folder_ + "/seen\nproject " + project + "\n");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(project_, project);
+  EXPECT_EQ(std::filesystem::current_path().string(), project);
+  EXPECT_TRUE(CompilerFileTable.files.empty());
+  EXPECT_TRUE(NoticeTexts().empty());
+  // A size of 0 stands for a 16-byte data block.
+  std::ifstream seen(folder_ + "/seen");
+  size_t size = 0;
+  seen >> size;
+  EXPECT_EQ(size, 16u);
+}
+
+TEST_F(CompilerLinkTest, HandedOverFilesWinOverLooseOnes) {
+  std::filesystem::create_directories(folder_ + "/chbin");
+  std::ofstream(folder_ + "/chbin/kxc.kxb") << "loose";
+  const std::string block = Record("chbin\\kxc.kxb", "handed") + Record("chbin\\kxt.kxb", "");
+  Plan("count 2\nsize " + std::to_string(block.size()) + "\nblock " + Hex(block) + "\n");
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(CompilerFileTable.files.size(), 2u);
+  EXPECT_STREQ(CompilerFileTable.files[1].name, "chbin\\kxt.kxb");
+  EXPECT_EQ(CompilerFileTable.files[1].length, 0u);
+  FileSource source{};
+  ASSERT_EQ(ReadNamedFile(&source, "chbin\\KXC.kxb", 1, 1), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(source.data), source.size), "handed");
+  std::free(source.data);
+}
+
+TEST_F(CompilerLinkTest, FailuresOfTheCompilerEndStartUpWithoutAMessage) {
+  for (const char* plan : {"exit_early\n", "result 0\n", "result 7\n", "project /nonexistent/kx_project\n"}) {
+    SCOPED_TRACE(plan);
+    Plan(plan);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(NoticeTexts().empty());
+    EXPECT_EQ(std::filesystem::current_path().string(), folder_);
+  }
+}
+
+TEST_F(CompilerLinkTest, MalformedBlocksAreRefusedWithTheCommunicationMessage) {
+  const std::string good = Record("chbin\\a.kxb", "abc");
+  std::string no_nul = good;
+  no_nul[4 + 11] = 'x';  // the name's NUL
+  std::string zero_name = good;
+  zero_name[0] = 0;
+  std::string long_data = good;
+  long_data[4 + 12] = 100;  // a data length past the block
+  struct Case {
+    std::string block;
+    uint32_t count;
+  };
+  const std::vector<Case> cases = {
+      {no_nul, 1}, {zero_name, 1}, {long_data, 1}, {good, 2}, {good.substr(0, 6), 1}, {std::string(), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Hex(c.block));
+    Plan("count " + std::to_string(c.count) + "\nsize " + std::to_string(c.block.size()) + "\nblock " + Hex(c.block) +
+         "\n");
+    EXPECT_EQ(Run(), -1);
+    EXPECT_TRUE(CompilerFileTable.files.empty());
+    const std::vector<std::string> notices = NoticeTexts();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("\x83\x52\x83\x93\x83\x70\x83\x43\x83\x89"), std::string::npos);  // "コンパイラ"
+    ResetErrorReporting();
+  }
+  Plan("project_unended\n");
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(NoticeTexts().size(), 1u);
+}
+
+TEST_F(CompilerLinkTest, MissingCompilerShowsTheLicenceNotice) {
+  EXPECT_EQ(Run(folder_ + "/system/KXCom/kxcom"), 1);
+  EXPECT_EQ(TheFakeNotices.ErrorCodes(), std::vector<int32_t>{100000});
+}
+
+TEST_F(CompilerLinkTest, ALeftoverControlBlockIsReplaced) {
+  SharedBlock stale;
+  ASSERT_TRUE(CreateSharedBlock(kControlBlockName, 8, &stale));
+  CloseSharedBlock(&stale, false);
+  Plan("count 0\n");
+  EXPECT_EQ(Run(), 0);
+}
+
+TEST(CompilerFileTableWalk, CountsAndBounds) {
+  const std::string two = Record("a", "1") + Record("b", "22");
+  CompilerFileTableRecord table;
+  EXPECT_EQ(BuildCompilerFileTable(std::vector<uint8_t>(two.begin(), two.end()), 2, &table), 0);
+  ASSERT_EQ(table.files.size(), 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(table.files[1].data), table.files[1].length), "22");
+  // Fewer records than the block holds are taken as announced; more are refused.
+  EXPECT_EQ(BuildCompilerFileTable(std::vector<uint8_t>(two.begin(), two.end()), 1, &table), 0);
+  EXPECT_EQ(table.files.size(), 1u);
+  EXPECT_EQ(BuildCompilerFileTable(std::vector<uint8_t>(two.begin(), two.end()), 3, &table), -1);
+  EXPECT_TRUE(table.files.empty());
+}
+
+}  // namespace
