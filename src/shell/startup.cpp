@@ -18,6 +18,7 @@
 #include "image/cg_folder.h"
 #include "image/cg_record.h"
 #include "image/cg_save_entry.h"
+#include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/gui_pump.h"
 #include "platform/host_facts.h"
@@ -49,6 +50,10 @@
 #include "shell/process_flags.h"
 #include "shell/shell_hooks_install.h"
 #include "shell/sound_start.h"
+#include "sound/sound_commands.h"
+#include "sound/sound_keepalive.h"
+#include "sound/sound_ring.h"
+#include "sound/sound_tree.h"
 #include "shell/system_report.h"
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"
@@ -160,6 +165,7 @@ int InitTables() {
   InitExprOpTable(1);
   InstallSystemVariables();
   RegisterCgCommands();
+  RegisterSoundCommands();
   InstallCgSaveService();
   SetMainWindowSizeSource(ReadMainWindowSize);
   ResetCheckSwitches();
@@ -214,7 +220,7 @@ int CreateObjectTrees() {
   if (CreateThreadTree() != 0) return -1;
 
   std::strcpy(SoundCurrentDir, "S0");
-  if (CreateFirstFolder(&SoundTreeRoot, "S0", 1) != 0) return -1;
+  if (CreateSoundTree() != 0) return -1;
   std::strcpy(MenuCurrentDir, "M0");
   if (CreateFirstFolder(&MenuTreeRoot, "M0", 0) != 0) return -1;
   return 0;
@@ -287,6 +293,7 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   InitTimerResolution();
   DisplayGeometry.fullscreen_depth = DisplayGeometry.colour_depth;
   if (CreateObjectTrees() != 0) return -1;
+  SetAudioDeviceBackend(SdlAudioDeviceBackend());
   if (SoundEnabled) SoundEnabled = InitDirectSound() == 1 ? 1 : 0;
   SetJoystickBackend(SdlJoystickBackend());
   JoystickAvailable = static_cast<uint8_t>(InitJoysticks());
@@ -304,7 +311,9 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   }
   // Without workers the pixel jobs run on the calling thread, so a failed start is no failure.
   if (StartPixelWorkers(PlannedWorkerCount) == 0) StartupProgress.pixel_workers_started = 1;
+  AllocSoundNameSlots();
   StartSoundThread();
+  if (SoundEnabled && StartKeepAliveSound() != 0) return -1;
   StartScriptTimers();
   if (GpuInUse && InitDirect3D() == 1) {
     PixelShaderLevel = 0;
@@ -338,7 +347,7 @@ void ResetStartup() {
   DeleteCgChildren(&CgTreeRoot);
   std::free(CgTreeRoot.payload);
   CgTreeRoot.payload = nullptr;
-  FreeFirstFolders(&SoundTreeRoot);
+  FreeSoundTree();
   FreeFirstFolders(&MenuTreeRoot);
   ResetThreadTree();
 }
