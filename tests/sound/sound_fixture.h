@@ -45,7 +45,8 @@ inline void SoundTestSleep(void* ctx, uint32_t ms) {
   c->now += ms;
   if (c->cycle_on_sleep && !c->in_cycle) {
     c->in_cycle = true;
-    SoundCycle();
+    // A cycle that ends the loop ends the thread: waits then return, as they do in the engine.
+    if (SoundCycle() != 0) SetThreadState(&SoundThreadState, kThreadEnded);
     c->in_cycle = false;
   }
 }
