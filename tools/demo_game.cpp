@@ -1,8 +1,10 @@
 #include "demo_game.h"
 
 #include "demo_pictures.h"
+#include "demo_sound.h"
 #include "support/writer/command_schema_cg.h"
 #include "support/writer/command_schema_runtime.h"
+#include "support/writer/command_schema_sound.h"
 #include "support/writer/pack_writer.h"
 
 namespace demo {
@@ -64,8 +66,11 @@ void WriteScript(kxw::ScriptWriter& s) {
   Set(s, kLimitVar, Bytecode().Elem(kArgTextVar, {N(1)}).ToNumber().Int(60).Mul());
   s.EndIf();
 
+  StartMusic(s);
+
   s.Loop(N(-1));
   Set(s, kFrameVar, V(kFrameVar).Int(1).Add());
+  ChimeOnSpace(s, kKeyCounterVar);
   // The arrow keys steer the light; the edges turn it back.
   SetWhen(s, KeyCounter(kKeyLeft).Int(0).Gt(), kDxVar, -kSpeed);
   SetWhen(s, KeyCounter(kKeyRight).Int(0).Gt(), kDxVar, kSpeed);
@@ -99,6 +104,8 @@ kxw::GameSpec DemoGame(bool frame_thread) {
   kxw::GameSpec game;
   game.config.frame_thread = frame_thread ? 1 : 0;
   kxw::AddCgCommands(&game.schema);
+  kxw::AddSoundCommands(&game.schema);
+  game.config.sound = 1;
   game.config.width = kScreenW;
   game.config.height = kScreenH;
   game.config.title = kTitle;
@@ -132,6 +139,9 @@ bool WriteDemo(const std::string& folder, bool frame_thread) {
     e.file_type = 2;  // PNG
     entries.push_back(std::move(e));
   }
+  std::vector<kxw::PackEntrySpec> sounds = SoundEntries();
+  if (sounds.empty()) return false;
+  entries.insert(entries.end(), sounds.begin(), sounds.end());
   return kxw::WritePackFile(folder + "/demo.kxp", kxw::BuildPack(entries));
 }
 

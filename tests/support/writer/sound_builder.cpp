@@ -3,6 +3,7 @@
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 namespace kxw {
@@ -76,8 +77,11 @@ std::vector<uint8_t> SinePcm16(uint32_t frames, uint16_t channels, uint32_t rate
   return out;
 }
 
-std::vector<uint8_t> OggTone(uint32_t rate, uint16_t channels, double seconds, double hz, double amplitude,
-                             int serial) {
+namespace {
+
+// Encodes `total` frames; `sample` gives the value of a frame (the same on every channel).
+std::vector<uint8_t> EncodeOgg(uint32_t rate, uint16_t channels, long total, const std::function<float(long)>& sample,
+                               int serial) {
   std::vector<uint8_t> out;
   vorbis_info vi;
   vorbis_info_init(&vi);
@@ -101,7 +105,6 @@ std::vector<uint8_t> OggTone(uint32_t rate, uint16_t channels, double seconds, d
   ogg_page page;
   while (ogg_stream_flush(&os, &page) != 0) PutPage(&out, page);
 
-  const long total = static_cast<long>(seconds * rate);
   long done = 0;
   bool eos = false;
   while (!eos) {
@@ -109,7 +112,7 @@ std::vector<uint8_t> OggTone(uint32_t rate, uint16_t channels, double seconds, d
     if (n > 0) {
       float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
       for (long i = 0; i < n; ++i) {
-        const float v = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * (done + i) / rate));
+        const float v = sample(done + i);
         for (int c = 0; c < channels; ++c) buffer[c][i] = v;
       }
       vorbis_analysis_wrote(&vd, static_cast<int>(n));
@@ -136,6 +139,19 @@ std::vector<uint8_t> OggTone(uint32_t rate, uint16_t channels, double seconds, d
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
   return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> OggTone(uint32_t rate, uint16_t channels, double seconds, double hz, double amplitude,
+                             int serial) {
+  return EncodeOgg(
+      rate, channels, static_cast<long>(seconds * rate),
+      [&](long i) { return static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * i / rate)); }, serial);
+}
+
+std::vector<uint8_t> OggFromMono(const std::vector<float>& pcm, uint32_t rate) {
+  return EncodeOgg(rate, 1, static_cast<long>(pcm.size()), [&](long i) { return pcm[static_cast<size_t>(i)]; }, 1);
 }
 
 }  // namespace kxw

@@ -31,5 +31,7 @@ std::vector<uint8_t> SinePcm16(uint32_t frames, uint16_t channels, uint32_t rate
 // An Ogg Vorbis file of a sine tone; `serial` names its logical stream.
 std::vector<uint8_t> OggTone(uint32_t rate, uint16_t channels, double seconds, double hz, double amplitude,
                              int serial = 1);
+// An Ogg Vorbis file of mono samples (-1..1).
+std::vector<uint8_t> OggFromMono(const std::vector<float>& pcm, uint32_t rate);
 
 }  // namespace kxw
