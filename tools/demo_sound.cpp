@@ -48,9 +48,9 @@ std::vector<uint8_t> Chime() {
 }  // namespace
 
 void StartMusic(kxw::ScriptWriter& s) {
-  s.Cmd(cmd::kSound, {kxw::StrArg(kw::kSoundPath, "music"), kxw::StrArg(kw::kSoundFile, "demo_tune"),
-                      kxw::IntArg(kw::kSoundVolume, 200), kxw::IntArg(kw::kSoundPlay, 1),
-                      kxw::IntArg(kw::kSoundFade, 1500)});
+  s.Cmd(cmd::kSound,
+        {kxw::StrArg(kw::kSoundPath, "music"), kxw::StrArg(kw::kSoundFile, "demo_tune"),
+         kxw::IntArg(kw::kSoundVolume, 200), kxw::IntArg(kw::kSoundPlay, 1), kxw::IntArg(kw::kSoundFade, 1500)});
 }
 
 void ChimeOnSpace(kxw::ScriptWriter& s, uint16_t key_counter_var) {

@@ -50,15 +50,15 @@
 #include "shell/process_flags.h"
 #include "shell/shell_hooks_install.h"
 #include "shell/sound_start.h"
-#include "sound/sound_commands.h"
-#include "sound/sound_keepalive.h"
-#include "sound/sound_ring.h"
-#include "sound/sound_tree.h"
 #include "shell/system_report.h"
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"
 #include "shell/window_records.h"
 #include "shell/window_size.h"
+#include "sound/sound_commands.h"
+#include "sound/sound_keepalive.h"
+#include "sound/sound_ring.h"
+#include "sound/sound_tree.h"
 
 int8_t CpuCount = 0;
 int8_t PlannedWorkerCount = 0;

@@ -50,7 +50,9 @@ enum InfoKeyword : uint8_t {
 // Every integer is passed on as the low 32 bits of the argument.
 int32_t Low32(uint32_t keyword) { return static_cast<int32_t>(static_cast<uint32_t>(ArgInt(keyword))); }
 
-void Post(ObjectTreeNode* node, uint8_t type, uint32_t keyword) { PostSoundRequest(node, type, Low32(keyword), nullptr); }
+void Post(ObjectTreeNode* node, uint8_t type, uint32_t keyword) {
+  PostSoundRequest(node, type, Low32(keyword), nullptr);
+}
 
 // The stop that precedes a reload or a removal; when the ring cannot take it the channel is stopped
 // here, under the lock, so that nobody waits for a stop that was never queued.

@@ -41,9 +41,9 @@ int32_t FillStaging(SoundChannel* c, OggVorbis_File* vf) {
   uint8_t* staging = c->staging;
   if (c->carry_bytes > 0) std::memcpy(staging, c->carry, c->carry_bytes);
   int64_t f = c->carry_bytes;
-  int64_t produced = 0;      // since the last seek
-  bool looped = false;       // a loop seek happened in this fill
-  bool progressed = false;   // bytes produced since that seek
+  int64_t produced = 0;     // since the last seek
+  bool looped = false;      // a loop seek happened in this fill
+  bool progressed = false;  // bytes produced since that seek
   while (f < half) {
     if (c->lead_in_silence > 0) {
       const int64_t n = c->lead_in_silence < half - f ? c->lead_in_silence : half - f;
@@ -161,7 +161,8 @@ int32_t SoundFillHalf(SoundChannel* c) {
     result = FillStaging(c, nullptr);
   }
   if (result != 0) return result;
-  if (c->buffer && AudioBufferWrite(c->buffer, c->write_offset, c->staging, static_cast<uint32_t>(c->bytes_per_second)) != 0) {
+  if (c->buffer &&
+      AudioBufferWrite(c->buffer, c->write_offset, c->staging, static_cast<uint32_t>(c->bytes_per_second)) != 0) {
     return -3030;
   }
   return 0;

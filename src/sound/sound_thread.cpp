@@ -162,9 +162,7 @@ void SoundThreadMain() {
   SetThreadWaitsForGui(false);
   SetThreadState(&SoundThreadState, kThreadRunning);
   InstallSoundRequestHandlers();
-  do {
-    SleepMs(SoundCycleSleepMs());
-  } while (SoundCycle() == 0);
+  do { SleepMs(SoundCycleSleepMs()); } while (SoundCycle() == 0);
   SoundShutdownChannels();
   SetThreadState(&SoundThreadState, kThreadEnded);
 }

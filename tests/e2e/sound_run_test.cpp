@@ -133,7 +133,8 @@ TEST_F(SoundRunTest, ACorruptOggEndsTheRunWithOneBox) {
   const kxe2e::RunResult r = RunGame();
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.status, -1);  // it ended by itself
-  EXPECT_EQ(r.err, "DEBUG Message: " + std::string("エラー番号：1030  oggファイルとして正しく認識できませんでした。\n"));
+  EXPECT_EQ(r.err,
+            "DEBUG Message: " + std::string("エラー番号：1030  oggファイルとして正しく認識できませんでした。\n"));
 }
 
 }  // namespace

@@ -50,10 +50,12 @@ TEST_F(AudioDeviceTest, RefusesFormatsTheDeviceCannotPlay) {
   AudioFormat not_pcm = Pcm(2, 16, 44100);
   not_pcm.format_tag = 3;
   const std::vector<Case> cases = {
-      {Pcm(1, 8, 8000), 8000, 0},      {Pcm(2, 16, 44100), 4000, 0},   {Pcm(3, 16, 44100), 6000, -1},
-      {Pcm(0, 16, 44100), 4000, -1},   {Pcm(2, 24, 44100), 6000, -1},  {Pcm(2, 16, 99), 4000, -1},
-      {Pcm(2, 16, 200001), 4000, -1},  {Pcm(2, 16, 100), 400, 0},      {odd_block, 4000, -1},
-      {not_pcm, 4000, -1},             {Pcm(2, 16, 44100), 0, -1},     {Pcm(2, 16, 44100), 4002, -1},
+      {Pcm(1, 8, 8000), 8000, 0},     {Pcm(2, 16, 44100), 4000, 0},
+      {Pcm(3, 16, 44100), 6000, -1},  {Pcm(0, 16, 44100), 4000, -1},
+      {Pcm(2, 24, 44100), 6000, -1},  {Pcm(2, 16, 99), 4000, -1},
+      {Pcm(2, 16, 200001), 4000, -1}, {Pcm(2, 16, 100), 400, 0},
+      {odd_block, 4000, -1},          {not_pcm, 4000, -1},
+      {Pcm(2, 16, 44100), 0, -1},     {Pcm(2, 16, 44100), 4002, -1},
   };
   for (const Case& c : cases) {
     AudioBuffer* b = nullptr;
@@ -87,13 +89,10 @@ TEST_F(AudioDeviceTest, VolumeAndPanAreHundredthsOfADecibel) {
   };
   const double g = std::pow(10.0, -1204 / 2000.0);  // 0.25003
   const std::vector<Case> cases = {
-      {0, 0, 0.5, 0.5},
-      {-1204, 0, 0.5 * g, 0.5 * g},  // volume 128 of 256: gain 0.25003
-      {-10000, 0, 0, 0},
-      {-20000, 0, 0, 0},
+      {0, 0, 0.5, 0.5},           {-1204, 0, 0.5 * g, 0.5 * g},  // volume 128 of 256: gain 0.25003
+      {-10000, 0, 0, 0},          {-20000, 0, 0, 0},
       {0, -1204, 0.5, 0.5 * g},  // pan 128: only the right side is turned down
-      {0, 1204, 0.5 * g, 0.5},
-      {0, -10000, 0.5, 0},
+      {0, 1204, 0.5 * g, 0.5},    {0, -10000, 0.5, 0},
       {-1204, 10000, 0, 0.5 * g},
   };
   for (const Case& c : cases) {

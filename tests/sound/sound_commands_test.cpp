@@ -140,8 +140,7 @@ TEST_F(SoundCommandTest, Refusals) {
 
 TEST_F(SoundCommandTest, ABrokenFileStopsTheEngineOnceWithoutHanging) {
   AddFile("pic.wav", std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0});
-  EXPECT_EQ(Run([](kxw::ScriptWriter& s) { s.Cmd(cmd::kSound, {Path("a"), File("pic"), K(kw::kSoundPlay, 1)}); }),
-            0);
+  EXPECT_EQ(Run([](kxw::ScriptWriter& s) { s.Cmd(cmd::kSound, {Path("a"), File("pic"), K(kw::kSoundPlay, 1)}); }), 0);
   // The run stops (the fixture clears its stop afterwards); one box, and the command did not hang.
   const std::vector<RecordedNotice> seen = TheFakeNotices.Take();
   ASSERT_EQ(seen.size(), 1u);

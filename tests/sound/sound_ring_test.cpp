@@ -6,11 +6,11 @@
 namespace {
 
 TEST(SoundVolumeTest, VolumePanAndSpeedRules) {
-  const std::vector<std::pair<int32_t, int32_t>> volumes = {{0, -10000}, {-7, -10000}, {256, 0},   {300, 0},
-                                                            {128, -1204}, {2, -8428},    {1, -9632}, {255, -6}};
+  const std::vector<std::pair<int32_t, int32_t>> volumes = {{0, -10000},  {-7, -10000}, {256, 0},   {300, 0},
+                                                            {128, -1204}, {2, -8428},   {1, -9632}, {255, -6}};
   for (const auto& [v, level] : volumes) EXPECT_EQ(SoundVolumeLevel(v), level) << v;
-  const std::vector<std::pair<int32_t, int32_t>> pans = {{0, -10000}, {256, 0},      {512, 10000}, {128, -1204},
-                                                         {384, 1204}, {-1, 0},       {513, 0}};
+  const std::vector<std::pair<int32_t, int32_t>> pans = {{0, -10000}, {256, 0}, {512, 10000}, {128, -1204},
+                                                         {384, 1204}, {-1, 0},  {513, 0}};
   for (const auto& [p, level] : pans) EXPECT_EQ(SoundPanLevel(p), level) << p;
   const std::vector<std::pair<int32_t, uint32_t>> speeds = {{300, 47889}, {256, 44100}, {0, 22050},
                                                             {512, 66150}, {600, 44100}, {-1, 44100}};
@@ -22,7 +22,8 @@ class SoundRingTest : public SoundTest {};
 
 TEST_F(SoundRingTest, TheRingHoldsAtMost1023Requests) {
   ObjectTreeNode* n = MakeNode("S0/a");
-  for (uint32_t i = 0; i < kSoundRingSize - 1; ++i) ASSERT_EQ(PostSoundRequest(n, kSoundReqNop, 0, nullptr), int32_t(i));
+  for (uint32_t i = 0; i < kSoundRingSize - 1; ++i)
+    ASSERT_EQ(PostSoundRequest(n, kSoundReqNop, 0, nullptr), int32_t(i));
   EXPECT_EQ(TakeError(), 0);
   EXPECT_EQ(PostSoundRequest(n, kSoundReqSetVolume, 7, nullptr), -1);
   EXPECT_EQ(TakeError(), 110200);

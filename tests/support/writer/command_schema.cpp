@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "support/writer/command_schema_cg.h"
-#include "support/writer/command_schema_sound.h"
 #include "support/writer/command_schema_runtime.h"
+#include "support/writer/command_schema_sound.h"
 
 namespace kxw {
 

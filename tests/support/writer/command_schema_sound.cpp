@@ -20,12 +20,11 @@ void AddSoundCommands(std::vector<CommandSpec>* schema) {
                      Int("loopstart"), Int("loopend"), Int("loops"), Int("volume", kCheck0To256),
                      Int("pan", kCheck0To512), Int("speed", kCheck0To512)}};
   s[cmd::kSoundDelete] = {"sounddel", {Str("path")}};
-  s[cmd::kSoundGetInfo] = {"soundinfo",
-                           {Str("path"), Int("loaded"),   Int("audible"),  Int("playing"),  Int("paused"),
-                            Int("volume"), Int("pan"),    Int("speed"),    Int("file"),     Int("type"),
-                            Int("start"), Int("loopstart"), Int("loopend"), Int("loops"),   Int("passes"),
-                            Int("position"), Int("length"), Int("channels"), Int("bits"),   Int("rate"),
-                            Int("bps"),   Int("bps2"),    Int("var")}};
+  s[cmd::kSoundGetInfo] = {
+      "soundinfo", {Str("path"),    Int("loaded"), Int("audible"), Int("playing"),  Int("paused"), Int("volume"),
+                    Int("pan"),     Int("speed"),  Int("file"),    Int("type"),     Int("start"),  Int("loopstart"),
+                    Int("loopend"), Int("loops"),  Int("passes"),  Int("position"), Int("length"), Int("channels"),
+                    Int("bits"),    Int("rate"),   Int("bps"),     Int("bps2"),     Int("var")}};
 }
 
 }  // namespace kxw

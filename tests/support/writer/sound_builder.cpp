@@ -3,8 +3,8 @@
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
 
 namespace kxw {
 
@@ -151,7 +151,8 @@ std::vector<uint8_t> OggTone(uint32_t rate, uint16_t channels, double seconds, d
 }
 
 std::vector<uint8_t> OggFromMono(const std::vector<float>& pcm, uint32_t rate) {
-  return EncodeOgg(rate, 1, static_cast<long>(pcm.size()), [&](long i) { return pcm[static_cast<size_t>(i)]; }, 1);
+  return EncodeOgg(
+      rate, 1, static_cast<long>(pcm.size()), [&](long i) { return pcm[static_cast<size_t>(i)]; }, 1);
 }
 
 }  // namespace kxw

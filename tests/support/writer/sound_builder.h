@@ -14,7 +14,7 @@ struct WavSpec {
   uint16_t bits = 16;
   uint16_t block_align = 0;  // 0: channels * bits / 8
   std::vector<uint8_t> data;
-  std::string chunk_before_fmt;  // an id: a 4-byte chunk of that id comes before "fmt "
+  std::string chunk_before_fmt;    // an id: a 4-byte chunk of that id comes before "fmt "
   bool declare_more_data = false;  // the data chunk's size claims more bytes than follow
 };
 
