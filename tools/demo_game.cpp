@@ -1,11 +1,13 @@
 #include "demo_game.h"
 
 #include "demo_pictures.h"
+#include "demo_sound.h"
 #include "demo_text.h"
 #include "support/writer/command_schema_cg.h"
 #include "support/writer/command_schema_cg_operate.h"
 #include "support/writer/command_schema_runtime.h"
 #include "support/writer/command_schema_shell.h"
+#include "support/writer/command_schema_sound.h"
 #include "support/writer/pack_writer.h"
 
 namespace demo {
@@ -123,8 +125,11 @@ void WriteScript(kxw::ScriptWriter& s) {
   s.EndIf();
   AddDemoMenus(s);
 
+  StartMusic(s);
+
   s.Loop(N(-1));
   Set(s, kFrameVar, V(kFrameVar).Int(1).Add());
+  ChimeOnSpace(s, kKeyCounterVar);
   // The arrow keys steer the light; the edges turn it back.
   SetWhen(s, KeyCounter(kKeyLeft).Int(0).Gt(), kDxVar, -kSpeed);
   SetWhen(s, KeyCounter(kKeyRight).Int(0).Gt(), kDxVar, kSpeed);
@@ -159,6 +164,8 @@ kxw::GameSpec DemoGame(bool frame_thread) {
   kxw::GameSpec game;
   game.config.frame_thread = frame_thread ? 1 : 0;
   kxw::AddCgCommands(&game.schema);
+  kxw::AddSoundCommands(&game.schema);
+  game.config.sound = 1;
   game.config.width = kScreenW;
   game.config.height = kScreenH;
   game.config.title = kTitle;
@@ -196,6 +203,9 @@ bool WriteDemo(const std::string& folder, bool frame_thread) {
     e.file_type = 2;  // PNG
     entries.push_back(std::move(e));
   }
+  std::vector<kxw::PackEntrySpec> sounds = SoundEntries();
+  if (sounds.empty()) return false;
+  entries.insert(entries.end(), sounds.begin(), sounds.end());
   return kxw::WritePackFile(folder + "/demo.kxp", kxw::BuildPack(entries));
 }
 

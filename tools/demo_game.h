@@ -1,5 +1,6 @@
 // The demo game: a picture background, a soft light drawn with the additive blend mode that bounces
-// about (steered with the arrow keys), a translucent panel, S to save the number of saves, Esc to end.
+// about (steered with the arrow keys), a translucent panel, music, a chime on Space, S to save the
+// number of saves, Esc to end.
 // With a number as its first argument it ends itself after that many seconds.
 #pragma once
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "shell/frame_step.h"
 #include "shell/process_flags.h"
-#include "shell/sound_lock.h"
+#include "sound/sound_lock.h"
 
 uint8_t FrameThreadState = kThreadNotStarted;
 

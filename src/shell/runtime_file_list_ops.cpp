@@ -7,7 +7,7 @@
 #include "image/media_locator.h"
 #include "script/data/named_file.h"
 #include "script/data/runtime_file_lists.h"
-#include "shell/sound_lock.h"
+#include "sound/sound_lock.h"
 
 namespace {
 

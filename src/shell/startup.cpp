@@ -21,6 +21,7 @@
 #include "image/cg_folder.h"
 #include "image/cg_record.h"
 #include "image/cg_save_entry.h"
+#include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/fonts.h"
 #include "platform/gui_pump.h"
@@ -63,6 +64,10 @@
 #include "shell/window_messages.h"
 #include "shell/window_records.h"
 #include "shell/window_size.h"
+#include "sound/sound_commands.h"
+#include "sound/sound_keepalive.h"
+#include "sound/sound_ring.h"
+#include "sound/sound_tree.h"
 
 int8_t CpuCount = 0;
 int8_t PlannedWorkerCount = 0;
@@ -172,6 +177,7 @@ int InitTables() {
   RegisterTextCommands();
   RegisterShellCommands();
   RegisterHostCommands();
+  RegisterSoundCommands();
   InstallCgSaveService();
   SetMainWindowSizeSource(ReadMainWindowSize);
   ResetCheckSwitches();
@@ -228,7 +234,7 @@ int CreateObjectTrees() {
   if (CreateThreadTree() != 0) return -1;
 
   std::strcpy(SoundCurrentDir, "S0");
-  if (CreateFirstFolder(&SoundTreeRoot, "S0", 1) != 0) return -1;
+  if (CreateSoundTree() != 0) return -1;
   if (CreateMenuTree() != 0) return -1;
   return 0;
 }
@@ -306,6 +312,7 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   InitTimerResolution();
   DisplayGeometry.fullscreen_depth = DisplayGeometry.colour_depth;
   if (CreateObjectTrees() != 0) return -1;
+  SetAudioDeviceBackend(SdlAudioDeviceBackend());
   if (SoundEnabled) SoundEnabled = InitDirectSound() == 1 ? 1 : 0;
   SetJoystickBackend(SdlJoystickBackend());
   JoystickAvailable = static_cast<uint8_t>(InitJoysticks());
@@ -323,7 +330,9 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   }
   // Without workers the pixel jobs run on the calling thread, so a failed start is no failure.
   if (StartPixelWorkers(PlannedWorkerCount) == 0) StartupProgress.pixel_workers_started = 1;
+  AllocSoundNameSlots();
   StartSoundThread();
+  if (SoundEnabled && StartKeepAliveSound() != 0) return -1;
   StartScriptTimers();
   if (GpuInUse && InitDirect3D() == 1) {
     PixelShaderLevel = 0;
@@ -359,7 +368,7 @@ void ResetStartup() {
   DeleteCgChildren(&CgTreeRoot);
   std::free(CgTreeRoot.payload);
   CgTreeRoot.payload = nullptr;
-  FreeFirstFolders(&SoundTreeRoot);
+  FreeSoundTree();
   FreeMenuTree();
   ResetThreadTree();
 }

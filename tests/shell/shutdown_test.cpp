@@ -18,10 +18,10 @@
 #include "shell/message_pump.h"
 #include "shell/process_flags.h"
 #include "shell/shutdown.h"
-#include "shell/sound_lock.h"
 #include "shell/sound_start.h"
 #include "shell/startup.h"
 #include "shell/window_records.h"
+#include "sound/sound_lock.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "script/vm/script_thread.h"
 #include "script/vm/stop_flag.h"
 
-uint8_t InactivePauseState = 0;
+std::atomic<uint8_t> InactivePauseState{0};
 uint32_t PauseStartTime = 0;
-uint8_t RunWhileInactive = 1;
+std::atomic<uint8_t> RunWhileInactive{1};
 uint8_t ScreenSaverSuppress = 1;
 ScriptTimer ScriptTimers[kScriptTimers] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
 

@@ -1,11 +1,13 @@
 // The pause of the scripts while the main window is inactive, the four script timers and the two
 // scheduler commands (timer control and wait).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
-extern uint8_t InactivePauseState;
+// Read by the sound thread without a lock.
+extern std::atomic<uint8_t> InactivePauseState;
 extern uint32_t PauseStartTime;
-extern uint8_t RunWhileInactive;
+extern std::atomic<uint8_t> RunWhileInactive;
 extern uint8_t ScreenSaverSuppress;
 
 struct ScriptTimer {

@@ -6,8 +6,9 @@
 #include "support/writer/command_schema_cg_operate.h"
 #include "support/writer/command_schema_host.h"
 #include "support/writer/command_schema_runtime.h"
-#include "support/writer/command_schema_text.h"
 #include "support/writer/command_schema_shell.h"
+#include "support/writer/command_schema_sound.h"
+#include "support/writer/command_schema_text.h"
 
 namespace kxw {
 
@@ -104,6 +105,7 @@ std::vector<CommandSpec> DefaultCommandSchema() {
   AddCgOperateCommands(&s);
   AddShellCommands(&s);
   AddHostCommands(&s);
+  AddSoundCommands(&s);
   return s;
 }
 

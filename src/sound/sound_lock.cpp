@@ -1,4 +1,4 @@
-#include "shell/sound_lock.h"
+#include "sound/sound_lock.h"
 
 #include "platform/clock.h"
 
