@@ -99,19 +99,6 @@ void ForgetWindowRoot(ObjectTreeNode* node, CgRecord*) {
   }
 }
 
-// A first folder of a tree whose payloads belong to a subsystem that makes them itself.
-int CreateFirstFolder(ObjectTreeNode* root, const char* name, int64_t order_key) {
-  return CreateTreeNode(root, name, 1, order_key) ? 0 : -1;
-}
-
-void FreeFirstFolders(ObjectTreeNode* root) {
-  while (ObjectTreeNode* child = root->first_child) {
-    UnlinkTreeNode(child);
-    std::free(child->payload);
-    FreeTreeNode(child);
-  }
-}
-
 int HandleSwitches(bool* switch_ended) {
   if (CommandLineArgs.count < 1) return 0;
   const char* first = CommandLineArgs.args[1].c_str();
