@@ -7,7 +7,7 @@
 #include "image_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool installed = (SetNoticeBackend(&fuzz_image::kQuietBackend), true);
+  static const bool installed = (SetNoticeBackend(&fuzz_quiet::kQuietNotice), true);
   (void)installed;
   ResetErrorReporting();
   uint8_t* copy = static_cast<uint8_t*>(std::malloc(size + 1));

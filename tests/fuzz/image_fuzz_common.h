@@ -5,16 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/quiet_notice.h"
 #include "image/cg_record.h"
 #include "platform/notice.h"
 #include "script/errors/error_report.h"
 
 namespace fuzz_image {
 
-inline void Quiet(const char*, const char*) {}
-inline bool QuietYesNo(const char*, const char*, bool default_yes) { return default_yes; }
-inline void QuietDialog(const ErrorDialogRequest*) {}
-inline const NoticeBackend kQuietBackend = {Quiet, QuietYesNo, QuietDialog, nullptr, nullptr};
 
 inline void FreeRecord(CgRecord* record) {
   std::free(record->pixels);
@@ -26,7 +23,7 @@ inline void FreeRecord(CgRecord* record) {
 
 template <class Decoder>
 int RunDecoder(Decoder decode, const uint8_t* data, size_t size) {
-  static const bool installed = (SetNoticeBackend(&kQuietBackend), true);
+  static const bool installed = (SetNoticeBackend(&fuzz_quiet::kQuietNotice), true);
   (void)installed;
   ResetErrorReporting();
   CgRecord record{};

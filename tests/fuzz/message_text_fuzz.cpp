@@ -9,16 +9,13 @@
 #include "graphics/font_table.h"
 #include "graphics/message_text.h"
 #include "platform/fake/fake_fonts.h"
+#include "fuzz/quiet_notice.h"
 #include "platform/notice.h"
 #include "script/errors/error_report.h"
 #include "support/writer/cg_tree_fixture.h"
 
 namespace {
 
-void Quiet(const char*, const char*) {}
-bool QuietYesNo(const char*, const char*, bool default_yes) { return default_yes; }
-void QuietDialog(const ErrorDialogRequest*) {}
-const NoticeBackend kQuiet = {Quiet, QuietYesNo, QuietDialog};
 
 ScriptThreadContext* Thread() {
   static ScriptThreadContext* thread = static_cast<ScriptThreadContext*>(std::calloc(1, sizeof(ScriptThreadContext)));
@@ -26,7 +23,7 @@ ScriptThreadContext* Thread() {
 }
 
 bool Setup() {
-  SetNoticeBackend(&kQuiet);
+  SetNoticeBackend(&fuzz_quiet::kQuietNotice);
   InstallFakeFonts();
   // A small block glyph keeps the fake's per-pixel rule cheap.
   TheFakeFonts.ink = [](const uint8_t* b, int32_t n, int32_t h, bool, int32_t x, int32_t y) {

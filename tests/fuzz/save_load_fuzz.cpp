@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/quiet_notice.h"
 #include "platform/notice.h"
 #include "script/data/save_load.h"
 #include "script/errors/error_report.h"
@@ -15,13 +16,9 @@
 
 namespace {
 
-void Quiet(const char*, const char*) {}
-bool QuietYesNo(const char*, const char*, bool default_yes) { return default_yes; }
-void QuietDialog(const ErrorDialogRequest*) {}
-const NoticeBackend kQuiet = {Quiet, QuietYesNo, QuietDialog, nullptr, nullptr};
 
 bool Setup() {
-  SetNoticeBackend(&kQuiet);
+  SetNoticeBackend(&fuzz_quiet::kQuietNotice);
   CreateVarRecordTable(1100);
   const uint32_t grid[2] = {3, 4};
   const uint32_t three[1] = {3};
