@@ -5,6 +5,8 @@
 #include "graphics/cg_onto_cg.h"
 #include "graphics/compose_folder.h"
 #include "graphics/dirty_areas.h"
+#include "graphics/font_table.h"
+#include "graphics/glyph_draw.h"
 #include "image/cg_canvas.h"
 #include "image/cg_record.h"
 #include "image/cg_rotate.h"
@@ -25,6 +27,7 @@ enum Keyword : uint8_t {
   kOutput = 1,
   kThird = 2,
   kParam = 4,
+  kText = 5,
   kLeft = 6,
   kTop = 7,
   kRight = 8,
@@ -52,6 +55,8 @@ enum Keyword : uint8_t {
   kCanvasKw = 34,
   kFill1 = 43,
   kFill3 = 45,
+  kTextSlotKw = 46,
+  kDrawTextKw = 47,
   kCopyAllKw = 48,
   kCopyKw = 49,
   kSwap1 = 50,
@@ -248,22 +253,25 @@ int32_t Swap(const OperateArgs& a, uint32_t keyword) {
   return 0;
 }
 
-// The first operation keyword present runs; -2 when none is.
-int32_t RunOperation(const OperateArgs& a) {
-  for (uint32_t k = kScaleNearestKw; k <= kScale50Kw; ++k) {
-    if (ArgGiven(k)) return Scale(a, k);
+// Keyword 47: keyword 5's text into the operand with the current text style, the pen from keywords
+// 6 and 7 moving right by each character's advance. -1 without a text.
+int32_t DrawText(const OperateArgs& a) {
+  if (!ArgGiven(kText)) return -1;
+  const TextStyleSlot& style = CurrentTextStyle();
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(ArgStr(kText));
+  int64_t x = a.left;
+  for (size_t i = 0; text[i] != 0;) {
+    // A lead byte without its second byte is drawn as a character of its own.
+    const int32_t length = LeadByteTable[text[i]] && text[i + 1] != 0 ? 2 : 1;
+    x += DrawTextGlyph(text + i, length, style.colour, style.colour2, style.size, style.line_advance, style.bold,
+                       style.antialias, a.param, x, a.top, style.box_mode, a.operand);
+    i += static_cast<size_t>(length);
   }
-  if (ArgGiven(kRotateKw)) {
-    if (RectangleGiven()) return RaiseScriptErrorF(101282, 1, CmdName(), KwName(kRotateKw));
-    return Result(RotateCg(a.operand, a.output, a.left, a.top, a.right, a.bottom, a.param, a.mode,
-                           10 + static_cast<int32_t>(ArgInt(kRotateKw))));
-  }
-  for (const FilterKeyword& f : kFilterKeywords) {
-    if (ArgGiven(f.keyword)) return Filter(a, f);
-  }
-  for (uint32_t k = kFill1; k <= kFill3; ++k) {
-    if (ArgGiven(k)) return Fill(a, k);
-  }
+  return 0;
+}
+
+// The operations after the text keywords, in their order; -2 when none is present.
+int32_t RunDrawingOperation(const OperateArgs& a) {
   for (uint32_t k = kDraw1; k <= kDraw5; ++k) {
     if (ArgGiven(k)) return Draw(a, k);
   }
@@ -280,6 +288,31 @@ int32_t RunOperation(const OperateArgs& a) {
   if (ArgGiven(kSwap1)) return Swap(a, kSwap1);
   if (ArgGiven(kSwap2)) return Swap(a, kSwap2);
   return -2;
+}
+
+// The first operation keyword present runs; -2 when none is. The text keywords do their work and
+// let the tests go on.
+int32_t RunOperation(const OperateArgs& a) {
+  for (uint32_t k = kScaleNearestKw; k <= kScale50Kw; ++k) {
+    if (ArgGiven(k)) return Scale(a, k);
+  }
+  if (ArgGiven(kRotateKw)) {
+    if (RectangleGiven()) return RaiseScriptErrorF(101282, 1, CmdName(), KwName(kRotateKw));
+    return Result(RotateCg(a.operand, a.output, a.left, a.top, a.right, a.bottom, a.param, a.mode,
+                           10 + static_cast<int32_t>(ArgInt(kRotateKw))));
+  }
+  for (const FilterKeyword& f : kFilterKeywords) {
+    if (ArgGiven(f.keyword)) return Filter(a, f);
+  }
+  for (uint32_t k = kFill1; k <= kFill3; ++k) {
+    if (ArgGiven(k)) return Fill(a, k);
+  }
+  if (ArgGiven(kTextSlotKw)) FontSelectSlot(static_cast<uint32_t>(ArgInt(kTextSlotKw)));
+  int32_t r = ArgGiven(kDrawTextKw) ? DrawText(a) : 0;
+  if (r == 0) r = RunDrawingOperation(a);
+  // Slot 0 is current again however the command ends: the message text draws with it.
+  FontSelectSlot(0);
+  return r;
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "graphics/font_table.h"
+#include "graphics/glyph_draw.h"
 #include "graphics/pixel_kernels.h"
 #include "image/cg_command_fixture.h"
+#include "platform/fake/fake_fonts.h"
 #include "support/writer/command_schema_cg_operate.h"
 
 namespace {
@@ -184,6 +187,77 @@ TEST_F(CgOperateTest, SwappingAFolderWithAPlainCgKeepsEachKind) {
   EXPECT_EQ(Node("W0/f"), plain);
   EXPECT_EQ(Node("W0/f", 1), nullptr);
   EXPECT_EQ(Node("W0/plain"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class CgOperateTextTest : public CgOperateTest {
+ protected:
+  void SetUp() override {
+    CgOperateTest::SetUp();
+    InstallFakeFonts();
+    ASSERT_EQ(EnumerateFonts(), 0);
+    TextStyleSlot& slot = TextStyleSlots[3];
+    slot.size = slot.line_advance = 10;
+    slot.colour = 0x00FF00;
+    slot.colour2 = 0x0000FF;
+    slot.antialias = 0;
+    slot.box_mode = 1;
+  }
+  void TearDown() override {
+    ResetFontTable();
+    RemoveFakeFonts();
+    CgOperateTest::TearDown();
+  }
+};
+
+TEST_F(CgOperateTextTest, TextIsDrawnCharacterByCharacterInTheChosenStyleAndSlotZeroComesBack) {
+  // A two-byte character and two letters.
+  const std::string text =
+      "\x88\x9F"
+      "AB";
+  Picture("W0/a", 40, 30, 0xFF336699);
+  ObjectTreeNode* reference = Picture("W0/ref", 40, 30, 0xFF336699, 2);
+  EXPECT_EQ(Op({{Path("a"), StrArg(kw::kOpText, text), Kw(kw::kOpTextSlot, 3), Kw(kw::kOpDrawText), Kw(kw::kOpLeft, 2),
+                 Kw(kw::kOpTop, 3), Param(1)}}),
+            0);
+  EXPECT_EQ(FontTable.current_slot, 0u);
+
+  // The same characters drawn one by one with slot 3's style, the parameter as the edge distance.
+  FontSelectSlot(3);
+  const TextStyleSlot& st = TextStyleSlots[3];
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  int64_t x = 2;
+  for (const auto& [offset, length] : {std::pair{0, 2}, std::pair{2, 1}, std::pair{3, 1}}) {
+    x += DrawTextGlyph(bytes + offset, length, st.colour, st.colour2, st.size, st.line_advance, st.bold, st.antialias,
+                       1, x, 3, st.box_mode, reference);
+  }
+  FontSelectSlot(0);
+  int differing = 0, inked = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int px = 0; px < 40; ++px) {
+      differing += CgPixel(Cg("W0/a"), px, y) != CgPixel(CgRecordOf(reference), px, y);
+      inked += CgPixel(Cg("W0/a"), px, y) != 0xFF336699u;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(inked, 0);
+}
+
+TEST_F(CgOperateTextTest, SlotZeroComesBackAfterAFollowingOperationAndTextNeedsKeywordFive) {
+  Picture("W0/a", 8, 8, 0xFF000000);
+  Picture("W0/b", 8, 8, 0xFF000000);
+  // The slot keyword goes on to the drawing keyword, which draws; slot 0 is current afterwards.
+  EXPECT_EQ(Op({{Path("a"), Out("b"), Kw(kw::kOpTextSlot, 3), Kw(kw::kOpDraw)}}), 0);
+  EXPECT_EQ(FontTable.current_slot, 0u);
+  // Without keyword 5 the text keyword ends the command quietly: nothing after it runs.
+  Picture("W0/c", 4, 4, 0xFF0A64C8);
+  EXPECT_EQ(Op({{Path("c"), Kw(kw::kOpTextSlot, 3), Kw(kw::kOpDrawText), Out("d"), Kw(kw::kOpCopyAll)}}), 0);
+  EXPECT_EQ(FontTable.current_slot, 0u);
+  ASSERT_NE(Cg("W0/d"), nullptr);
+  EXPECT_EQ(Cg("W0/d")->pixels, nullptr);
 }
 
 }  // namespace
