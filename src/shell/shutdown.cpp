@@ -4,6 +4,7 @@
 #include "platform/joystick.h"
 #include "script/data/save_data.h"
 #include "script/vm/stop_flag.h"
+#include "sound/media_commands.h"
 #include "shell/frame_thread.h"
 #include "shell/gpu_start.h"
 #include "shell/sound_start.h"
@@ -23,9 +24,11 @@ void Shutdown() {
     StartupProgress.pixel_workers_started = 0;
   }
   if (GpuInUse) ReleaseD3DObjects();
+  ReleaseMoviesAtShutdown();
   ReleaseDirectSound();
   EndTimerPeriod();
   FreeSerialBuffers(-1);
+  ReleaseFlashAtShutdown();
   // The joystick service of the platform holds its devices open until it is stopped.
   JoystickStop();
 }

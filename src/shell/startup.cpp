@@ -22,6 +22,8 @@
 #include "platform/gui_pump.h"
 #include "platform/host_facts.h"
 #include "platform/joystick.h"
+#include "platform/movie.h"
+#include "platform/mpv/mpv_movie.h"
 #include "platform/process.h"
 #include "platform/text_sjis.h"
 #include "script/commands/random.h"
@@ -54,6 +56,7 @@
 #include "shell/window_messages.h"
 #include "shell/window_records.h"
 #include "shell/window_size.h"
+#include "sound/media_commands.h"
 
 int8_t CpuCount = 0;
 int8_t PlannedWorkerCount = 0;
@@ -160,6 +163,7 @@ int InitTables() {
   InitExprOpTable(1);
   InstallSystemVariables();
   RegisterCgCommands();
+  RegisterMediaCommands();
   InstallCgSaveService();
   SetMainWindowSizeSource(ReadMainWindowSize);
   ResetCheckSwitches();
@@ -252,6 +256,7 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   // The window system first, so that every notice of start-up is shown as a box; without a display it
   // runs headless.
   GuiStart(argc > 0 ? argv[0] : nullptr);
+  SetMovieBackend(MpvMovieBackend());
   LoadUserSettings();
   SelectPixelKernels(AllowSse, AllowSse2);
   QuerySystemCaps();

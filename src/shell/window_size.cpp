@@ -13,6 +13,7 @@
 #include "platform/present.h"
 #include "platform/text_sjis.h"
 #include "script/errors/error_report.h"
+#include "sound/media_commands.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"
@@ -191,6 +192,7 @@ void OnMainWindowResize(WindowRecord* record, int32_t cw, int32_t ch, HostWindow
   int32_t resize_w = 0, resize_h = 0;
   if (!ApplyMainWindowSize(record, cw, ch, state, &resize_w, &resize_h)) return;
   if (resize_w > 0) HostWindowResize(0, resize_w, resize_h);
+  FitMediaWindows();
   RepaintWindow(record);
 }
 

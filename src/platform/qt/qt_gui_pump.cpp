@@ -17,6 +17,7 @@
 #include "platform/gui_pump.h"
 #include "platform/notice.h"
 #include "platform/present.h"
+#include "platform/qt/qt_child_windows.h"
 #include "platform/qt/qt_game_window.h"
 #include "platform/termination_signal.h"
 #include "platform/window_host.h"
@@ -109,6 +110,7 @@ bool GuiStart(const char* program) {
   MarkGuiThread();
   SetGuiCallWaker(WakeGuiThread, nullptr);
   SetWindowHostBackend(GuiWindowHostBackend());
+  SetChildWindowBackend(QtChildWindowBackend());
   SetPresentBackend(GuiPresentBackend());
   SetDisplayBackend(GuiDisplayBackend());
   SetDefaultAppBackend(GuiDefaultAppBackend());
@@ -132,6 +134,7 @@ void GuiStop() {
   SetDefaultAppBackend(nullptr);
   SetDisplayBackend(nullptr);
   SetPresentBackend(nullptr);
+  SetChildWindowBackend(nullptr);
   SetWindowHostBackend(nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete g_app.exchange(nullptr);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "support/writer/command_schema_cg.h"
+#include "support/writer/command_schema_media.h"
 #include "support/writer/command_schema_runtime.h"
 
 namespace kxw {
@@ -96,6 +97,7 @@ std::vector<CommandSpec> DefaultCommandSchema() {
   s[cmd::kAssign] = {"let", {None("target"), None("value")}};
   AddRuntimeCommands(&s);
   AddCgCommands(&s);
+  AddMediaCommands(&s);
   return s;
 }
 
