@@ -7,6 +7,7 @@
 #include <mpv/client.h>
 
 #include <chrono>
+#include <mutex>
 #include <clocale>
 #include <cstdint>
 #include <unordered_map>
@@ -58,9 +59,29 @@ const char* const kSafeOptions[][2] = {
 
 void DrainPlayer(uint32_t id);
 
+// Wake-ups that came on the GUI thread itself, from inside one of our calls into the player: the
+// player's API must not be entered from its callback, so they are drained when that call is over.
+std::mutex g_deferred_lock;
+std::vector<uint32_t> g_deferred;
+
 void OnWakeup(void* data) {
   const auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
+  if (IsGuiThread()) {
+    std::lock_guard<std::mutex> g(g_deferred_lock);
+    g_deferred.push_back(id);
+    return;
+  }
   PostToGuiThread([id] { DrainPlayer(id); });
+}
+
+// At the end of every call into the players, on the GUI thread.
+void DrainDeferred() {
+  std::vector<uint32_t> ids;
+  {
+    std::lock_guard<std::mutex> g(g_deferred_lock);
+    ids.swap(g_deferred);
+  }
+  for (uint32_t id : ids) DrainPlayer(id);
 }
 
 // Takes every pending event of player `id` and reports its end once.
@@ -152,8 +173,12 @@ uint32_t Open(void*, const MovieOpenSpec* spec) {
     id = g_next_id++;
     g_players[id] = Player{mpv, spec->keep_open, false};
     mpv_set_wakeup_callback(mpv, OnWakeup, reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
-    // Events that came before the callback was set wake nobody.
-    PostToGuiThread([id] { DrainPlayer(id); });
+    // Events that came before the callback was set woke nobody.
+    {
+      std::lock_guard<std::mutex> g(g_deferred_lock);
+      g_deferred.push_back(id);
+    }
+    DrainDeferred();
   });
   return id;
 }
@@ -162,6 +187,7 @@ void Pause(void*, uint32_t id) {
   RunOnGuiThreadF([&] {
     auto it = g_players.find(id);
     if (it != g_players.end()) mpv_set_property_string(it->second.mpv, "pause", "yes");
+    DrainDeferred();
   });
 }
 
@@ -169,6 +195,7 @@ void SetVolume(void*, uint32_t id, double volume) {
   RunOnGuiThreadF([&] {
     auto it = g_players.find(id);
     if (it != g_players.end()) mpv_set_property(it->second.mpv, "volume", MPV_FORMAT_DOUBLE, &volume);
+    DrainDeferred();
   });
 }
 
@@ -179,6 +206,7 @@ void Close(void*, uint32_t id) {
     mpv_handle* mpv = it->second.mpv;
     g_players.erase(it);
     Destroy(mpv);
+    DrainDeferred();
   });
 }
 
