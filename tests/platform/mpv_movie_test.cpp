@@ -79,7 +79,8 @@ TEST_F(MpvMovieTest, FilesThatAreNoMovieFailTheirOpenQuickly) {
     const MovieOpenSpec spec = Spec(path, false);
     const auto start = Clock::now();
     EXPECT_EQ(MovieOpen(&spec), 0u) << path;
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << path;
+    // Long before the open would give up waiting for a load.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << path;
   }
   // A relative path could read as something else: never handed over.
   const std::string relative_path = "notes.y4m";

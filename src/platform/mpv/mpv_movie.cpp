@@ -137,6 +137,10 @@ mpv_handle* MakePlayer(const MovieOpenSpec* spec) {
   if (!mpv) return nullptr;
   bool ok = true;
   for (const auto& o : kSafeOptions) ok = ok && mpv_set_option_string(mpv, o[0], o[1]) >= 0;
+  // The built-in overlay scripts would only cost start-up time; a player without them refuses these.
+  for (const char* builtin : {"load-stats-overlay", "load-osd-console", "load-auto-profiles"}) {
+    mpv_set_option_string(mpv, builtin, "no");
+  }
   ok = ok && mpv_set_option_string(mpv, "keep-open", spec->keep_open ? "yes" : "no") >= 0;
   if (spec->video_window != 0) {
     auto wid = static_cast<int64_t>(spec->video_window);
