@@ -1,7 +1,10 @@
 #include "demo_game.h"
 
+#include <string>
+
 #include "demo_pictures.h"
 #include "support/writer/command_schema_cg.h"
+#include "support/writer/command_schema_media.h"
 #include "support/writer/command_schema_runtime.h"
 #include "support/writer/pack_writer.h"
 
@@ -52,8 +55,40 @@ void SetWhen(kxw::ScriptWriter& s, const Bytecode& condition, uint16_t var, int6
 
 kxw::ArgSpec Path(const char* p) { return kxw::StrArg(kw::kCgPath, p); }
 
+// The intro: the movie plays over the window until it ends, then goes.
+void PlayIntroMovie(kxw::ScriptWriter& s) {
+  s.Cmd(cmd::kMovie, {kxw::StrArg(kw::kMoviePath, kIntroMovie), kxw::IntArg(kw::kMoviePlay, 1)});
+  s.Loop(N(-1));
+  s.Cmd(cmd::kMovieGetInfo,
+        {kxw::IntArg(kw::kMovieInfoPlaying, 1), kxw::Arg(kw::kMovieInfoResult, Ref(kIntroPlayingVar))});
+  s.If(V(kIntroPlayingVar).Int(0).Eq());
+  s.Break();
+  s.EndIf();
+  s.Cmd(cmd::kWait, {kxw::IntArg(0, 1)});
+  s.EndLoop();
+  s.Cmd(cmd::kMovieStop);
+}
+
+// One second of a small picture (the player stretches it over the window) that fades from black to
+// the demo's blue.
+std::vector<uint8_t> IntroMovie() {
+  constexpr int32_t kW = 160, kH = 120, kFrames = 15;
+  const std::string header = "YUV4MPEG2 W160 H120 F15:1 Ip A1:1 C420jpeg\n";
+  std::vector<uint8_t> out(header.begin(), header.end());
+  for (int32_t f = 0; f < kFrames; ++f) {
+    const std::string frame = "FRAME\n";
+    out.insert(out.end(), frame.begin(), frame.end());
+    const int32_t level = f * 256 / kFrames;
+    out.insert(out.end(), kW * kH, static_cast<uint8_t>(16 + 60 * level / 256));
+    out.insert(out.end(), kW * kH / 4, static_cast<uint8_t>(128 + 90 * level / 256));
+    out.insert(out.end(), kW * kH / 4, static_cast<uint8_t>(128 - 20 * level / 256));
+  }
+  return out;
+}
+
 void WriteScript(kxw::ScriptWriter& s) {
   s.Label("SYSTEM_START");
+  PlayIntroMovie(s);
   s.Cmd(cmd::kCgSet, {Path("bg"), kxw::StrArg(kw::kCgFile, "demo_bg"), kxw::IntArg(kw::kCgOrder, 1)});
   s.Cmd(cmd::kCgSet, {Path("light"), kxw::StrArg(kw::kCgFile, "demo_ball"), kxw::IntArg(kw::kCgOrder, 2),
                       kxw::IntArg(kw::kCgBlend, 1), kxw::Arg(kw::kCgX, V(kXVar)), kxw::Arg(kw::kCgY, V(kYVar))});
@@ -103,10 +138,12 @@ kxw::GameSpec DemoGame(bool frame_thread) {
   game.config.height = kScreenH;
   game.config.title = kTitle;
   game.config.framed = 1;
-  game.decls = {
-      IntVar(kFrameVar, 0),        IntVar(kLimitVar, 0),       IntVar(kXVar, 40),    IntVar(kYVar, 30),
-      IntVar(kDxVar, kSpeed),      IntVar(kDyVar, kSpeed - 1), IntVar(kSavesVar, 0), ArrayVar(kKeyCounterVar, 1, 1024),
-      ArrayVar(kArgTextVar, 3, 9), IntVar(kArgCountVar, 0)};
+  game.decls = {IntVar(kFrameVar, 0),        IntVar(kLimitVar, 0),
+                IntVar(kXVar, 40),           IntVar(kYVar, 30),
+                IntVar(kDxVar, kSpeed),      IntVar(kDyVar, kSpeed - 1),
+                IntVar(kSavesVar, 0),        ArrayVar(kKeyCounterVar, 1, 1024),
+                ArrayVar(kArgTextVar, 3, 9), IntVar(kArgCountVar, 0),
+                IntVar(kIntroPlayingVar, 0)};
   kxw::ScriptWriter s(0, "demo.kxs");
   WriteScript(s);
   game.scripts.push_back(std::move(s));
@@ -132,7 +169,8 @@ bool WriteDemo(const std::string& folder, bool frame_thread) {
     e.file_type = 2;  // PNG
     entries.push_back(std::move(e));
   }
-  return kxw::WritePackFile(folder + "/demo.kxp", kxw::BuildPack(entries));
+  return kxw::WriteBytesFile(folder + "/" + kIntroMovie, IntroMovie()) &&
+         kxw::WritePackFile(folder + "/demo.kxp", kxw::BuildPack(entries));
 }
 
 }  // namespace demo

@@ -18,7 +18,6 @@ extern uint8_t ResizableWindow;
 // The full-screen menu bar is shown.
 extern uint8_t MenuBarShown;
 
-
 // A popup menu asked for by a script or the tray icon: set 0 none, 1 script popup, 2 tray popup.
 struct PopupRequestRecord {
   std::atomic<uint8_t> set_index;

@@ -4,12 +4,12 @@
 #include "platform/joystick.h"
 #include "script/data/save_data.h"
 #include "script/vm/stop_flag.h"
-#include "sound/media_commands.h"
 #include "shell/frame_thread.h"
 #include "shell/gpu_start.h"
 #include "shell/sound_start.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
+#include "sound/media_commands.h"
 
 void EndTimerPeriod() { StartupProgress.timer_period_begun = 0; }
 

@@ -13,11 +13,11 @@
 #include "platform/present.h"
 #include "platform/text_sjis.h"
 #include "script/errors/error_report.h"
-#include "sound/media_commands.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"
 #include "shell/window_records.h"
+#include "sound/media_commands.h"
 
 WindowSizeStateRecord WindowSizeState;
 uint8_t FullscreenFitMode = 0;

@@ -167,7 +167,7 @@ int32_t CmdMovieStop() {
 int32_t CmdMovieGetInfo() {
   if (DecodeCommandArgs(kSlotMovieGetInfo) != 0) return -1;
   if (!ArgGiven(kInfoResult)) return 0;
-  const int64_t values[6] = {MovieScreen.graph_playing.load(), MovieState.x.load(),     MovieState.y.load(),
+  const int64_t values[6] = {MovieScreen.graph_playing.load(), MovieState.x.load(),      MovieState.y.load(),
                              MovieState.width.load(),          MovieState.height.load(), MovieState.volume};
   for (uint32_t k = 0; k < 6; ++k) {
     if (!ArgGiven(k)) continue;

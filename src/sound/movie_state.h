@@ -25,7 +25,7 @@ constexpr int32_t kMoviePathSize = 260;
 struct MovieStateRecord {
   // The rectangle in logical window units.
   std::atomic<int32_t> x, y, width, height;
-  int32_t volume;  // 0..256
+  int32_t volume;             // 0..256
   char path[kMoviePathSize];  // lower case, '\' separators; empty: no movie defined
 };
 extern MovieStateRecord MovieState;

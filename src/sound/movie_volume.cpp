@@ -16,6 +16,4 @@ double LibraryVolumeFromHundredthsDb(int32_t level) {
   return 100.0 * std::pow(10.0, std::min(level, 0) / 6000.0);
 }
 
-double LibraryVolumeFromMci(int32_t volume) {
-  return 100.0 * std::cbrt(std::clamp(volume, 0, 1000) / 1000.0);
-}
+double LibraryVolumeFromMci(int32_t volume) { return 100.0 * std::cbrt(std::clamp(volume, 0, 1000) / 1000.0); }

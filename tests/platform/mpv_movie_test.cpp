@@ -30,8 +30,7 @@ class MpvMovieTest : public ::testing::Test {
     // The test thread stands in for the GUI thread: the player's wake-ups queue their work here.
     MarkGuiThread();
     SetMovieBackend(MpvMovieBackend());
-    sink_ = {[](void* ctx, uint32_t id, MovieEnd how) { static_cast<Ends*>(ctx)->seen.push_back({id, how}); },
-             &ends_};
+    sink_ = {[](void* ctx, uint32_t id, MovieEnd how) { static_cast<Ends*>(ctx)->seen.push_back({id, how}); }, &ends_};
     SetMovieEndSink(&sink_);
     testing::internal::CaptureStderr();
   }

@@ -43,10 +43,11 @@ class FlashCommandsTest : public MediaGameTest {
 
 TEST_F(FlashCommandsTest, WithoutAPlayerTheWindowOpensAndTheControlAnswersZero) {
   SetDisplay(1280, 960, 1280, 960);
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kFlashOpen, {StrArg(kw::kFlashPath, "INTRO.swf"), IntArg(kw::kFlashX, 10),
-                                      IntArg(kw::kFlashWidth, 320)});
-            }),
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kFlashOpen,
+                        {StrArg(kw::kFlashPath, "INTRO.swf"), IntArg(kw::kFlashX, 10), IntArg(kw::kFlashWidth, 320)});
+                }),
             0);
   EXPECT_STREQ(FlashState.path, "intro.swf");
   EXPECT_TRUE(TheFakeChildWindows.Existing().empty());
@@ -84,10 +85,11 @@ TEST_F(FlashCommandsTest, WithoutAPlayerTheWindowOpensAndTheControlAnswersZero) 
 
 TEST_F(FlashCommandsTest, ASecondOpenReplacesTheFirstAndCloseClearsEverything) {
   InstallFakeFlash();
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              OpenAt(s, 0, 3);
-              OpenAt(s, 8, 4);
-            }),
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  OpenAt(s, 0, 3);
+                  OpenAt(s, 8, 4);
+                }),
             0);
   ASSERT_EQ(TheFakeChildWindows.Existing().size(), 1u);
   const std::vector<FakeFlashControl> controls = TheFakeFlash.Controls();
@@ -109,12 +111,13 @@ TEST_F(FlashCommandsTest, ASecondOpenReplacesTheFirstAndCloseClearsEverything) {
     EXPECT_EQ(Info(k), 0) << int(k);
   }
   // Closed, a double gets 0.0 of its own type.
-  EXPECT_EQ(RunMore({FloatVar(kFloatResult, 2.5)},
-                    [](kxw::ScriptWriter& s) {
-                      s.Cmd(cmd::kFlashGetInfo,
-                            {IntArg(kw::kFlashInfoTotal, 1), Arg(kw::kFlashInfoResult, Ref(kFloatResult))});
-                    }),
-            0);
+  EXPECT_EQ(
+      RunMore(
+          {FloatVar(kFloatResult, 2.5)},
+          [](kxw::ScriptWriter& s) {
+            s.Cmd(cmd::kFlashGetInfo, {IntArg(kw::kFlashInfoTotal, 1), Arg(kw::kFlashInfoResult, Ref(kFloatResult))});
+          }),
+      0);
   EXPECT_EQ(Float(kFloatResult), 0.0);
 }
 

@@ -64,8 +64,8 @@ TEST_F(MovieCommandsTest, PathAloneDefinesAFullWindowMovieThatPlaysLater) {
 TEST_F(MovieCommandsTest, RectangleOperatorsAccumulateAndANewDefinitionResetsWhatItLacks) {
   EXPECT_EQ(Run({},
                 [](kxw::ScriptWriter& s) {
-                  s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMovieX, 10),
-                                      IntArg(kw::kMovieWidth, 100)});
+                  s.Cmd(cmd::kMovie,
+                        {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMovieX, 10), IntArg(kw::kMovieWidth, 100)});
                   s.Cmd(cmd::kMovie, {OpArg(kw::kMovieX, 5, kAssignAdd)});
                   s.Cmd(cmd::kMovie, {OpArg(kw::kMovieX, 5, kAssignAdd), OpArg(kw::kMovieWidth, 2, kAssignMul)});
                   // An operator the setting does not take leaves it.
@@ -114,9 +114,10 @@ TEST_F(MovieCommandsTest, VolumeOfEachBackEnd) {
 TEST_F(MovieCommandsTest, LetterboxedFullScreenPlacesTheMovieOnThePicture) {
   // 640 x 480 shown at 1440 x 1080 in a 1920 x 1080 screen: the picture starts at 240.
   SetDisplay(1920, 1080, 1440, 1080);
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
-            }),
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
+                }),
             0);
   HostChildRect r = TheFakeChildWindows.Child(MovieGraph.child.load()).rect;
   EXPECT_EQ(r.x, 240);
@@ -127,9 +128,9 @@ TEST_F(MovieCommandsTest, LetterboxedFullScreenPlacesTheMovieOnThePicture) {
   // A movie away from the origin starts where it stays after a resize: its origin scales too.
   EXPECT_EQ(RunMore({},
                     [](kxw::ScriptWriter& s) {
-                      s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMovieX, 64),
-                                          IntArg(kw::kMovieY, 48), IntArg(kw::kMovieWidth, 320),
-                                          IntArg(kw::kMovieHeight, 240), IntArg(kw::kMoviePlay, 1)});
+                      s.Cmd(cmd::kMovie,
+                            {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMovieX, 64), IntArg(kw::kMovieY, 48),
+                             IntArg(kw::kMovieWidth, 320), IntArg(kw::kMovieHeight, 240), IntArg(kw::kMoviePlay, 1)});
                     }),
             0);
   r = TheFakeChildWindows.Child(MovieGraph.child.load()).rect;
@@ -167,9 +168,10 @@ TEST_F(MovieCommandsTest, RectangleArithmeticDoesNotOverflow) {
 }
 
 TEST_F(MovieCommandsTest, SecondBackEndEndReleasesTheMovieAndAStopAfterIsHarmless) {
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
-            }),
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
+                }),
             0);
   const uint32_t movie = MovieGraph.movie.load();
   const int32_t child = MovieGraph.child.load();
@@ -186,9 +188,10 @@ TEST_F(MovieCommandsTest, SecondBackEndEndReleasesTheMovieAndAStopAfterIsHarmles
   EXPECT_TRUE(TheFakeChildWindows.Existing().empty());
 
   // A decode error mid-play ends the movie the same way.
-  EXPECT_EQ(RunMore({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
-            }),
+  EXPECT_EQ(RunMore({},
+                    [](kxw::ScriptWriter& s) {
+                      s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
+                    }),
             0);
   FakeMovieEnd(MovieGraph.movie.load(), MovieEnd::kFailed);
   EXPECT_EQ(MovieScreen.graph_playing.load(), 0);
@@ -197,9 +200,10 @@ TEST_F(MovieCommandsTest, SecondBackEndEndReleasesTheMovieAndAStopAfterIsHarmles
 
 TEST_F(MovieCommandsTest, FirstBackEndEndKeepsTheDeviceOpenUntilTheStopCommand) {
   MovieBackend = 0;
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
-            }),
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
+                }),
             0);
   const uint32_t movie = MciMovie.movie.load();
   ASSERT_NE(movie, 0u);
@@ -234,9 +238,10 @@ TEST_F(MovieCommandsTest, FirstBackEndEndKeepsTheDeviceOpenUntilTheStopCommand) 
 TEST_F(MovieCommandsTest, AMovieThatDoesNotOpenDoesNotPlay) {
   TheFakeMovies.refuse = true;
   // The second back end reports it; the first does not, but neither leaves a script waiting.
-  EXPECT_EQ(Run({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
-            }),
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
+                }),
             101520);
   EXPECT_EQ(MovieScreen.graph_playing.load(), 0);
   MovieBackend = 0;
@@ -254,10 +259,11 @@ TEST_F(MovieCommandsTest, AMovieThatDoesNotOpenDoesNotPlay) {
 
   // Playing with nothing defined: the second back end's empty-path error.
   MovieBackend = 1;
-  EXPECT_EQ(RunMore({}, [](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kMovieStop, {});
-              s.Cmd(cmd::kMovie, {IntArg(kw::kMoviePlay, 1)});
-            }),
+  EXPECT_EQ(RunMore({},
+                    [](kxw::ScriptWriter& s) {
+                      s.Cmd(cmd::kMovieStop, {});
+                      s.Cmd(cmd::kMovie, {IntArg(kw::kMoviePlay, 1)});
+                    }),
             101510);
 }
 
@@ -269,8 +275,7 @@ TEST_F(MovieCommandsTest, MissingOrOverlongPathsAreRefused) {
   };
   for (const Case& c : {Case{"missing", "none.y4m"}, Case{"a folder", "."}, Case{"too long", long_name}}) {
     ResetMovieState();
-    EXPECT_EQ(RunMore({}, [&](kxw::ScriptWriter& s) { s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, c.path)}); }),
-              104060)
+    EXPECT_EQ(RunMore({}, [&](kxw::ScriptWriter& s) { s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, c.path)}); }), 104060)
         << c.what;
     EXPECT_EQ(MovieState.path[0], '\0') << c.what;
   }

@@ -7,9 +7,9 @@
 #include <mpv/client.h>
 
 #include <chrono>
-#include <mutex>
 #include <clocale>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>

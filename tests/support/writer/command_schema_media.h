@@ -22,8 +22,8 @@ inline constexpr uint8_t kMoviePath = 0, kMoviePlay = 1, kMovieX = 2, kMovieY = 
                          kMovieVolume = 6;
 inline constexpr uint8_t kMovieInfoPlaying = 0, kMovieInfoX = 1, kMovieInfoY = 2, kMovieInfoWidth = 3,
                          kMovieInfoHeight = 4, kMovieInfoVolume = 5, kMovieInfoResult = 6;
-inline constexpr uint8_t kFlashPath = 0, kFlashOpenNow = 1, kFlashX = 2, kFlashY = 3, kFlashWidth = 4,
-                         kFlashHeight = 5, kFlashValue = 6;
+inline constexpr uint8_t kFlashPath = 0, kFlashOpenNow = 1, kFlashX = 2, kFlashY = 3, kFlashWidth = 4, kFlashHeight = 5,
+                         kFlashValue = 6;
 inline constexpr uint8_t kFlashInfoPlaying = 0, kFlashInfoVariable = 1, kFlashInfoX = 2, kFlashInfoY = 3,
                          kFlashInfoWidth = 4, kFlashInfoHeight = 5, kFlashInfoFrame = 6, kFlashInfoValue = 7,
                          kFlashInfoTotal = 8, kFlashInfoResult = 9;
