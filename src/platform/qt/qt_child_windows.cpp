@@ -67,8 +67,11 @@ void Place(void*, int32_t id, const HostChildRect& r) {
 void Destroy(void*, int32_t id) {
   RunOnGuiThreadF([&] {
     if (ChildPane* pane = Find(id)) {
+      QWidget* parent = pane->parentWidget();
       pane->hide();
       pane->deleteLater();
+      // What the child covered shows the game window's picture again.
+      if (parent) parent->update();
     }
     g_children.erase(id);
   });
