@@ -11,10 +11,12 @@ namespace demo {
 
 // Variables the demo's script keeps.
 constexpr uint16_t kFrameVar = 1000, kLimitVar = 1001, kXVar = 1002, kYVar = 1003, kDxVar = 1004, kDyVar = 1005,
-                   kSavesVar = 1006;
+                   kSavesVar = 1006, kIntroPlayingVar = 1007;
 // Where the light may go (its top left), so that the panel and the right of the picture stay clear.
 constexpr int32_t kBallMaxX = 400, kBallMaxY = 320;
 constexpr const char* kTitle = "Kestrix Demo";
+// The intro movie played before the title, a loose file beside the pack (movies are never packed).
+constexpr const char* kIntroMovie = "demo_intro.y4m";
 // The save file the S key writes (entry 1: the number of saves so far).
 constexpr const char* kSaveFile = "demo";
 

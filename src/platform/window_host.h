@@ -291,3 +291,31 @@ struct WindowHostBackend {
 void SetWindowHostBackend(const WindowHostBackend* backend);
 // Whether a window system is installed.
 bool HostWindowSystemPresent();
+
+// Child windows inside a game window's client area, for pictures that another library draws (a
+// movie's video): plain windows that paint nothing themselves and let mouse input through to the game
+// window. Ids are above 0; placement is in the parent's client coordinates. Any thread; the backend
+// does its work on the GUI thread.
+struct HostChildRect {
+  int32_t x, y, width, height;
+};
+// Creates a shown child of game window `parent`: its id, or 0 when there is no such window.
+int32_t HostChildCreate(int32_t parent, const HostChildRect& rect);
+// Moves and sizes the child (a size below 1 counts as 1). Nothing for an unknown id.
+void HostChildPlace(int32_t id, const HostChildRect& rect);
+void HostChildDestroy(int32_t id);
+bool HostChildExists(int32_t id);
+// The native window id (X11) a library can draw into; 0 when the window system has none (headless,
+// Wayland) or there is no such child.
+uint64_t HostChildNativeId(int32_t id);
+
+struct ChildWindowBackend {
+  int32_t (*create)(void* ctx, int32_t parent, const HostChildRect& rect);
+  void (*place)(void* ctx, int32_t id, const HostChildRect& rect);
+  void (*destroy)(void* ctx, int32_t id);
+  bool (*exists)(void* ctx, int32_t id);
+  uint64_t (*native_id)(void* ctx, int32_t id);
+  void* ctx;
+};
+// Installs `backend` (null restores the default: no child windows).
+void SetChildWindowBackend(const ChildWindowBackend* backend);

@@ -25,7 +25,6 @@ uint8_t FirstFrameDone = 0;
 int32_t FrameStyleCountdown = 0;
 uint8_t ResizableWindow = 0;
 uint8_t MenuBarShown = 1;
-MovieScreenRecord MovieScreen = {};
 PopupRequestRecord PopupRequest = {};
 
 namespace {

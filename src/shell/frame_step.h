@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "sound/movie_state.h"
+
 struct WindowRecord;
 
 // This frame skips composition and presentation / the decision of this frame's pacing for the next.
@@ -15,13 +17,6 @@ extern int32_t FrameStyleCountdown;
 extern uint8_t ResizableWindow;
 // The full-screen menu bar is shown.
 extern uint8_t MenuBarShown;
-
-// What the movie player tells the frame step: while a movie owns the screen nothing is drawn.
-struct MovieScreenRecord {
-  std::atomic<uint32_t> mci_open;      // back end 0: a movie is open
-  std::atomic<uint8_t> graph_playing;  // back end 1: a movie plays
-};
-extern MovieScreenRecord MovieScreen;
 
 // A popup menu asked for by a script or the tray icon: set 0 none, 1 script popup, 2 tray popup.
 struct PopupRequestRecord {

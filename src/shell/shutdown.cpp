@@ -13,6 +13,7 @@
 #include "shell/sound_start.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
+#include "sound/media_commands.h"
 
 void EndTimerPeriod() { StartupProgress.timer_period_begun = 0; }
 
@@ -27,12 +28,14 @@ void Shutdown() {
     StartupProgress.pixel_workers_started = 0;
   }
   if (GpuInUse) ReleaseD3DObjects();
+  ReleaseMoviesAtShutdown();
   ReleaseDirectSound();
   LeaveFullScreenAtShutdown();
   DestroyAllMenuSets();
   EndTimerPeriod();
   ReleaseTextImageSlots();
   FreeSerialBuffers(-1);
+  ReleaseFlashAtShutdown();
   // The joystick service of the platform holds its devices open until it is stopped.
   JoystickStop();
 }

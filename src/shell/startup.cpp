@@ -27,6 +27,8 @@
 #include "platform/gui_pump.h"
 #include "platform/host_facts.h"
 #include "platform/joystick.h"
+#include "platform/movie.h"
+#include "platform/mpv/mpv_movie.h"
 #include "platform/process.h"
 #include "platform/text_sjis.h"
 #include "script/commands/random.h"
@@ -64,6 +66,7 @@
 #include "shell/window_messages.h"
 #include "shell/window_records.h"
 #include "shell/window_size.h"
+#include "sound/media_commands.h"
 #include "sound/sound_commands.h"
 #include "sound/sound_keepalive.h"
 #include "sound/sound_ring.h"
@@ -165,6 +168,7 @@ int InitTables() {
   RegisterShellCommands();
   RegisterHostCommands();
   RegisterSoundCommands();
+  RegisterMediaCommands();
   InstallCgSaveService();
   SetMainWindowSizeSource(ReadMainWindowSize);
   ResetCheckSwitches();
@@ -258,6 +262,7 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   // The window system first, so that every notice of start-up is shown as a box; without a display it
   // runs headless.
   GuiStart(argc > 0 ? argv[0] : nullptr);
+  SetMovieBackend(MpvMovieBackend());
   LoadUserSettings();
   SelectPixelKernels(AllowSse, AllowSse2);
   QuerySystemCaps();

@@ -7,7 +7,6 @@
 #include "script/data/le_bytes.h"
 #include "shell/engine_paths.h"
 
-uint8_t MovieBackend = 1;
 uint8_t WorkerMaximum = 2;
 uint8_t DisplayModeSearch = 1;
 uint8_t PixelShaderLevel = 0;

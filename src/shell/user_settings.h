@@ -5,12 +5,12 @@
 
 #include "graphics/present_settings.h"
 #include "script/commands/run_facts.h"
+#include "sound/movie_state.h"  // MovieBackend: word 0
 
 constexpr int kUserSettingsWords = 32;
 
 // The globals the words set, with their defaults when the file is missing. Words 2 and 3 (AllowSse,
 // AllowSse2), 7 (ScalingMode) and 8 (CpuBilinear) set the drawing settings, word 10 UserSettingsWord10.
-extern uint8_t MovieBackend;              // word 0: 0 first back end, 1 second (default 1)
 extern uint8_t WorkerMaximum;             // word 4: 0 gives 1, else 2 (default 2)
 extern uint8_t DisplayModeSearch;         // word 6 = 0: 1, search the display modes (default 1)
 extern uint8_t PixelShaderLevel;          // word 8 (default 0)

@@ -19,6 +19,7 @@
 #include "shell/user_settings.h"
 #include "shell/window_messages.h"
 #include "shell/window_records.h"
+#include "sound/media_commands.h"
 
 WindowSizeStateRecord WindowSizeState;
 uint8_t FullscreenFitMode = 0;
@@ -230,6 +231,7 @@ void OnMainWindowResize(WindowRecord* record, int32_t cw, int32_t ch, HostWindow
   int32_t resize_w = 0, resize_h = 0;
   if (!ApplyMainWindowSize(record, cw, ch, state, &resize_w, &resize_h)) return;
   if (resize_w > 0) HostWindowResize(0, resize_w, resize_h);
+  FitMediaWindows();
   RepaintWindow(record);
 }
 

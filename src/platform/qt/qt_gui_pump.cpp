@@ -18,6 +18,7 @@
 #include "platform/gui_pump.h"
 #include "platform/notice.h"
 #include "platform/present.h"
+#include "platform/qt/qt_child_windows.h"
 #include "platform/qt/qt_game_window.h"
 #include "platform/screen_saver_hold.h"
 #include "platform/screen_saver_preview.h"
@@ -113,6 +114,7 @@ bool GuiStart(const char* program) {
   MarkGuiThread();
   SetGuiCallWaker(WakeGuiThread, nullptr);
   SetWindowHostBackend(GuiWindowHostBackend());
+  SetChildWindowBackend(QtChildWindowBackend());
   SetPresentBackend(GuiPresentBackend());
   SetDisplayBackend(GuiDisplayBackend());
   // Display modes and other programs' window places are changed on X11 only; elsewhere full screen
@@ -150,6 +152,7 @@ void GuiStop() {
   SetClipboardBackend(nullptr);
   SetDisplayBackend(nullptr);
   SetPresentBackend(nullptr);
+  SetChildWindowBackend(nullptr);
   SetWindowHostBackend(nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete g_app.exchange(nullptr);

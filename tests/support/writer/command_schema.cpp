@@ -5,6 +5,7 @@
 #include "support/writer/command_schema_cg.h"
 #include "support/writer/command_schema_cg_operate.h"
 #include "support/writer/command_schema_host.h"
+#include "support/writer/command_schema_media.h"
 #include "support/writer/command_schema_runtime.h"
 #include "support/writer/command_schema_shell.h"
 #include "support/writer/command_schema_sound.h"
@@ -106,6 +107,7 @@ std::vector<CommandSpec> DefaultCommandSchema() {
   AddShellCommands(&s);
   AddHostCommands(&s);
   AddSoundCommands(&s);
+  AddMediaCommands(&s);
   return s;
 }
 

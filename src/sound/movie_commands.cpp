@@ -1,0 +1,179 @@
+#include "sound/movie_commands.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "graphics/display_geometry.h"
+#include "graphics/present_settings.h"
+#include "script/commands/system_vars_sources.h"
+#include "script/errors/error_report.h"
+#include "script/vars/assign_op.h"
+#include "script/vars/variables.h"
+#include "script/vm/command_args.h"
+#include "script/vm/command_slots.h"
+#include "sound/media_path.h"
+#include "sound/movie_devices.h"
+#include "sound/movie_events.h"
+#include "sound/movie_rect.h"
+#include "sound/movie_state.h"
+
+namespace {
+
+enum : uint32_t { kPath = 0, kPlay = 1, kX = 2, kY = 3, kWidth = 4, kHeight = 5, kVolume = 6 };
+enum : uint32_t { kInfoResult = 6 };
+
+// The scaling setting under which the first back end refits the picture itself.
+constexpr uint8_t kCoverScaling = 2;
+
+void MainLogicalSize(int32_t* width, int32_t* height) {
+  int32_t cx = 0, cy = 0;
+  *width = *height = 0;
+  SystemVarSources.window_view(0, &cx, &cy, width, height);
+}
+
+std::atomic<int32_t>* RectField(uint32_t keyword) {
+  switch (keyword) {
+    case kX: return &MovieState.x;
+    case kY: return &MovieState.y;
+    case kWidth: return &MovieState.width;
+    default: return &MovieState.height;
+  }
+}
+
+// Keyword 0: a new definition. 0, or -1 when the file cannot be played (reported).
+int DefineMovie() {
+  const std::string path = NormaliseMediaPath(ArgStr(kPath));
+  int32_t lw = 0, lh = 0;
+  MainLogicalSize(&lw, &lh);
+  if (!ArgGiven(kX)) MovieState.x.store(0);
+  if (!ArgGiven(kY)) MovieState.y.store(0);
+  if (!ArgGiven(kWidth)) MovieState.width.store(lw);
+  if (!ArgGiven(kHeight)) MovieState.height.store(lh);
+  std::string real;
+  if (path.size() >= static_cast<size_t>(kMoviePathSize) || !OpenableLooseFile(path, &real)) {
+    RaiseErrorF(104060, 1, path.c_str());
+    return -1;
+  }
+  std::memcpy(MovieState.path, path.c_str(), path.size() + 1);
+  MovieScreen.graph_playing.store(0);
+  return 0;
+}
+
+void ApplyVolume(int32_t v) {
+  MovieState.volume = v;
+  if (MovieBackend == 1) {
+    SetDirectShowVolume(v);
+  } else {
+    SetMciMovieVolume(v);
+  }
+}
+
+int StartMovie() {
+  std::string real;
+  // The file was there when the movie was defined; gone since, it plays as a file that fails.
+  const bool defined = MovieState.path[0] != '\0';
+  if (defined) OpenableLooseFile(MovieState.path, &real);
+  const MoviePixelRect rect = CurrentMovieRect(MovieBackend);
+  if (MovieBackend == 0) {
+    int opened = 0;
+    if (real.empty()) {
+      CloseMciMovie();
+    } else {
+      opened = OpenMciMovie(real.c_str(), rect);
+    }
+    MovieScreen.mci_open.store(static_cast<uint32_t>(opened));
+    SetMciMovieVolume(MovieState.volume);
+    // A movie that did not open does not play: a script waiting for its end goes on.
+    MovieScreen.graph_playing.store(static_cast<uint8_t>(opened));
+    ClaimEarlyMovieEnd();
+    return 0;
+  }
+  int result = -1;
+  if (defined && real.empty()) {
+    ReleaseMovieGraph();
+    result = -2;
+  } else if (defined) {
+    result = PlayDirectShowMovie(real.c_str(), rect, MovieState.volume);
+  }
+  if (result >= 0) {
+    MovieScreen.graph_playing.store(1);
+    ClaimEarlyMovieEnd();
+    return 0;
+  }
+  RaiseScriptError(result == -1 ? 101510 : 101520, 0);
+  return -1;
+}
+
+}  // namespace
+
+MoviePixelRect CurrentMovieRect(uint8_t backend) {
+  MoviePlacementInput in = {};
+  MainLogicalSize(&in.logical_width, &in.logical_height);
+  in.draw_width = DisplayGeometry.draw_width;
+  in.draw_height = DisplayGeometry.draw_height;
+  in.output_width = DisplayGeometry.output_width;
+  in.output_height = DisplayGeometry.output_height;
+  in.refit = backend == 0 && ScalingMode == kCoverScaling;
+  return MovieRectInClient(in, MovieState.x.load(), MovieState.y.load(), MovieState.width.load(),
+                           MovieState.height.load());
+}
+
+void FitMovieWindow() {
+  if (MciMovie.child.load() != 0) PlaceMciMovie(CurrentMovieRect(0));
+  if (MovieGraph.child.load() != 0) PlaceDirectShowVideo(CurrentMovieRect(1));
+}
+
+int32_t CmdMovie() {
+  if (DecodeCommandArgs(kSlotMovie) != 0) return -1;
+  for (uint32_t k = kX; k <= kHeight; ++k) {
+    if (!ArgGiven(k)) continue;
+    std::atomic<int32_t>* field = RectField(k);
+    const int64_t v = ApplySettingAssignOp(ArgAssignOp[ArgPosById[k]], field->load(), ArgInt(k));
+    field->store(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))));
+  }
+  if (ArgGiven(kPath) && DefineMovie() != 0) return -1;
+  if (ArgGiven(kVolume)) ApplyVolume(static_cast<int32_t>(ArgInt(kVolume)));
+  if (ArgGiven(kPlay)) {
+    const int64_t play = ArgInt(kPlay);
+    if (play == 0) {
+      if (MovieBackend == 1) {
+        StopDirectShowMovie();
+      } else {
+        StopMciMovie();
+      }
+      MovieScreen.graph_playing.store(0);
+    } else if (play == 1) {
+      return StartMovie();
+    }
+  }
+  return 0;
+}
+
+int32_t CmdMovieStop() {
+  if (DecodeCommandArgs(kSlotMovieStop) != 0) return -1;
+  if (MovieBackend == 1) {
+    ReleaseMovieGraph();
+  } else {
+    CloseMciMovie();
+  }
+  MovieState.path[0] = '\0';
+  MovieScreen.graph_playing.store(0);
+  MovieState.volume = 256;
+  MovieScreen.mci_open.store(0);
+  return 0;
+}
+
+int32_t CmdMovieGetInfo() {
+  if (DecodeCommandArgs(kSlotMovieGetInfo) != 0) return -1;
+  if (!ArgGiven(kInfoResult)) return 0;
+  const int64_t values[6] = {MovieScreen.graph_playing.load(), MovieState.x.load(),      MovieState.y.load(),
+                             MovieState.width.load(),          MovieState.height.load(), MovieState.volume};
+  for (uint32_t k = 0; k < 6; ++k) {
+    if (!ArgGiven(k)) continue;
+    const ArgVarRefRecord& ref = ArgRef(kInfoResult);
+    SetArrayElementInt(ref.var_id, ref.element, values[k]);
+    break;
+  }
+  return 0;
+}

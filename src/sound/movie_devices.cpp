@@ -1,0 +1,81 @@
+#include "sound/movie_devices.h"
+
+#include "platform/window_host.h"
+#include "sound/movie_state.h"
+#include "sound/movie_volume.h"
+
+namespace {
+
+constexpr int32_t kMainWindow = 0;
+
+HostChildRect ChildRect(const MoviePixelRect& r) { return {r.x, r.y, r.width, r.height}; }
+
+// Claims and frees a device's movie and window; another thread releasing at the same time finds
+// nothing left.
+void ReleaseDevice(MovieDeviceRecord* device) {
+  MovieClose(device->movie.exchange(0));
+  HostChildDestroy(device->child.exchange(0));
+}
+
+}  // namespace
+
+int OpenMciMovie(const char* real_path, const MoviePixelRect& rect) {
+  CloseMciMovie();
+  const int32_t child = HostChildCreate(kMainWindow, ChildRect(rect));
+  MovieOpenSpec spec = {};
+  spec.path = real_path;
+  spec.video_window = HostChildNativeId(child);
+  spec.keep_open = true;
+  spec.wait_ms = kMovieLoadWaitMs;
+  spec.volume = LibraryVolumeFromMci(MciMovieVolume(MovieState.volume));
+  const uint32_t movie = MovieOpen(&spec);
+  if (movie == 0) {
+    HostChildDestroy(child);
+    return 0;
+  }
+  MciMovie.child.store(child);
+  MciMovie.movie.store(movie);
+  return 1;
+}
+
+void SetMciMovieVolume(int32_t v) { MovieSetVolume(MciMovie.movie.load(), LibraryVolumeFromMci(MciMovieVolume(v))); }
+
+void StopMciMovie() { MoviePause(MciMovie.movie.load()); }
+
+void CloseMciMovie() { ReleaseDevice(&MciMovie); }
+
+void PlaceMciMovie(const MoviePixelRect& rect) { HostChildPlace(MciMovie.child.load(), ChildRect(rect)); }
+
+int PlayDirectShowMovie(const char* real_path, const MoviePixelRect& rect, int32_t volume) {
+  if (real_path == nullptr || real_path[0] == '\0') return -1;
+  ReleaseMovieGraph();
+  const int32_t child = HostChildCreate(kMainWindow, ChildRect(rect));
+  if (child == 0) return -2;
+  MovieGraph.child.store(child);
+  MovieOpenSpec spec = {};
+  spec.path = real_path;
+  spec.video_window = HostChildNativeId(child);
+  spec.keep_open = false;
+  spec.wait_ms = kMovieLoadWaitMs;
+  spec.volume = LibraryVolumeFromHundredthsDb(MovieVolumeHundredthsDb(volume));
+  const uint32_t movie = MovieOpen(&spec);
+  if (movie == 0) return -2;
+  MovieGraph.movie.store(movie);
+  SetDirectShowVolume(volume);
+  return 0;
+}
+
+int PlaceDirectShowVideo(const MoviePixelRect& rect) {
+  const int32_t child = MovieGraph.child.load();
+  if (!HostChildExists(child)) return -1;
+  HostChildPlace(child, ChildRect(rect));
+  return 0;
+}
+
+void SetDirectShowVolume(int32_t v) {
+  MovieSetVolume(MovieGraph.movie.load(), LibraryVolumeFromHundredthsDb(MovieVolumeHundredthsDb(v)));
+}
+
+void StopDirectShowMovie() { MoviePause(MovieGraph.movie.load()); }
+
+void ReleaseMovieGraph() { ReleaseDevice(&MovieGraph); }

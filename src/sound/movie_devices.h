@@ -1,0 +1,33 @@
+// The two movie back ends over the media library. Back end 0 keeps its device open after the end, with
+// the last frame shown, until it is closed; back end 1 is released at the end. Both draw into a child
+// window of the main window placed at a rectangle in client pixels.
+#pragma once
+#include <cstdint>
+
+#include "platform/movie.h"
+#include "sound/movie_rect.h"
+
+// How long an open waits for the file to load or fail.
+constexpr int32_t kMovieLoadWaitMs = 5000;
+
+// Back end 0. 1 opened and playing from the start, 0 failed (nothing stays open).
+int OpenMciMovie(const char* real_path, const MoviePixelRect& rect);
+// v 0..256, as MciMovieVolume.
+void SetMciMovieVolume(int32_t v);
+// Pauses; the device and its last frame stay.
+void StopMciMovie();
+void CloseMciMovie();
+
+// Back end 1. 0 playing, -1 empty path, -2 any failure (a video window made stays until the next
+// release).
+int PlayDirectShowMovie(const char* real_path, const MoviePixelRect& rect, int32_t volume);
+// 0, or -1 when there is no video window.
+int PlaceDirectShowVideo(const MoviePixelRect& rect);
+// v 0..256, as MovieVolumeHundredthsDb.
+void SetDirectShowVolume(int32_t v);
+void StopDirectShowMovie();
+// Closes the movie and destroys its video window; nothing when there is none.
+void ReleaseMovieGraph();
+
+// Moves back end 0's video window (the device stays as it is).
+void PlaceMciMovie(const MoviePixelRect& rect);
