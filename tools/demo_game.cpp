@@ -111,85 +111,87 @@ void AddDemoMenuActions(kxw::ScriptWriter& s) {
   s.Break();
   s.EndIf();
   Set(s, kMenuCommandVar, N(0));
-  // The intro: the movie plays over the window until it ends, then goes.
-  void PlayIntroMovie(kxw::ScriptWriter & s) {
-    s.Cmd(cmd::kMovie, {kxw::StrArg(kw::kMoviePath, kIntroMovie), kxw::IntArg(kw::kMoviePlay, 1)});
-    s.Loop(N(-1));
-    s.Cmd(cmd::kMovieGetInfo,
-          {kxw::IntArg(kw::kMovieInfoPlaying, 1), kxw::Arg(kw::kMovieInfoResult, Ref(kIntroPlayingVar))});
-    s.If(V(kIntroPlayingVar).Int(0).Eq());
-    s.Break();
-    s.EndIf();
-    s.Cmd(cmd::kWait, {kxw::IntArg(0, 1)});
-    s.EndLoop();
-    s.Cmd(cmd::kMovieStop);
+}
+
+// The intro: the movie plays over the window until it ends, then goes.
+void PlayIntroMovie(kxw::ScriptWriter& s) {
+  s.Cmd(cmd::kMovie, {kxw::StrArg(kw::kMoviePath, kIntroMovie), kxw::IntArg(kw::kMoviePlay, 1)});
+  s.Loop(N(-1));
+  s.Cmd(cmd::kMovieGetInfo,
+        {kxw::IntArg(kw::kMovieInfoPlaying, 1), kxw::Arg(kw::kMovieInfoResult, Ref(kIntroPlayingVar))});
+  s.If(V(kIntroPlayingVar).Int(0).Eq());
+  s.Break();
+  s.EndIf();
+  s.Cmd(cmd::kWait, {kxw::IntArg(0, 1)});
+  s.EndLoop();
+  s.Cmd(cmd::kMovieStop);
+}
+
+// One second of a small picture (the player stretches it over the window) that fades from black to
+// the demo's blue.
+std::vector<uint8_t> IntroMovie() {
+  constexpr int32_t kW = 160, kH = 120, kFrames = 15;
+  const std::string header = "YUV4MPEG2 W160 H120 F15:1 Ip A1:1 C420jpeg\n";
+  std::vector<uint8_t> out(header.begin(), header.end());
+  for (int32_t f = 0; f < kFrames; ++f) {
+    const std::string frame = "FRAME\n";
+    out.insert(out.end(), frame.begin(), frame.end());
+    const int32_t level = f * 256 / kFrames;
+    out.insert(out.end(), kW * kH, static_cast<uint8_t>(16 + 60 * level / 256));
+    out.insert(out.end(), kW * kH / 4, static_cast<uint8_t>(128 + 90 * level / 256));
+    out.insert(out.end(), kW * kH / 4, static_cast<uint8_t>(128 - 20 * level / 256));
   }
+  return out;
+}
 
-  // One second of a small picture (the player stretches it over the window) that fades from black to
-  // the demo's blue.
-  std::vector<uint8_t> IntroMovie() {
-    constexpr int32_t kW = 160, kH = 120, kFrames = 15;
-    const std::string header = "YUV4MPEG2 W160 H120 F15:1 Ip A1:1 C420jpeg\n";
-    std::vector<uint8_t> out(header.begin(), header.end());
-    for (int32_t f = 0; f < kFrames; ++f) {
-      const std::string frame = "FRAME\n";
-      out.insert(out.end(), frame.begin(), frame.end());
-      const int32_t level = f * 256 / kFrames;
-      out.insert(out.end(), kW * kH, static_cast<uint8_t>(16 + 60 * level / 256));
-      out.insert(out.end(), kW * kH / 4, static_cast<uint8_t>(128 + 90 * level / 256));
-      out.insert(out.end(), kW * kH / 4, static_cast<uint8_t>(128 - 20 * level / 256));
-    }
-    return out;
-  }
+void WriteScript(kxw::ScriptWriter& s) {
+  s.Label("SYSTEM_START");
+  PlayIntroMovie(s);
+  s.Cmd(cmd::kCgSet, {Path("bg"), kxw::StrArg(kw::kCgFile, "demo_bg"), kxw::IntArg(kw::kCgOrder, 1)});
+  s.Cmd(cmd::kCgSet, {Path("light"), kxw::StrArg(kw::kCgFile, "demo_ball"), kxw::IntArg(kw::kCgOrder, 2),
+                      kxw::IntArg(kw::kCgBlend, 1), kxw::Arg(kw::kCgX, V(kXVar)), kxw::Arg(kw::kCgY, V(kYVar))});
+  s.Cmd(cmd::kCgSet, {Path("panel"), kxw::StrArg(kw::kCgFile, "demo_panel"), kxw::IntArg(kw::kCgOrder, 3),
+                      kxw::IntArg(kw::kCgY, kPanelY), kxw::IntArg(kw::kCgOpacity, kPanelOpacity)});
+  StartMessageWindow(s);
+  WriteTransformedSprite(s);
+  // A number as the first argument: the demo ends after that many seconds (at 60 frames each).
+  s.If(V(kArgCountVar).Int(1).Ge());
+  Set(s, kLimitVar, Bytecode().Elem(kArgTextVar, {N(1)}).ToNumber().Int(60).Mul());
+  s.EndIf();
+  AddDemoMenus(s);
 
-  void WriteScript(kxw::ScriptWriter & s) {
-    s.Label("SYSTEM_START");
-    PlayIntroMovie(s);
-    s.Cmd(cmd::kCgSet, {Path("bg"), kxw::StrArg(kw::kCgFile, "demo_bg"), kxw::IntArg(kw::kCgOrder, 1)});
-    s.Cmd(cmd::kCgSet, {Path("light"), kxw::StrArg(kw::kCgFile, "demo_ball"), kxw::IntArg(kw::kCgOrder, 2),
-                        kxw::IntArg(kw::kCgBlend, 1), kxw::Arg(kw::kCgX, V(kXVar)), kxw::Arg(kw::kCgY, V(kYVar))});
-    s.Cmd(cmd::kCgSet, {Path("panel"), kxw::StrArg(kw::kCgFile, "demo_panel"), kxw::IntArg(kw::kCgOrder, 3),
-                        kxw::IntArg(kw::kCgY, kPanelY), kxw::IntArg(kw::kCgOpacity, kPanelOpacity)});
-    StartMessageWindow(s);
-    WriteTransformedSprite(s);
-    // A number as the first argument: the demo ends after that many seconds (at 60 frames each).
-    s.If(V(kArgCountVar).Int(1).Ge());
-    Set(s, kLimitVar, Bytecode().Elem(kArgTextVar, {N(1)}).ToNumber().Int(60).Mul());
-    s.EndIf();
-    AddDemoMenus(s);
+  StartMusic(s);
 
-    StartMusic(s);
-
-    s.Loop(N(-1));
-    Set(s, kFrameVar, V(kFrameVar).Int(1).Add());
-    ChimeOnSpace(s, kKeyCounterVar);
-    // The arrow keys steer the light; the edges turn it back.
-    SetWhen(s, KeyCounter(kKeyLeft).Int(0).Gt(), kDxVar, -kSpeed);
-    SetWhen(s, KeyCounter(kKeyRight).Int(0).Gt(), kDxVar, kSpeed);
-    Set(s, kXVar, V(kXVar).Then(V(kDxVar)).Add());
-    Set(s, kYVar, V(kYVar).Then(V(kDyVar)).Add());
-    SetWhen(s, V(kXVar).Int(0).Le(), kDxVar, kSpeed);
-    SetWhen(s, V(kXVar).Int(kBallMaxX).Ge(), kDxVar, -kSpeed);
-    SetWhen(s, V(kYVar).Int(0).Le(), kDyVar, kSpeed - 1);
-    SetWhen(s, V(kYVar).Int(kBallMaxY).Ge(), kDyVar, 1 - kSpeed);
-    s.Cmd(cmd::kCgSet, {Path("light"), kxw::Arg(kw::kCgX, V(kXVar)), kxw::Arg(kw::kCgY, V(kYVar))});
-    // S saves how many times it was pressed; Esc ends the demo.
-    s.If(KeyCounter(kKeyS).Int(1).Eq());
-    Set(s, kSavesVar, V(kSavesVar).Int(1).Add());
-    SaveCount(s);
-    s.EndIf();
-    AddDemoMenuActions(s);
-    s.If(KeyCounter(kKeyEscape).Int(1).Eq());
-    s.Break();
-    s.EndIf();
-    s.If(V(kLimitVar).Int(0).Gt().Then(V(kFrameVar).Then(V(kLimitVar)).Ge()).And());
-    s.Break();
-    s.EndIf();
-    s.Cmd(cmd::kWait, {kxw::IntArg(0, 1)});
-    s.EndLoop();
-    s.End();
-    WriteMessageThread(s);
-  }
+  s.Loop(N(-1));
+  Set(s, kFrameVar, V(kFrameVar).Int(1).Add());
+  ChimeOnSpace(s, kKeyCounterVar);
+  // The arrow keys steer the light; the edges turn it back.
+  SetWhen(s, KeyCounter(kKeyLeft).Int(0).Gt(), kDxVar, -kSpeed);
+  SetWhen(s, KeyCounter(kKeyRight).Int(0).Gt(), kDxVar, kSpeed);
+  Set(s, kXVar, V(kXVar).Then(V(kDxVar)).Add());
+  Set(s, kYVar, V(kYVar).Then(V(kDyVar)).Add());
+  SetWhen(s, V(kXVar).Int(0).Le(), kDxVar, kSpeed);
+  SetWhen(s, V(kXVar).Int(kBallMaxX).Ge(), kDxVar, -kSpeed);
+  SetWhen(s, V(kYVar).Int(0).Le(), kDyVar, kSpeed - 1);
+  SetWhen(s, V(kYVar).Int(kBallMaxY).Ge(), kDyVar, 1 - kSpeed);
+  s.Cmd(cmd::kCgSet, {Path("light"), kxw::Arg(kw::kCgX, V(kXVar)), kxw::Arg(kw::kCgY, V(kYVar))});
+  // S saves how many times it was pressed; Esc ends the demo.
+  s.If(KeyCounter(kKeyS).Int(1).Eq());
+  Set(s, kSavesVar, V(kSavesVar).Int(1).Add());
+  SaveCount(s);
+  s.EndIf();
+  AddDemoMenuActions(s);
+  s.If(KeyCounter(kKeyEscape).Int(1).Eq());
+  s.Break();
+  s.EndIf();
+  s.If(V(kLimitVar).Int(0).Gt().Then(V(kFrameVar).Then(V(kLimitVar)).Ge()).And());
+  s.Break();
+  s.EndIf();
+  s.Cmd(cmd::kWait, {kxw::IntArg(0, 1)});
+  s.EndLoop();
+  s.End();
+  WriteMessageThread(s);
+}
 
 }  // namespace
 
