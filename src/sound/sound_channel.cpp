@@ -4,6 +4,7 @@
 #include <new>
 
 #include "script/errors/error_report.h"
+#include "sound/sound_ogg.h"
 #include "sound/sound_state.h"
 
 SoundChannel* CreateSoundChannel(ObjectTreeNode* node) {
@@ -25,6 +26,7 @@ SoundChannel* CreateSoundChannel(ObjectTreeNode* node) {
 
 void FreeSoundChannel(SoundChannel* channel) {
   if (!channel) return;
+  OggDropDecoder(channel);
   channel->~SoundChannel();
   std::free(channel);
 }
@@ -43,6 +45,7 @@ void SoundChannelDropBuffer(SoundChannel* c) {
 
 void SoundChannelRelease(SoundChannel* c) {
   SoundChannelDropBuffer(c);
+  OggDropDecoder(c);
   std::free(c->file_image);
   c->file_image = nullptr;
   c->data = nullptr;

@@ -25,6 +25,8 @@ constexpr int8_t kSoundSourceWav = 2;
 // The order key of the silent keep-alive node, whose load takes the built-in silent sound.
 constexpr int64_t kKeepAliveOrderKey = 999999999;
 
+struct OggVorbis_File;
+
 struct SoundChannel {
   char file_name[kSoundFileNameSize];
   int8_t source_type;
@@ -65,6 +67,9 @@ struct SoundChannel {
   uint64_t bytes_per_second;
   AudioBuffer* buffer;
   int64_t read_position;  // the Ogg reader's position in the file image
+  // The Ogg decoder kept open from one fill to the next, so that decoding goes on where it stopped
+  // instead of parsing the headers and seeking again every second; null when none is open.
+  OggVorbis_File* ogg;
   uint32_t image_size;
   const uint8_t* data;  // WAV: the data chunk's bytes inside the image
   uint32_t data_size;

@@ -1,5 +1,6 @@
 #include "sound/sound_ogg.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "sound/sound_stream.h"
@@ -41,7 +42,15 @@ const ov_callbacks kMemCallbacks = {MemRead, MemSeek, MemClose, MemTell};
 
 }  // namespace
 
+void OggDropDecoder(SoundChannel* c) {
+  if (!c->ogg) return;
+  ov_clear(c->ogg);
+  std::free(c->ogg);
+  c->ogg = nullptr;
+}
+
 int OggOpenDecoder(SoundChannel* c, OggVorbis_File* vf) {
+  OggDropDecoder(c);
   c->read_position = 0;
   return ov_open_callbacks(c, vf, nullptr, 0, kMemCallbacks);
 }
@@ -75,6 +84,25 @@ int32_t OpenOggChannel(SoundChannel* c) {
   ov_clear(&vf);
   c->bytes_per_second = static_cast<uint64_t>(f.block_align) * f.samples_per_sec;
   return OpenStreamBuffers(c, -1060, -1070, -1080, -1090, -1120);
+}
+
+OggVorbis_File* OggFillDecoder(SoundChannel* c, int32_t* error) {
+  if (c->ogg && ov_pcm_tell(c->ogg) == c->decoder_position) return c->ogg;
+  if (!c->ogg) {
+    auto* vf = static_cast<OggVorbis_File*>(std::malloc(sizeof(OggVorbis_File)));
+    if (!vf || OggOpenDecoder(c, vf) < 0) {
+      std::free(vf);
+      *error = -3010;
+      return nullptr;
+    }
+    c->ogg = vf;
+  }
+  if (ov_pcm_seek(c->ogg, c->decoder_position) != 0) {
+    OggDropDecoder(c);
+    *error = -3020;
+    return nullptr;
+  }
+  return c->ogg;
 }
 
 int32_t OggSeekMs(SoundChannel* c, OggVorbis_File* vf, int64_t ms) {

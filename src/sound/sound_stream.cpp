@@ -148,15 +148,14 @@ int32_t SoundFillHalf(SoundChannel* c) {
   if (!c->staging || !c->carry || c->bytes_per_second == 0) return -3030;
   int32_t result;
   if (c->source_type == kSoundSourceOgg) {
-    OggVorbis_File vf;
-    if (OggOpenDecoder(c, &vf) < 0) return -3010;
-    if (ov_pcm_seek(&vf, c->decoder_position) != 0) {
-      ov_clear(&vf);
-      return -3020;
+    OggVorbis_File* vf = OggFillDecoder(c, &result);
+    if (!vf) return result;
+    result = FillStaging(c, vf);
+    if (result == 0) {
+      c->decoder_position = ov_pcm_tell(vf);
+    } else {
+      OggDropDecoder(c);
     }
-    result = FillStaging(c, &vf);
-    if (result == 0) c->decoder_position = ov_pcm_tell(&vf);
-    ov_clear(&vf);
   } else {
     result = FillStaging(c, nullptr);
   }

@@ -1,6 +1,10 @@
 // Loading and streaming: the WAV walk's codes, Ogg opening, seeking, the fill of each half with its
 // loops, and what the device plays.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "sound/sound_ogg.h"
 #include "sound/sound_silent.h"
@@ -345,6 +349,75 @@ TEST_F(SoundStreamTest, TheWriteCursorAtTheHalfFillsNothing) {
   const std::vector<float> out = Mix(44100);
   EXPECT_EQ(out[2 * 44098], ((44100 + 44099) % 32768) / 32768.0f);
   EXPECT_EQ(out[2 * 44099], ((88200) % 32768) / 32768.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// One-pass decoding of a whole image, through the engine's own memory reader.
+std::vector<uint8_t> DecodeOnePass(const std::vector<uint8_t>& image, size_t bytes) {
+  SoundChannel r{};
+  r.file_image = const_cast<uint8_t*>(image.data());
+  r.image_size = static_cast<uint32_t>(image.size());
+  OggVorbis_File vf;
+  std::vector<uint8_t> out(bytes);
+  if (OggOpenDecoder(&r, &vf) < 0) return {};
+  size_t at = 0;
+  while (at < bytes) {
+    const int32_t n = OggReadPiece(&vf, out.data() + at, static_cast<int32_t>(std::min<size_t>(4096, bytes - at)));
+    if (n <= 0) break;
+    at += static_cast<size_t>(n);
+  }
+  ov_clear(&vf);
+  out.resize(at);
+  return out;
+}
+
+TEST(OggFillTest, AKeptDecoderGivesTheOnePassDecodingAndWhatAFreshDecoderGivesAfterASeek) {
+  const uint8_t enabled = SoundEnabled;
+  SoundEnabled = 1;
+  const std::vector<uint8_t> image = kxw::OggTone(22050, 2, 4.5, 441, 0.5);
+  SoundChannel c{};
+  c.source_type = kSoundSourceOgg;
+  c.image_size = static_cast<uint32_t>(image.size());
+  c.file_image = static_cast<uint8_t*>(std::malloc(image.size()));
+  std::memcpy(c.file_image, image.data(), image.size());
+  ASSERT_EQ(SoundChannelOpen(&c), 0);
+  const size_t second = c.bytes_per_second;
+  const std::vector<uint8_t> whole = DecodeOnePass(image, 4 * second);
+  ASSERT_EQ(whole.size(), 4 * second);
+
+  // Three fills from the start, then a seek to 2 s and one more fill.
+  ASSERT_EQ(SoundSeekStart(&c, 0), 0);
+  for (size_t s = 0; s < 3; ++s) {
+    SCOPED_TRACE(s);
+    ASSERT_EQ(SoundFillHalf(&c), 0);
+    EXPECT_EQ(std::memcmp(c.staging, whole.data() + s * second, second), 0);
+  }
+  // Across a seek, the kept decoder gives what a decoder opened afresh for every fill gives.
+  SoundChannel afresh{};
+  afresh.source_type = kSoundSourceOgg;
+  afresh.image_size = c.image_size;
+  afresh.file_image = static_cast<uint8_t*>(std::malloc(image.size()));
+  std::memcpy(afresh.file_image, image.data(), image.size());
+  ASSERT_EQ(SoundChannelOpen(&afresh), 0);
+  ASSERT_EQ(SoundSeekStart(&afresh, 0), 0);
+  for (int s = 0; s < 3; ++s) {
+    OggDropDecoder(&afresh);
+    ASSERT_EQ(SoundFillHalf(&afresh), 0);
+  }
+  for (SoundChannel* ch : {&c, &afresh}) ASSERT_EQ(SoundSeekStart(ch, 2000), 0);
+  for (int s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s);
+    OggDropDecoder(&afresh);
+    ASSERT_EQ(SoundFillHalf(&c), 0);
+    ASSERT_EQ(SoundFillHalf(&afresh), 0);
+    EXPECT_EQ(std::memcmp(c.staging, afresh.staging, second), 0);
+  }
+  SoundChannelRelease(&afresh);
+  SoundChannelRelease(&c);
+  SoundEnabled = enabled;
 }
 
 }  // namespace
