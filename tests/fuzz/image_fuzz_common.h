@@ -12,7 +12,6 @@
 
 namespace fuzz_image {
 
-
 inline void FreeRecord(CgRecord* record) {
   std::free(record->pixels);
   if (record->frame_table) {

@@ -6,16 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/quiet_notice.h"
 #include "graphics/font_table.h"
 #include "graphics/message_text.h"
 #include "platform/fake/fake_fonts.h"
-#include "fuzz/quiet_notice.h"
 #include "platform/notice.h"
 #include "script/errors/error_report.h"
 #include "support/writer/cg_tree_fixture.h"
 
 namespace {
-
 
 ScriptThreadContext* Thread() {
   static ScriptThreadContext* thread = static_cast<ScriptThreadContext*>(std::calloc(1, sizeof(ScriptThreadContext)));

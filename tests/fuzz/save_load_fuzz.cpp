@@ -16,7 +16,6 @@
 
 namespace {
 
-
 bool Setup() {
   SetNoticeBackend(&fuzz_quiet::kQuietNotice);
   CreateVarRecordTable(1100);

@@ -6,8 +6,8 @@
 #include "support/writer/command_schema_cg_operate.h"
 #include "support/writer/command_schema_host.h"
 #include "support/writer/command_schema_runtime.h"
-#include "support/writer/command_schema_text.h"
 #include "support/writer/command_schema_shell.h"
+#include "support/writer/command_schema_text.h"
 
 namespace kxw {
 
