@@ -50,6 +50,7 @@
 #include "shell/frame_pacing.h"
 #include "shell/frame_step.h"
 #include "shell/frame_thread.h"
+#include "shell/full_screen_menu_bar.h"
 #include "shell/gpu_start.h"
 #include "shell/host_service_commands.h"
 #include "shell/input_state.h"
@@ -305,6 +306,7 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   }
   InitTimerResolution();
   DisplayGeometry.fullscreen_depth = DisplayGeometry.colour_depth;
+  CreateMenuBarWindow();
   if (CreateObjectTrees() != 0) return -1;
   if (SoundEnabled) SoundEnabled = InitDirectSound() == 1 ? 1 : 0;
   SetJoystickBackend(SdlJoystickBackend());
