@@ -14,8 +14,8 @@ void NoPlace(void*, int32_t, int32_t, int32_t) {}
 void NoShow(void*, bool) {}
 int32_t NoHeight(void*) { return 0; }
 
-const MenuBarWindowBackend kNoBarWindow = {NoCreate, NoDestroy, NoneExists, NoSetMenu, NoPlace, NoShow, NoHeight,
-                                           nullptr};
+const MenuBarWindowBackend kNoBarWindow = {NoCreate, NoDestroy, NoneExists, NoSetMenu,
+                                           NoPlace,  NoShow,    NoHeight,   nullptr};
 std::mutex g_swap;  // one backend change at a time
 std::atomic<const MenuBarWindowBackend*> g_backend{&kNoBarWindow};
 

@@ -80,8 +80,8 @@ int32_t Height(void* ctx) {
   return b.exists ? b.height : 0;
 }
 
-const MenuBarWindowBackend kFakeBarWindow = {Create, Destroy, Exists, SetMenu, Place, Show, Height,
-                                             &TheFakeMenuBarWindow};
+const MenuBarWindowBackend kFakeBarWindow = {Create, Destroy, Exists, SetMenu,
+                                             Place,  Show,    Height, &TheFakeMenuBarWindow};
 
 }  // namespace
 

@@ -55,7 +55,7 @@ class MenuBarWindow : public QWidget {
   QPointer<QMenuBar> bar_;
 };
 
-QPointer<MenuBarWindow> g_window;   // GUI thread
+QPointer<MenuBarWindow> g_window;  // GUI thread
 std::atomic<int32_t> g_height{0};  // read by the frame step on any thread
 
 // The window system's height of a one-line menu bar.
