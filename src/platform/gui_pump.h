@@ -17,6 +17,7 @@ struct NoticeBackend;
 struct PresentBackend;
 struct ScreenSaverHoldBackend;
 struct ScreenSaverPreviewBackend;
+struct MenuBarWindowBackend;
 struct WindowHostBackend;
 
 // true when the window system runs (also after an earlier call). `program` names the process for the
@@ -44,3 +45,4 @@ const DefaultAppBackend* GuiDefaultAppBackend();
 const ScreenSaverPreviewBackend* GuiScreenSaverPreviewBackend();
 const ScreenSaverHoldBackend* GuiScreenSaverHoldBackend();
 const ClipboardBackend* GuiClipboardBackend();
+const MenuBarWindowBackend* GuiMenuBarWindowBackend();

@@ -304,6 +304,8 @@ void HostWindowSetMenuBar(int32_t index, const HostMenuSet* set, int32_t root) {
   b->set_menu_bar(b->ctx, index, ValidMenuSet(set, root) ? set : nullptr, root);
 }
 
+bool HostMenuSetWellFormed(const HostMenuSet* set, int32_t root) { return ValidMenuSet(set, root); }
+
 uint32_t HostPopupMenu(int32_t index, const HostMenuSet* set, int32_t root, int32_t x, int32_t y) {
   if (!ValidIndex(index) || !ValidMenuSet(set, root)) return 0;
   const WindowHostBackend* b = Backend();

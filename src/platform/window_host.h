@@ -195,6 +195,9 @@ struct HostMenuSet {
 // removes it. The bar lies above the client area: the client keeps its size. Choosing an item sends
 // kMenuCommand; Alt does not open the bar.
 void HostWindowSetMenuBar(int32_t index, const HostMenuSet* set, int32_t root);
+// Whether every submenu link of `set` points further down its list and `root` is one of its menus:
+// only such a set reaches a backend, so that following the links always ends.
+bool HostMenuSetWellFormed(const HostMenuSet* set, int32_t root);
 // Shows menu `root` of `set` as a popup at screen point (x, y) over window `index` and waits for the
 // choice: the chosen item's id, or 0 when the menu was dismissed (or cannot be shown).
 uint32_t HostPopupMenu(int32_t index, const HostMenuSet* set, int32_t root, int32_t x, int32_t y);

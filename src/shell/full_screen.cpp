@@ -32,10 +32,11 @@ constexpr int32_t kModeSearchLimit = 9999;
 constexpr int32_t kFrameStyleFrames = 20;
 
 void NoMenu(WindowRecord*) {}
+void NoRebuild(WindowRecord*, bool) {}
 bool NoMenuHeld() { return false; }
 int32_t NoBarHeight() { return 0; }
 void NoBar(bool) {}
-const FullScreenMenuHooks kNoMenuHooks = {NoMenu, NoMenu, NoMenuHeld, NoBarHeight, NoBar};
+const FullScreenMenuHooks kNoMenuHooks = {NoMenu, NoRebuild, NoMenuHeld, NoBarHeight, NoBar};
 std::atomic<const FullScreenMenuHooks*> g_menu{&kNoMenuHooks};
 
 // Where the window stood before full screen, to go back to.
@@ -163,7 +164,7 @@ int32_t SwitchToFullscreen(WindowRecord* record) {
   HostWindowMove(0, monitor.x, monitor.y);
   HostWindowResize(0, ow, oh);
   CursorToCentre({monitor.x, monitor.y, ow, oh});
-  g_menu.load()->rebuild(record);
+  g_menu.load()->rebuild(record, true);
   return 0;
 }
 
@@ -225,7 +226,8 @@ int32_t WindowedViaGdi(WindowRecord* record) {
     HostWindowMove(0, x, y);
     HostWindowSetState(0, HostWindowState::kNormal);
   }
-  if (!StopFlag.load()) g_menu.load()->rebuild(record);
+  // Back on the window itself, also while the full-screen flag is still set.
+  if (!StopFlag.load()) g_menu.load()->rebuild(record, false);
   return 0;
 }
 

@@ -39,8 +39,9 @@ void DropSizingBorderAfterSwitch();
 
 // The menu bar's part in full screen. The menus install these; without them there is no menu bar.
 struct FullScreenMenuHooks {
-  void (*detach)(WindowRecord* record);   // takes the menu off the window (and the full-screen bar)
-  void (*rebuild)(WindowRecord* record);  // builds the record's menu bar again, where it now belongs
+  void (*detach)(WindowRecord* record);  // takes the menu off the window (and the full-screen bar)
+  // Builds the record's menu bar again: on the full-screen bar window, or on the window itself.
+  void (*rebuild)(WindowRecord* record, bool full_screen);
   // The full-screen menu-bar window: whether the menu-bar set holds a menu, its height, show or hide.
   bool (*has_menu)();
   int32_t (*bar_height)();

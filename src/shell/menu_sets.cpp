@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "graphics/letterbox.h"
+#include "platform/menu_bar_window.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"
 #include "script/vm/command_slots.h"
 #include "script/vm/command_table.h"
 #include "shell/frame_step.h"
+#include "shell/full_screen_menu_bar.h"
 #include "shell/menu_items.h"
 #include "shell/window_messages.h"
 #include "shell/window_records.h"
@@ -74,12 +76,21 @@ void DestroyAllMenuSets() {
 ObjectTreeNode* FindMenuNode(const char* path) { return FindTreeNode(&MenuTreeRoot, path, 2); }
 
 int AttachMenuBar(WindowRecord* record, bool attach) {
+  const bool bar_window = MenuBarOnFullScreenWindow();
   if (!attach) {
-    HostWindowSetMenuBar(record->index, nullptr, 0);
+    if (bar_window) {
+      HostMenuBarWindowSetMenu(nullptr, 0);
+    } else {
+      HostWindowSetMenuBar(record->index, nullptr, 0);
+    }
     return 0;
   }
   std::lock_guard<std::mutex> g(MenuSets.lock);
-  HostWindowSetMenuBar(record->index, &MenuSets.sets[kMenuSetBar], 0);
+  if (bar_window) {
+    HostMenuBarWindowSetMenu(&MenuSets.sets[kMenuSetBar], 0);
+  } else {
+    HostWindowSetMenuBar(record->index, &MenuSets.sets[kMenuSetBar], 0);
+  }
   return 0;
 }
 

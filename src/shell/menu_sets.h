@@ -31,7 +31,8 @@ void DestroyMenuSet(int32_t set);
 // Builds the menu bar from the folder at `path` (resolved) and gives it to window `record`; an empty
 // path removes the bar. 0, or -1 after an error (101250 for a missing folder).
 int BuildMenuBar(const char* path, WindowRecord* record);
-// Shows menu 0 of set 0 as the window's menu bar, or removes the bar (`attach` false).
+// Shows menu 0 of set 0 as the window's menu bar, or removes the bar (`attach` false); while the main
+// window is full screen the bar goes onto the full-screen bar window instead.
 int AttachMenuBar(WindowRecord* record, bool attach);
 // Builds a popup set (1 or 2) from `folder`: menu 0 holds one item "MENUSET" whose submenu, menu 1,
 // receives the folder's items.

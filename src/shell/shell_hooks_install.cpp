@@ -2,6 +2,7 @@
 
 #include "script/vm/shell_hooks.h"
 #include "shell/frame_pacing.h"
+#include "shell/full_screen_menu_bar.h"
 #include "shell/input_cursor.h"
 
 namespace {
@@ -15,4 +16,7 @@ const ShellHookTable kShellHooks = {ShowCursorNow, ResetPacingBaseTime};
 
 }  // namespace
 
-void InstallShellHooks() { SetShellHooks(&kShellHooks); }
+void InstallShellHooks() {
+  SetShellHooks(&kShellHooks);
+  InstallFullScreenMenuHooks();
+}

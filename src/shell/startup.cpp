@@ -53,6 +53,7 @@
 #include "shell/frame_pacing.h"
 #include "shell/frame_step.h"
 #include "shell/frame_thread.h"
+#include "shell/full_screen_menu_bar.h"
 #include "shell/gpu_start.h"
 #include "shell/host_service_commands.h"
 #include "shell/input_state.h"
@@ -303,6 +304,7 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   }
   InitTimerResolution();
   DisplayGeometry.fullscreen_depth = DisplayGeometry.colour_depth;
+  CreateMenuBarWindow();
   if (CreateObjectTrees() != 0) return -1;
   SetAudioDeviceBackend(SdlAudioDeviceBackend());
   if (SoundEnabled) SoundEnabled = InitDirectSound() == 1 ? 1 : 0;

@@ -297,7 +297,8 @@ int32_t CmdWindow() {
   }
   if (ArgGiven(kForeground) && ArgInt(kForeground) == 1) HostWindowActivate(n);
   if (ArgGiven(kFullScreen) && n == 0) {
-    if (SetFullScreen((ArgInt(kFullScreen) & 0xFF) != 0) != 0) MarkRootCgWhollyDirty(r);
+    // -1: the request ended windowed, nothing changed.
+    if (SetFullScreen((ArgInt(kFullScreen) & 0xFF) != 0) == 1) MarkRootCgWhollyDirty(r);
   }
   if (ArgGiven(kMinimise)) Minimise(r, ArgInt(kMinimise));
   if (ArgGiven(kToggleMaximised)) {

@@ -53,7 +53,7 @@ void ApplyMainWindowSizeLimits();
 void OnMainWindowMove(int32_t x, int32_t y);
 
 // Switches the main window into full screen on its monitor or back. 1 when the state changed, 0 when
-// it already was as asked.
+// it already was as asked, -1 when full screen was asked for and the window stayed windowed.
 int SetFullScreen(bool on);
 
 // Back to a windowed, unmaximised window (tests).

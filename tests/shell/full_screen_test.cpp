@@ -30,7 +30,7 @@ namespace {
 int g_detaches = 0, g_rebuilds = 0;
 bool g_bar_shown = false;
 void CountDetach(WindowRecord*) { ++g_detaches; }
-void CountRebuild(WindowRecord*) { ++g_rebuilds; }
+void CountRebuild(WindowRecord*, bool) { ++g_rebuilds; }
 bool HasMenu() { return true; }
 int32_t BarHeight() { return 20; }
 void ShowBar(bool shown) { g_bar_shown = shown; }

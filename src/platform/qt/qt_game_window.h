@@ -57,6 +57,8 @@ void QtSetMenuBar(void* ctx, int32_t index, const HostMenuSet* set, int32_t root
 uint32_t QtPopupMenu(void* ctx, int32_t index, const HostMenuSet* set, int32_t root, int32_t x, int32_t y);
 // Fills `menu` with menu `index` of `set` (submenus recursively); each action's data is its id.
 void FillQtMenu(QMenu* menu, const HostMenuSet& set, int32_t index);
+// A menu bar (no parent) showing menu `root` of `set`; Alt does not open it. Its actions' data are ids.
+QMenuBar* NewQtMenuBar(const HostMenuSet& set, int32_t root);
 
 // The tray icon (qt_tray.cpp) and the program's own icon.
 QIcon ProgramIcon();

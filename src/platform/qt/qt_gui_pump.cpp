@@ -16,6 +16,7 @@
 #include "platform/event_pump.h"
 #include "platform/gui_call_queue.h"
 #include "platform/gui_pump.h"
+#include "platform/menu_bar_window.h"
 #include "platform/notice.h"
 #include "platform/present.h"
 #include "platform/qt/qt_child_windows.h"
@@ -127,6 +128,7 @@ bool GuiStart(const char* program) {
   SetScreenSaverPreviewBackend(GuiScreenSaverPreviewBackend());
   SetScreenSaverHoldBackend(GuiScreenSaverHoldBackend());
   SetClipboardBackend(GuiClipboardBackend());
+  SetMenuBarWindowBackend(GuiMenuBarWindowBackend());
   SetEventPumpBackend(&kQtPump);
   SetNoticeBackend(GuiNoticeBackend());
   if (TerminationSignalFd() >= 0) {
@@ -143,6 +145,7 @@ void GuiStop() {
   SetGuiCallWaker(nullptr, nullptr);
   ServeGuiCalls();
   CloseGuiCallQueue();
+  SetMenuBarWindowBackend(nullptr);  // before the main window that owns it
   for (int32_t i = 0; i < kHostWindowCount; ++i) HostWindowDestroy(i);
   SetDefaultAppBackend(nullptr);
   SetScreenSaverPreviewBackend(nullptr);

@@ -52,6 +52,16 @@ void FillQtMenu(QMenu* menu, const HostMenuSet& set, int32_t index) {
   for (const HostMenuItem& item : set.menus[static_cast<size_t>(index)]) AddItem(menu, nullptr, set, item);
 }
 
+QMenuBar* NewQtMenuBar(const HostMenuSet& set, int32_t root) {
+  auto* bar = new QMenuBar;
+  auto* style = new NoAltMenuStyle;
+  style->setParent(bar);
+  bar->setStyle(style);
+  bar->setNativeMenuBar(false);
+  for (const HostMenuItem& item : set.menus[static_cast<size_t>(root)]) AddItem(nullptr, bar, set, item);
+  return bar;
+}
+
 void QtSetMenuBar(void*, int32_t index, const HostMenuSet* set, int32_t root) {
   RunOnGuiThreadF([&] {
     GameWindow* w = QtWindowSlots[index].widget;
@@ -60,12 +70,7 @@ void QtSetMenuBar(void*, int32_t index, const HostMenuSet* set, int32_t root) {
       w->SetMenuBar(nullptr);
       return;
     }
-    auto* bar = new QMenuBar;
-    auto* style = new NoAltMenuStyle;
-    style->setParent(bar);
-    bar->setStyle(style);
-    bar->setNativeMenuBar(false);
-    for (const HostMenuItem& item : set->menus[static_cast<size_t>(root)]) AddItem(nullptr, bar, *set, item);
+    QMenuBar* bar = NewQtMenuBar(*set, root);
     QPointer<GameWindow> owner(w);
     QObject::connect(bar, &QMenuBar::triggered, bar, [owner, index](QAction* action) {
       if (!owner || QtWindowSlots[index].widget != owner || action->menu()) return;
