@@ -12,15 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "e2e/save_entry_payload.h"
 #include "e2e/shell_process.h"
 #include "image/cg_record.h"
 #include "image/png_decoder.h"
+#include "platform/fake/fake_notice.h"
 #include "support/writer/command_schema_cg.h"
 #include "support/writer/command_schema_host.h"
 #include "support/writer/command_schema_runtime.h"
 #include "support/writer/game_writer.h"
 #include "support/writer/image_bmp_builder.h"
 #include "support/writer/pack_writer.h"
+#include "support/writer/save_file_writer.h"
 
 namespace {
 
@@ -142,7 +145,14 @@ TEST_F(HostCommandsE2eTest, PackedGameUsesTheHostServicesInsideItsFolder) {
   std::free(shot.pixels);
   EXPECT_EQ(kxe2e::ReadText(game + "/a/b/c/shot.png"), decoded);
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/escape"));
-  EXPECT_TRUE(std::filesystem::exists(game + "/savech/answers.sd"));
+  // What the game read back: the box's answer, the count, the clipboard's text.
+  InstallFakeNotices();
+  const std::vector<uint8_t> answers = kxw::ReadBytesFromFile(game + "/savech/answers.sd");
+  ASSERT_FALSE(answers.empty());
+  EXPECT_EQ(kxe2e::SaveEntryPayload(answers, 1), kxw::SaveIntPayload({}, {1}));               // Yes
+  EXPECT_EQ(kxe2e::SaveEntryPayload(answers, 2), kxw::SaveIntPayload({}, {3}));               // fields of every line
+  EXPECT_EQ(kxe2e::SaveEntryPayload(answers, 3), kxw::SaveStringPayload({}, {"clipboard"}));  // no control bytes
+  RemoveFakeNotices();
   // Nothing else appeared beside the game folder: only the game, the user's folders and the logs.
   for (const auto& e : std::filesystem::directory_iterator(folder_)) {
     const std::string name = e.path().filename().string();

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e/save_entry_payload.h"
 #include "e2e/shell_process.h"
 #include "platform/fake/fake_notice.h"
-#include "script/data/save_load.h"
 #include "support/writer/bytecode.h"
 #include "support/writer/command_schema_runtime.h"
 #include "support/writer/command_schema_shell.h"
@@ -93,14 +93,6 @@ kxw::GameSpec DeskGame() {
   return g;
 }
 
-std::vector<uint8_t> EntryPayload(const std::vector<uint8_t>& file, uint32_t k) {
-  SaveEntryData entry{};
-  if (ReadSaveEntry(SaveInputFromMemory(file.data(), file.size()), k, "load", "entry", &entry) != 0) return {};
-  std::vector<uint8_t> payload(entry.payload, entry.payload + entry.size);
-  std::free(entry.payload);
-  return payload;
-}
-
 TEST(ShellMenusWindowsTest, DeskGameRunsHeadlessAndSavesWhatItRead) {
   char pattern[] = "/tmp/kx_desk_e2e_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -120,8 +112,8 @@ TEST(ShellMenusWindowsTest, DeskGameRunsHeadlessAndSavesWhatItRead) {
   InstallFakeNotices();
   const std::vector<uint8_t> file = kxw::ReadBytesFromFile(folder + "/savech/desk.sd");
   ASSERT_FALSE(file.empty());
-  EXPECT_EQ(EntryPayload(file, 1), kxw::SaveIntPayload({8}, {1, 13, 2, 1, 100, 80, 100, 1}));
-  EXPECT_EQ(EntryPayload(file, 2), kxw::SaveStringPayload({3}, {"Kestrix", "(default)", ""}));
+  EXPECT_EQ(kxe2e::SaveEntryPayload(file, 1), kxw::SaveIntPayload({8}, {1, 13, 2, 1, 100, 80, 100, 1}));
+  EXPECT_EQ(kxe2e::SaveEntryPayload(file, 2), kxw::SaveStringPayload({3}, {"Kestrix", "(default)", ""}));
   RemoveFakeNotices();
   std::filesystem::remove_all(folder);
 }
