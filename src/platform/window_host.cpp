@@ -23,7 +23,6 @@ void NoPoint(void*, int32_t, int32_t, int32_t) {}
 void NoLimits(void*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 HostWindowState NoGetState(void*, int32_t) { return HostWindowState::kNormal; }
 void NoSetState(void*, int32_t, HostWindowState) {}
-int NoFullScreen(void*, int32_t, bool) { return 0; }
 void NoFlash(void*, int32_t, int32_t) {}
 int NoShape(void*, int32_t, const ShapeRun*, int32_t) { return -1; }
 void NoSetCursorVisible(void*, bool visible) { g_no_windows_cursor_visible.store(visible); }
@@ -63,7 +62,6 @@ const WindowHostBackend kNoWindows = {
     .set_size_limits = NoLimits,
     .get_state = NoGetState,
     .set_state = NoSetState,
-    .set_full_screen = NoFullScreen,
     .start_drag = NoFlag,
     .flash = NoFlash,
     .set_shape = NoShape,
@@ -227,12 +225,6 @@ void HostWindowSetState(int32_t index, HostWindowState state) {
   if (!ValidIndex(index)) return;
   const WindowHostBackend* b = Backend();
   b->set_state(b->ctx, index, state);
-}
-
-int HostWindowSetFullScreen(int32_t index, bool on) {
-  if (!ValidIndex(index)) return 0;
-  const WindowHostBackend* b = Backend();
-  return b->set_full_screen(b->ctx, index, on);
 }
 
 bool HostWindowStartDrag(int32_t index) {

@@ -84,9 +84,6 @@ void HostWindowSetSizeLimits(int32_t index, int32_t min_width, int32_t min_heigh
 enum class HostWindowState : uint8_t { kNormal, kMinimized, kMaximized, kFullScreen };
 HostWindowState HostWindowGetState(int32_t index);
 void HostWindowSetState(int32_t index, HostWindowState state);
-// Full screen on the window's monitor, or back to the place it had. 1 when the state changed, 0 when it
-// already was as asked or there is no window.
-int HostWindowSetFullScreen(int32_t index, bool on);
 // Lets the user move the window as if its caption had been grabbed (for a drag begun by a click in
 // the picture). false when the window system refuses.
 bool HostWindowStartDrag(int32_t index);
@@ -266,7 +263,6 @@ struct WindowHostBackend {
                           int32_t max_height);
   HostWindowState (*get_state)(void* ctx, int32_t index);
   void (*set_state)(void* ctx, int32_t index, HostWindowState state);
-  int (*set_full_screen)(void* ctx, int32_t index, bool on);
   bool (*start_drag)(void* ctx, int32_t index);
   void (*flash)(void* ctx, int32_t index, int32_t timeout_ms);
   int (*set_shape)(void* ctx, int32_t index, const ShapeRun* runs, int32_t count);

@@ -138,23 +138,6 @@ TEST_F(FakeWindowsTest, UserCommandsAreCarriedOutUnlessSwallowed) {
   EXPECT_EQ(Kinds(), (std::vector{HostEventKind::kSystemCommand, HostEventKind::kClose}));
 }
 
-TEST_F(FakeWindowsTest, FullScreenCoversTheMonitorAndComesBack) {
-  EXPECT_EQ(HostWindowSetFullScreen(0, true), 1);
-  EXPECT_EQ(HostWindowSetFullScreen(0, true), 0);
-  HostWindowGeometry g;
-  ASSERT_TRUE(HostWindowGetGeometry(0, &g));
-  EXPECT_EQ(g.client_width, 1920);
-  EXPECT_EQ(g.client_height, 1080);
-  EXPECT_EQ(HostWindowGetState(0), HostWindowState::kFullScreen);
-  EXPECT_EQ(HostWindowSetFullScreen(0, false), 1);
-  ASSERT_TRUE(HostWindowGetGeometry(0, &g));
-  EXPECT_EQ(g.client_x, 40);
-  EXPECT_EQ(g.client_width, 32);
-  PumpEvents();
-  EXPECT_EQ(Kinds(),
-            (std::vector{HostEventKind::kMove, HostEventKind::kResize, HostEventKind::kMove, HostEventKind::kResize}));
-}
-
 TEST_F(FakeWindowsTest, PicturesKeepWhatWasShownAcrossSizes) {
   // A 2x2 picture stretched over the 32x24 client area: nearest pixels.
   const uint32_t picture[4] = {0x010203, 0x040506, 0x070809, 0x0A0B0C};

@@ -386,17 +386,6 @@ TEST_F(QtWindowHost, StateChangesByTheWindowManagerCanBeRefused) {
   EXPECT_EQ(HostWindowGetState(0), HostWindowState::kMinimized);
 }
 
-TEST_F(QtWindowHost, FullScreenSwitchesOnce) {
-  Open(0);
-  EXPECT_EQ(HostWindowSetFullScreen(0, true), 1);
-  EXPECT_EQ(HostWindowSetFullScreen(0, true), 0);
-  EXPECT_EQ(HostWindowGetState(0), HostWindowState::kFullScreen);
-  EXPECT_EQ(HostWindowSetFullScreen(0, false), 1);
-  EXPECT_EQ(HostWindowSetFullScreen(0, false), 0);
-  EXPECT_EQ(HostWindowGetState(0), HostWindowState::kNormal);
-  EXPECT_EQ(HostWindowSetFullScreen(3, true), 0);  // no window
-}
-
 TEST_F(QtWindowHost, FixedAndResizableSizes) {
   QWidget* w = Open(0, kHostStyleFrame);
   EXPECT_EQ(w->minimumSize(), QSize(320, 240));

@@ -217,33 +217,6 @@ void SetState(void* ctx, int32_t index, HostWindowState state) {
   if (h.windows[index].exists) h.windows[index].state = state;
 }
 
-// Full screen covers the monitor nearest the window's centre (the display backend's monitors).
-int SetFullScreen(void* ctx, int32_t index, bool on) {
-  FakeWindowHost& h = Host(ctx);
-  HostWindowGeometry now;
-  {
-    Guard g(h.lock);
-    const FakeWindow& w = h.windows[index];
-    if (!w.exists || (w.state == HostWindowState::kFullScreen) == on) return 0;
-    now = w.geometry;
-  }
-  const std::vector<DisplayRect> monitors = DisplayMonitors();
-  Guard g(h.lock);
-  FakeWindow& w = h.windows[index];
-  if (!w.exists) return 0;
-  if (on) {
-    w.before_full_screen = now;
-    w.state = HostWindowState::kFullScreen;
-    if (monitors.empty()) return 1;
-    const DisplayRect& m = monitors[size_t(DisplayMonitorNearest(now.x + now.width / 2, now.y + now.height / 2))];
-    Place(h, index, {m.x, m.y, m.width, m.height, m.x, m.y, m.width, m.height});
-  } else {
-    w.state = HostWindowState::kNormal;
-    Place(h, index, w.before_full_screen);
-  }
-  return 1;
-}
-
 bool StartDrag(void* ctx, int32_t index) {
   FakeWindowHost& h = Host(ctx);
   Guard g(h.lock);
@@ -430,7 +403,6 @@ const WindowHostBackend kFakeWindows = {
     .set_size_limits = SetSizeLimits,
     .get_state = GetState,
     .set_state = SetState,
-    .set_full_screen = SetFullScreen,
     .start_drag = StartDrag,
     .flash = Flash,
     .set_shape = SetShape,

@@ -23,7 +23,6 @@ struct FakeWindow {
   HostWindowGeometry geometry{};
   int32_t min_width = 0, min_height = 0, max_width = 0, max_height = 0;
   HostWindowState state = HostWindowState::kNormal;
-  HostWindowGeometry before_full_screen{};
   bool shaped = false;
   std::vector<ShapeRun> shape;
   int32_t flashes = 0;

@@ -183,17 +183,6 @@ void QtSetState(void*, int32_t index, HostWindowState state) {
   });
 }
 
-int QtSetFullScreen(void*, int32_t index, bool on) {
-  int changed = 0;
-  WithWidget(index, [&](GameWindow* w) {
-    const Qt::WindowStates ws = w->windowState();
-    if (bool(ws & Qt::WindowFullScreen) == on) return;
-    w->SetStatesQuietly(on ? (ws & ~Qt::WindowMinimized) | Qt::WindowFullScreen : ws & ~Qt::WindowFullScreen);
-    changed = 1;
-  });
-  return changed;
-}
-
 bool QtStartDrag(void*, int32_t index) {
   bool started = false;
   WithWidget(index, [&](GameWindow* w) {
@@ -263,7 +252,6 @@ const WindowHostBackend kQtWindows = {
     .set_size_limits = QtSetSizeLimits,
     .get_state = QtGetState,
     .set_state = QtSetState,
-    .set_full_screen = QtSetFullScreen,
     .start_drag = QtStartDrag,
     .flash = QtFlash,
     .set_shape = QtSetShape,
