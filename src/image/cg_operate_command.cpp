@@ -307,7 +307,12 @@ int32_t RunOperation(const OperateArgs& a) {
   for (uint32_t k = kFill1; k <= kFill3; ++k) {
     if (ArgGiven(k)) return Fill(a, k);
   }
-  if (ArgGiven(kTextSlotKw)) FontSelectSlot(static_cast<uint32_t>(ArgInt(kTextSlotKw)));
+  if (ArgGiven(kTextSlotKw)) {
+    // The slot indexes the eight text styles; slot 0 is still current when it is refused.
+    const int64_t slot = ArgInt(kTextSlotKw);
+    if (slot < 0 || slot >= kTextStyleSlotCount) return RangeError(kTextSlotKw, slot, 0, kTextStyleSlotCount - 1);
+    FontSelectSlot(static_cast<uint32_t>(slot));
+  }
   int32_t r = ArgGiven(kDrawTextKw) ? DrawText(a) : 0;
   if (r == 0) r = RunDrawingOperation(a);
   // Slot 0 is current again however the command ends: the message text draws with it.

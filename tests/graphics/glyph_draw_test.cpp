@@ -172,6 +172,9 @@ TEST_F(GlyphDrawTest, GeometryWithoutValueDrawsNothingAndNeverFaults) {
   layer_ = AddTestCg("W0/big", 0, 300, 300, kBackground);
   EXPECT_EQ(Draw(kKanji, 2, 0, 0, 1, 0, 256, 1), 256);
   EXPECT_EQ(Draw(kKanji, 2, 0, 0, 0, 0, 256, 2), 256);
+  // Row step 7: the last output row reads glyph rows 1085 to 1088 of a 1088-row bitmap, the last of
+  // them past its end.
+  EXPECT_EQ(Draw(kKanji, 2, 0, 0, 1, 0, 256, 20), 256);
   EXPECT_EQ(TakeError(), 0);
 }
 

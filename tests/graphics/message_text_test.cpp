@@ -263,6 +263,18 @@ TEST_F(MessageTextTest, RewrittenTextNeverReadsPastItsLength) {
   Step();
   EXPECT_EQ(thread_->text_wait, 0);
   EXPECT_EQ(PenX(), 20);
+
+  // A script rewrites the codes of "ab" to two two-byte characters: the first takes both bytes, the
+  // second finds none left and draws nothing.
+  MessageTextObject.consumed = 1;
+  ResetMessageTextBuffers();
+  MessageTextObject.pen_x = 0;
+  Append("ab");
+  End();
+  std::memcpy(MessageTextObject.codes, "22", 2);
+  Step();
+  EXPECT_EQ(thread_->text_wait, 0);
+  EXPECT_EQ(PenX(), 20);
 }
 
 TEST_F(MessageTextTest, DisplayAndLayerDecideWhetherTextIsTyped) {

@@ -260,4 +260,16 @@ TEST_F(CgOperateTextTest, SlotZeroComesBackAfterAFollowingOperationAndTextNeedsK
   EXPECT_EQ(Cg("W0/d")->pixels, nullptr);
 }
 
+TEST_F(CgOperateTextTest, TextSlotOutsideTheEightStylesIsRefused) {
+  Picture("W0/a", 40, 30, 0xFF336699);
+  for (int64_t slot : {8, -1}) {
+    EXPECT_EQ(Op({{Path("a"), StrArg(kw::kOpText, "A"), Kw(kw::kOpTextSlot, slot), Kw(kw::kOpDrawText)}}), 101000)
+        << slot;
+    EXPECT_EQ(TakeErrorText(), "101000: cgop|textslot|" + std::to_string(slot) + "|0|7");
+    EXPECT_EQ(FontTable.current_slot, 0u);
+  }
+  // Nothing was drawn with any style.
+  for (uint32_t word : CgPixelWords(Cg("W0/a"))) ASSERT_EQ(word, 0xFF336699u);
+}
+
 }  // namespace

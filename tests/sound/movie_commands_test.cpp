@@ -1,7 +1,11 @@
-// The movie commands over the fake media library: definition, rectangle, volume, both back ends'
-// start, stop and end, and placement in the main window.
+// The movie commands over the fake media library (and once over the real one): definition,
+// rectangle, volume, both back ends' start, stop and end, and placement in the main window.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "platform/gui_call_queue.h"
+#include "platform/mpv/mpv_movie.h"
 #include "script/vars/assign_op.h"
 #include "sound/media_command_fixture.h"
 #include "sound/movie_commands.h"
@@ -265,6 +269,28 @@ TEST_F(MovieCommandsTest, AMovieThatDoesNotOpenDoesNotPlay) {
                       s.Cmd(cmd::kMovie, {IntArg(kw::kMoviePlay, 1)});
                     }),
             101510);
+}
+
+TEST_F(MovieCommandsTest, WithTheRealLibraryAFileThatIsNoMovieFailsAtOnce) {
+  // The test thread stands in for the GUI thread, where the library's work runs.
+  ResetGuiCallQueue();
+  MarkGuiThread();
+  SetMovieBackend(MpvMovieBackend());
+  AddFile("notes.y4m", {'h', 'e', 'l', 'l', 'o', '\n'});
+  testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "notes.y4m"), IntArg(kw::kMoviePlay, 1)});
+                }),
+            101520);
+  // Long before the open would give up waiting for a load.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(MovieScreen.graph_playing.load(), 0);
+  EXPECT_EQ(MovieGraph.movie.load(), 0u);
+  SetMovieBackend(nullptr);
+  ResetGuiCallQueue();
 }
 
 TEST_F(MovieCommandsTest, MissingOrOverlongPathsAreRefused) {
