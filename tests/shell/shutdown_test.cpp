@@ -1,14 +1,23 @@
 // Shutdown ends every thread that start-up began: after a quit request, after a close from outside
-// that never raised the stop flag, and (at once) after a start-up that started nothing.
+// that never raised the stop flag, and (at once) after a start-up that started nothing. It releases
+// the movies, the Flash window and the text styles' fonts.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "graphics/font_table.h"
+#include "graphics/glyph_draw.h"
 #include "graphics/pixel_workers.h"
 #include "platform/clock.h"
+#include "platform/fake/fake_child_windows.h"
+#include "platform/fake/fake_flash.h"
+#include "platform/fake/fake_fonts.h"
+#include "platform/fake/fake_movie.h"
 #include "platform/fake/fake_notice.h"
+#include "platform/flash.h"
+#include "platform/window_host.h"
 #include "platform/termination_signal.h"
 #include "script/vm/stop_flag.h"
 #include "shell/frame_pacing.h"
@@ -21,6 +30,9 @@
 #include "shell/sound_start.h"
 #include "shell/startup.h"
 #include "shell/window_records.h"
+#include "sound/flash_state.h"
+#include "sound/movie_devices.h"
+#include "sound/movie_state.h"
 #include "sound/sound_lock.h"
 
 namespace {
@@ -141,6 +153,46 @@ TEST_F(ShutdownTest, ATerminationSignalQuitsWithoutAsking) {
   EXPECT_FALSE(TerminationSignalPending());
   Shutdown();
   ExpectEverythingEnded();
+}
+
+TEST_F(ShutdownTest, MoviesTheFlashWindowAndTextStyleFontsAreReleased) {
+  InstallFakeMovies();
+  InstallFakeChildWindows();
+  InstallFakeFlash();
+  InstallFakeFonts();
+  ASSERT_EQ(EnumerateFonts(), 0);
+  // A glyph gives slot 0 its font and bitmap.
+  int32_t advance = 0, height = 0;
+  RasteriseGlyph(reinterpret_cast<const uint8_t*>("A"), 1, 20, 20, 0, 0, &advance, &height);
+  ASSERT_NE(TextStyleSlots[0].font, nullptr);
+  // Both back ends' movies, and a Flash window with its control.
+  const MoviePixelRect rect = {0, 0, 64, 48};
+  ASSERT_EQ(PlayDirectShowMovie("/tmp/a.y4m", rect, 256), 0);
+  ASSERT_EQ(OpenMciMovie("/tmp/b.y4m", rect), 1);
+  FlashState.window.store(HostChildCreate(0, {0, 0, 64, 48}));
+  int32_t total = 0;
+  FlashState.control = FlashCreateControl(FlashState.window.load(), "/tmp/c.swf", &total);
+  ASSERT_NE(FlashState.control, 0u);
+  FlashState.control_count = 1;
+  ASSERT_EQ(TheFakeChildWindows.Existing().size(), 3u);
+
+  Shutdown();
+  EXPECT_EQ(TheFakeMovies.OpenCount(), 0);
+  EXPECT_TRUE(TheFakeChildWindows.Existing().empty());
+  EXPECT_TRUE(TheFakeFlash.Controls()[0].released);
+  EXPECT_EQ(FlashState.control_count, 0);
+  EXPECT_EQ(FlashState.window.load(), 0);
+  EXPECT_EQ(TextStyleSlots[0].font, nullptr);
+  EXPECT_EQ(TextStyleSlots[0].bits, nullptr);
+  EXPECT_EQ(TheFakeFonts.closes, 1);
+
+  ResetFontTable();
+  ResetFlashState();
+  ResetMovieState();
+  RemoveFakeFonts();
+  RemoveFakeFlash();
+  RemoveFakeChildWindows();
+  RemoveFakeMovies();
 }
 
 TEST_F(ShutdownTest, ShutdownAfterAFailedStartUpReturnsAtOnce) {
