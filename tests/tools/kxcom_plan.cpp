@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -52,8 +53,10 @@ int main() {
         block.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
     }
   }
+  const char* link = std::getenv(kCompilerLinkEnv);
+  if (!link) return 2;
   SharedBlock control;
-  if (!OpenSharedBlock(kControlBlockName, &control)) return 2;
+  if (!OpenSharedBlock(kControlBlockName, link, &control)) return 2;
   WriteU32(control, kCtlFileCount, count);
   WriteU32(control, kCtlDataSize, size);
   WriteU32(control, kCtlCompilerStatus, 1);
@@ -62,7 +65,7 @@ int main() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   SharedBlock data;
-  if (!OpenSharedBlock(kDataBlockName, &data)) return 2;
+  if (!OpenSharedBlock(kDataBlockName, link, &data)) return 2;
   if (!seen.empty()) std::ofstream(seen) << data.size;
   if (!block.empty()) WriteShared(data, 0, block.data(), block.size());
   if (unended) {
