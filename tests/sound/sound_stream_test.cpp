@@ -99,6 +99,38 @@ TEST(WavParseTest, TheSilentSoundIsTenMilliseconds) {
   EXPECT_EQ(info.format.samples_per_sec, 44100u);
 }
 
+// Formats that no buffer can play are refused with the buffer-creation code before anything is sized
+// from them: a header announcing billions of samples a second once had the fill write far past its
+// staging buffer.
+TEST(SoundOpenTest, UnplayableFormatsAreRefusedBeforeTheirBuffersAreSized) {
+  WavSpec huge_rate = Spec(std::vector<uint8_t>(100, 0x80), 1, 3489661904u, 8);
+  struct Case {
+    const char* name;
+    int8_t source;
+    std::vector<uint8_t> image;
+    int32_t code;
+  };
+  const std::vector<Case> cases = {
+      {"wav at 3.5 GHz", kSoundSourceWav, kxw::WavFile(huge_rate), -10560},
+      {"wav of 6 channels", kSoundSourceWav, kxw::WavFile(Spec(kxw::ConstantPcm16(10, 6, 5), 6)), -10560},
+      {"wav at 50 Hz", kSoundSourceWav, kxw::WavFile(Spec(kxw::ConstantPcm16(10, 2, 5), 2, 50)), -10560},
+      {"ogg of 3 channels", kSoundSourceOgg, kxw::OggTone(44100, 3, 0.1, 440, 0.5), -1120},
+      {"wav that plays", kSoundSourceWav, kxw::WavFile(Spec(kxw::ConstantPcm16(10, 2, 5))), 0},
+  };
+  SoundEnabled = 1;
+  for (const Case& c : cases) {
+    SoundChannel ch{};
+    ch.source_type = c.source;
+    ch.image_size = static_cast<uint32_t>(c.image.size());
+    ch.file_image = static_cast<uint8_t*>(std::malloc(c.image.size()));
+    std::memcpy(ch.file_image, c.image.data(), c.image.size());
+    EXPECT_EQ(SoundChannelOpen(&ch), c.code) << c.name;
+    EXPECT_EQ(ch.staging != nullptr, c.code == 0) << c.name;
+    SoundChannelRelease(&ch);
+  }
+  SoundEnabled = 0;
+}
+
 class SoundStreamTest : public SoundTest {};
 
 TEST_F(SoundStreamTest, ShortWavesKeepTheirLength) {

@@ -167,7 +167,7 @@ TEST_F(CompilerLinkTest, ALeftoverControlBlockIsReplaced) {
 // Another engine of the same user is in the middle of its own link: its blocks are named for it, so
 // this link neither takes them away nor reads them, and both compilers find their own engine.
 TEST_F(CompilerLinkTest, AnotherEnginesLinkIsLeftAlone) {
-  const std::string other = CompilerLinkId() + "9";
+  const std::string other = "peer" + CompilerLinkId();
   SharedBlock control, data;
   ASSERT_TRUE(CreateSharedBlock(kControlBlockName, other, kControlBlockSize, &control));
   ASSERT_TRUE(CreateSharedBlock(kDataBlockName, other, 16, &data));
