@@ -2,15 +2,18 @@
 // sends malformed blocks; the data-block walker on its own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fake/fake_notice.h"
 #include "platform/shared_memory.h"
+#include "platform/termination_signal.h"
 #include "script/data/compiler_link.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
@@ -149,6 +152,27 @@ TEST_F(CompilerLinkTest, MalformedBlocksAreRefusedWithTheCommunicationMessage) {
   Plan("project_unended\n");
   EXPECT_EQ(Run(), -1);
   EXPECT_EQ(NoticeTexts().size(), 1u);
+}
+
+// A termination signal ends either wait: for the announcement, and for the compiler's end. The
+// compiler is ended with the engine, and the blocks go.
+TEST_F(CompilerLinkTest, ATerminationSignalEndsTheWait) {
+  InstallTerminationSignals();
+  for (const char* plan : {"hang_before\n", "count 0\nhang_after\n"}) {
+    SCOPED_TRACE(plan);
+    ResetTerminationSignal();
+    Plan(plan);
+    std::thread signal([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      RaiseTerminationSignal();
+    });
+    EXPECT_EQ(Run(), 1);
+    signal.join();
+    EXPECT_TRUE(NoticeTexts().empty());
+    // The compiler was ended and reaped: this process has no child left.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  }
+  ResetTerminationSignal();
 }
 
 TEST_F(CompilerLinkTest, MissingCompilerShowsTheLicenceNotice) {
