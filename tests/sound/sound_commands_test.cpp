@@ -288,12 +288,12 @@ TEST_F(SoundCommandTest, AFullRingRefusesPostsAndTheCommandGoesOn) {
   for (uint32_t i = 0; i + 1 < kSoundRingSize; ++i) ASSERT_GE(PostSoundRequest(nullptr, kSoundReqNop, 0, nullptr), 0);
   // Nothing drains the ring while the script runs: a wait for a queued request would never end.
   TheSoundTestClock.cycle_on_sleep = false;
-  EXPECT_EQ(Run([](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kSound, {Path("a"), File("a"), K(kw::kSoundVolume, 9), K(kw::kSoundPlay, 1),
-                                  K(kw::kSoundPause, 1)});
-              s.Cmd(cmd::kSoundGetInfo, {Path("a"), K(kw::kInfoSoundLoaded, 1), Result(kOut)});
-            }),
-            110200);
+  EXPECT_EQ(
+      Run([](kxw::ScriptWriter& s) {
+        s.Cmd(cmd::kSound, {Path("a"), File("a"), K(kw::kSoundVolume, 9), K(kw::kSoundPlay, 1), K(kw::kSoundPause, 1)});
+        s.Cmd(cmd::kSoundGetInfo, {Path("a"), K(kw::kInfoSoundLoaded, 1), Result(kOut)});
+      }),
+      110200);
   EXPECT_EQ(StopFlag.load(), 0);
   EXPECT_EQ(Int(kOut), 1);  // the source type was set before the refused load
   ObjectTreeNode* n = Node("S0/a");

@@ -8,8 +8,7 @@
 #include <cerrno>
 
 std::string SharedBlockName(const char* name, const std::string& link) {
-  return "/" + std::string(name ? name : "") + "." + std::to_string(static_cast<unsigned long>(getuid())) + "." +
-         link;
+  return "/" + std::string(name ? name : "") + "." + std::to_string(static_cast<unsigned long>(getuid())) + "." + link;
 }
 
 bool CreateSharedBlock(const char* name, const std::string& link, size_t size, SharedBlock* block) {
