@@ -51,14 +51,6 @@ void UpdateGains(AudioBuffer* b) {
   if (b->pan > 0) b->gain_left *= LevelGain(-b->pan);
 }
 
-bool FormatAccepted(const AudioFormat* f) {
-  if (f->format_tag != 1) return false;
-  if (f->channels < 1 || f->channels > 2) return false;
-  if (f->bits_per_sample != 8 && f->bits_per_sample != 16) return false;
-  if (f->block_align != f->channels * f->bits_per_sample / 8) return false;
-  return f->samples_per_sec >= 100 && f->samples_per_sec <= 200000;
-}
-
 uint64_t StepFor(uint32_t hz) { return (static_cast<uint64_t>(hz) << 32) / kAudioMixRate; }
 
 float SampleAt(const AudioBuffer* b, uint32_t block, int channel) {
@@ -110,6 +102,14 @@ void MixBuffer(AudioBuffer* b, float* out, uint32_t frames) {
 
 }  // namespace
 
+bool AudioFormatAccepted(const AudioFormat* f) {
+  if (f->format_tag != 1) return false;
+  if (f->channels < 1 || f->channels > 2) return false;
+  if (f->bits_per_sample != 8 && f->bits_per_sample != 16) return false;
+  if (f->block_align != f->channels * f->bits_per_sample / 8) return false;
+  return f->samples_per_sec >= 100 && f->samples_per_sec <= 200000;
+}
+
 int AudioDeviceOpen() {
   std::lock_guard<std::mutex> g(g_open_lock);
   if (g_open_backend) return 0;
@@ -132,7 +132,7 @@ void SetAudioDeviceBackend(const AudioDeviceBackend* backend) {
 
 int AudioBufferCreate(const AudioFormat* format, uint32_t size, AudioBuffer** out) {
   *out = nullptr;
-  if (!format || !FormatAccepted(format) || size == 0 || size % format->block_align != 0) return -1;
+  if (!format || !AudioFormatAccepted(format) || size == 0 || size % format->block_align != 0) return -1;
   auto* b = static_cast<AudioBuffer*>(std::calloc(1, sizeof(AudioBuffer)));
   if (!b) return -1;
   b->data = static_cast<uint8_t*>(std::malloc(size));

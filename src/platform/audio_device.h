@@ -35,6 +35,8 @@ int AudioDeviceOpen();
 // Closes the device; buffers still alive stay valid but are no longer pulled.
 void AudioDeviceClose();
 
+// True when a buffer can hold PCM of `format` (the limits above, a block of channels x bits / 8).
+bool AudioFormatAccepted(const AudioFormat* format);
 // Creates a stopped, zero-filled buffer of `size` bytes (a whole number of blocks). -1 when the format
 // is refused or the size is 0 or not whole blocks, or memory is short.
 int AudioBufferCreate(const AudioFormat* format, uint32_t size, AudioBuffer** out);

@@ -81,8 +81,14 @@ bool IsExecutableFile(const std::string& host) {
 }  // namespace
 
 pid_t OpenThroughShell(const char* engine_path, const char* params) {
-  const std::string utf8 = Cp932ToUtf8(engine_path ? engine_path : "");
-  if (IsAddress(utf8)) return StartXdgOpen(utf8);
+  std::string utf8 = Cp932ToUtf8(engine_path ? engine_path : "");
+  if (IsAddress(utf8)) {
+    // The command made every '/' of the text a path separator; an address needs them back.
+    for (char& c : utf8) {
+      if (c == '\\') c = '/';
+    }
+    return StartXdgOpen(utf8);
+  }
   std::string host;
   if (!HostPath(engine_path, &host)) return -1;
   if (host.empty() || host[0] != '/') {

@@ -105,6 +105,9 @@ int32_t OpenStreamBuffers(SoundChannel* c, int32_t carry_exists, int32_t carry_a
   c->carry = static_cast<uint8_t*>(std::malloc(kPieceBytes));
   if (!c->carry) return carry_alloc;
   if (c->staging) return staging_exists;
+  // A format no buffer can play is refused as the buffer's creation would refuse it, before its
+  // staging buffer is sized from it: a header can announce gigabytes a second.
+  if (!AudioFormatAccepted(&c->format)) return create_failed;
   c->staging = static_cast<uint8_t*>(std::calloc(1, c->buffer_size / 2 + kPieceBytes));
   if (!c->staging) return staging_alloc;
   if (SoundDeviceOpen && AudioBufferCreate(&c->format, c->buffer_size, &c->buffer) != 0) return create_failed;

@@ -2,13 +2,12 @@
 // file, uses the clipboard, asks a question, saves a CG as a picture, makes folders and copies, and
 // cannot write outside its folders; a loose game runs through the pass-through compiler from a
 // separate project folder and keeps its save data there.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,14 +91,8 @@ class HostCommandsE2eTest : public ::testing::Test {
     // The user's folders of the run lie in the test's folder too.
     setenv("XDG_DATA_HOME", (folder_ + "/xdg/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder_ + "/xdg/config").c_str(), 1);
-    // Runs through the compiler link take turns with the link's other tests (the block names are the
-    // user's).
-    lock_fd_ = open("/tmp/kx_compiler_link_tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(lock_fd_, 0);
-    ASSERT_EQ(flock(lock_fd_, LOCK_EX), 0);
   }
   void TearDown() override {
-    if (lock_fd_ >= 0) close(lock_fd_);
     unsetenv("KESTRIX_PROJECT_DIR");
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CONFIG_HOME");
@@ -116,7 +109,6 @@ class HostCommandsE2eTest : public ::testing::Test {
   }
   std::string folder_;
   int runs_ = 0;
-  int lock_fd_ = -1;
 };
 
 TEST_F(HostCommandsE2eTest, PackedGameUsesTheHostServicesInsideItsFolder) {
@@ -179,6 +171,40 @@ TEST_F(HostCommandsE2eTest, LooseGameRunsThroughThePassThroughCompilerFromItsPro
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::exists(project + "/savech/slot.sd"));
   EXPECT_FALSE(std::filesystem::exists(game + "/savech"));
+}
+
+// Two loose games of one user start at once; each game's compiler waits a little before it hands the
+// files over, so both links are open together. Each engine gets its own game's files and keeps its
+// save data in its own folder.
+TEST_F(HostCommandsE2eTest, TwoEnginesLinkToTheirCompilersAtOnce) {
+  const std::string pass_through = std::filesystem::path(kxe2e::KestrixBin()).parent_path().string() + "/kxcom";
+  std::vector<std::string> games;
+  std::vector<kxe2e::Child> children;
+  for (int i = 1; i <= 2; ++i) {
+    const std::string game = Dir("game" + std::to_string(i));
+    kxw::GameSpec g;
+    g.decls = {Decl(kAnswer, 1)};
+    kxw::ScriptWriter s(0, "main.txt");
+    s.Label("SYSTEM_START");
+    s.Cmd(cmd::kSaveDataSave, {StrArg(kw::kSaveFile, "slot" + std::to_string(i)), IntArg(kw::kSaveEntry, 1),
+                               Arg(kw::kSaveVar, Bytecode().VarRef(kAnswer))});
+    s.End();
+    g.scripts.push_back(s);
+    ASSERT_TRUE(kxw::WriteGameFolder(game, g));
+    const std::string compiler = Dir("game" + std::to_string(i) + "/system/KXCom") + "/kxcom";
+    { std::ofstream(compiler) << "#!/bin/sh\nsleep 0.5\nexec \"" << pass_through << "\" \"$@\"\n"; }
+    std::filesystem::permissions(compiler, std::filesystem::perms::owner_all);
+    games.push_back(game);
+    children.push_back(kxe2e::Start(kxe2e::KestrixBin(), {}, game, folder_ + "/both" + std::to_string(i)));
+  }
+  for (int i = 0; i < 2; ++i) {
+    const kxe2e::RunResult r = kxe2e::Wait(&children[i]);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string mine = "/savech/slot" + std::to_string(i + 1) + ".sd";
+    const std::string theirs = "/savech/slot" + std::to_string(2 - i) + ".sd";
+    EXPECT_TRUE(std::filesystem::exists(games[i] + mine)) << games[i];
+    EXPECT_FALSE(std::filesystem::exists(games[i] + theirs)) << games[i];
+  }
 }
 
 TEST_F(HostCommandsE2eTest, WithoutACompilerTheLicenceNoticeEndsTheRun) {

@@ -80,6 +80,24 @@ TEST_F(FileCommandTest, SavesACgInEachFormatWithItsExtension) {
   EXPECT_EQ(DecodedWidth(HostOf("all.jpg"), DecodeJpeg), 6);
 }
 
+// The extension counts only at the very end of A: inside a longer ending, or followed by another, it
+// is added.
+TEST_F(FileCommandTest, AnExtensionThatIsNotTheLastGetsTheRealOneAdded) {
+  AddText("keep.sd.bak.sd", "save");
+  AddText("keep.sd.bak", "keep");
+  EXPECT_EQ(Files({{StrArg(kw::kFileA, "shot.pngx"), StrArg(kw::kFileCg, "pic")},
+                   {StrArg(kw::kFileA, "old.png.bak"), StrArg(kw::kFileCg, "pic")},
+                   {StrArg(kw::kFileA, "mypng"), StrArg(kw::kFileCg, "pic")},
+                   {StrArg(kw::kFileA, "keep.sd.bak"), IntArg(kw::kFileDelete, 1)}}),
+            0);
+  EXPECT_EQ(DecodedWidth(HostOf("shot.pngx.png"), DecodePng), 6);
+  EXPECT_EQ(DecodedWidth(HostOf("old.png.bak.png"), DecodePng), 6);
+  EXPECT_EQ(DecodedWidth(HostOf("mypng.png"), DecodePng), 6);
+  EXPECT_FALSE(Exists(HostOf("shot.pngx")));
+  EXPECT_FALSE(Exists(HostOf("keep.sd.bak.sd")));
+  EXPECT_EQ(ReadAll(HostOf("keep.sd.bak")), "keep");
+}
+
 TEST_F(FileCommandTest, JpegQualityIsClamped) {
   EXPECT_EQ(Files({{StrArg(kw::kFileA, "q100"), StrArg(kw::kFileCg, "pic"), IntArg(kw::kFileJpeg, 1),
                     IntArg(kw::kFileQuality, 100)},

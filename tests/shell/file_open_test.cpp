@@ -6,12 +6,18 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/default_app.h"
 #include "platform/fake/fake_default_app.h"
+#include "platform/gui_pump.h"
 #include "shell/host_command_fixture.h"
 #include "shell/shell_open.h"
 
@@ -110,6 +116,100 @@ TEST_F(FileOpenTest, NothingToOpenStartsNothing) {
   EXPECT_EQ(Open("missing.sh", "", kw::kFileOpenWait), 0);
   EXPECT_EQ(Open("", "", kw::kFileOpen), 0);
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+// The engine's own desktop look-up, on a desktop of the test's making: a .desktop file names the
+// program for text documents (a marker script), a stand-in xdg-open on PATH records what it was
+// given. Addresses and documents without an application go to xdg-open.
+class DesktopOpenTest : public FileOpenTest {
+ protected:
+  void SetUp() override {
+    FileOpenTest::SetUp();
+    RemoveFakeDefaultApps();
+    SetDefaultAppBackend(GuiDefaultAppBackend());
+    desk_ = folder_ + "/desk";
+    for (const char* d : {"", "/config", "/data", "/data/applications", "/bin", "/mime-only"}) {
+      std::filesystem::create_directories(desk_ + d);
+    }
+    std::filesystem::create_directory_symlink("/usr/share/mime", desk_ + "/mime-only/mime");
+    for (const char* name : {"HOME", "PATH", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
+                             "XDG_CURRENT_DESKTOP"}) {
+      const char* v = std::getenv(name);
+      saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+    }
+    setenv("HOME", desk_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (desk_ + "/config").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (desk_ + "/config-none").c_str(), 1);
+    setenv("XDG_DATA_HOME", (desk_ + "/data").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (desk_ + "/mime-only").c_str(), 1);
+    setenv("PATH", (desk_ + "/bin:/usr/bin:/bin").c_str(), 1);
+    unsetenv("XDG_CURRENT_DESKTOP");
+    const std::string record = "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + desk_ + "/";
+    WriteTool(desk_ + "/bin/xdg-open", record + "xdg-open.out\"\n");
+    WriteTool(desk_ + "/bin/texteditor", record + "editor.out\"\n");
+    std::ofstream(desk_ + "/data/applications/kxeditor.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Editor\nExec=texteditor %f\n";
+    std::ofstream(desk_ + "/config/mimeapps.list") << "[Default Applications]\ntext/plain=kxeditor.desktop;\n";
+  }
+  void TearDown() override {
+    SetDefaultAppBackend(nullptr);
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    FileOpenTest::TearDown();
+  }
+  static void WriteTool(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+
+  std::string desk_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(DesktopOpenTest, DocumentsOpenWithTheDesktopFilesProgram) {
+  AddText("notes.txt", "doc");
+  EXPECT_EQ(Open("notes.txt", "ignored", kw::kFileOpenWait), 0);
+  EXPECT_EQ(ReadAll(desk_ + "/editor.out"), HostOf("notes.txt") + "\n");
+  EXPECT_FALSE(Exists(desk_ + "/xdg-open.out"));
+  EXPECT_EQ(RunGame({StrVar(kText, "old")},
+                    [&](kxw::ScriptWriter& s) {
+                      s.Cmd(cmd::kFileQuery, {StrArg(kw::kQueryFile, "notes.txt"), IntArg(kw::kQueryProgram, 1),
+                                              Arg(kw::kQueryInto, Ref(kText))});
+                    }),
+            0);
+  std::string engine_form = desk_ + "/bin/texteditor";
+  for (char& c : engine_form) {
+    if (c == '/') c = '\\';
+  }
+  EXPECT_EQ(Str(kText), engine_form);
+}
+
+TEST_F(DesktopOpenTest, AddressesAndDocumentsWithoutAProgramGoToXdgOpen) {
+  struct Case {
+    std::string a;         // keyword 0 as the script gives it
+    std::string expected;  // what xdg-open is given
+  };
+  AddText("blob.kxq", "\x01\x02");
+  const std::vector<Case> cases = {
+      // The command lower-cases its paths and makes '/' a separator; an address gets its '/' back.
+      {"https://Example.com/a?b=1&c=2", "https://example.com/a?b=1&c=2"},
+      {"mailto:someone@example.com", "mailto:someone@example.com"},
+      {"blob.kxq", HostOf("blob.kxq")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    std::filesystem::remove(desk_ + "/xdg-open.out");
+    EXPECT_EQ(Open(c.a, "", kw::kFileOpen), 0);
+    ASSERT_TRUE(WaitForFile(desk_ + "/xdg-open.out"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReadAll(desk_ + "/xdg-open.out"), c.expected + "\n");
+    EXPECT_FALSE(Exists(desk_ + "/editor.out"));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // requests in their order, deletion, and the information queries. The sound thread's cycles run on
 // the commands' waits (the test clock), so every waited request has completed when a command returns.
 #include "e2e/vm_game_fixture.h"
+#include "script/data/compiler_file_table.h"
 #include "sound/sound_commands.h"
 #include "sound_fixture.h"
 #include "support/writer/command_schema_sound.h"
@@ -138,6 +139,44 @@ TEST_F(SoundCommandTest, Refusals) {
   }
 }
 
+// A file found under a sound's name whose type is not WAV or Ogg: a pack entry stored as a picture, and
+// a file of the compiler's list (that list has no types). The command refuses it, the node it made
+// stays idle and nothing is loaded.
+TEST_F(SoundCommandTest, AFoundFileOfAnotherTypeIsRefused) {
+  struct Case {
+    const char* where;
+    bool in_pack;
+  };
+  const std::vector<Case> cases = {{"pack entry typed as a PNG", true}, {"compiler list entry", false}};
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    std::filesystem::current_path(folder_);
+    if (c.in_pack) {
+      const kxw::PackImage pack = kxw::BuildPack({{"voice.ogg", Tone(441), false, true, 2}});
+      ASSERT_TRUE(kxw::WriteBytesFile(folder_ + "/voice.kxp", pack.bytes));
+      ForgetHostPathCache();
+      ASSERT_EQ(BuildPackDirectory(), 0);
+    } else {
+      static const char kName[] = "voice.ogg";
+      static const std::vector<uint8_t> kData = Tone(441);
+      CompilerFileTable.files.push_back({kName, static_cast<uint32_t>(kData.size()), kData.data()});
+    }
+    EXPECT_EQ(Run([](kxw::ScriptWriter& s) {
+                s.Cmd(cmd::kSound, {Path("v"), File("voice"), K(kw::kSoundPlay, 1)});
+                s.Cmd(cmd::kSoundGetInfo, {Path("v"), K(kw::kInfoSoundLoaded, 1), Result(kOut)});
+              }),
+              100030)
+        << c.where;
+    ResetCompilerFileTable();
+    ObjectTreeNode* n = Node("S0/v");
+    ASSERT_NE(n, nullptr) << c.where;
+    EXPECT_EQ(StateOf(n), kSoundIdle) << c.where;
+    EXPECT_EQ(Chan(n)->source_type, kSoundSourceNone) << c.where;
+    EXPECT_EQ(Chan(n)->file_image, nullptr) << c.where;
+  }
+}
+
 TEST_F(SoundCommandTest, ABrokenFileStopsTheEngineOnceWithoutHanging) {
   AddFile("pic.wav", std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0});
   EXPECT_EQ(Run([](kxw::ScriptWriter& s) { s.Cmd(cmd::kSound, {Path("a"), File("pic"), K(kw::kSoundPlay, 1)}); }), 0);
@@ -240,6 +279,30 @@ TEST_F(SoundCommandTest, PauseAndResumeAreWaitedFor) {
             0);
   EXPECT_EQ(Int(kOut), 1);
   EXPECT_EQ(Chan(Node("S0/a"))->buffer, nullptr);
+}
+
+// A full ring refuses the command's posts with 110200; the command goes on without waiting for what
+// was never queued, and the requests already queued still run.
+TEST_F(SoundCommandTest, AFullRingRefusesPostsAndTheCommandGoesOn) {
+  AddFile("a.wav", Tone(4410));
+  for (uint32_t i = 0; i + 1 < kSoundRingSize; ++i) ASSERT_GE(PostSoundRequest(nullptr, kSoundReqNop, 0, nullptr), 0);
+  // Nothing drains the ring while the script runs: a wait for a queued request would never end.
+  TheSoundTestClock.cycle_on_sleep = false;
+  EXPECT_EQ(
+      Run([](kxw::ScriptWriter& s) {
+        s.Cmd(cmd::kSound, {Path("a"), File("a"), K(kw::kSoundVolume, 9), K(kw::kSoundPlay, 1), K(kw::kSoundPause, 1)});
+        s.Cmd(cmd::kSoundGetInfo, {Path("a"), K(kw::kInfoSoundLoaded, 1), Result(kOut)});
+      }),
+      110200);
+  EXPECT_EQ(StopFlag.load(), 0);
+  EXPECT_EQ(Int(kOut), 1);  // the source type was set before the refused load
+  ObjectTreeNode* n = Node("S0/a");
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(StateOf(n), kSoundIdle);
+  EXPECT_EQ(SoundRequestRing.write_index.load(), kSoundRingSize - 1);
+  Cycle();
+  EXPECT_EQ(SoundRequestRing.read_index.load(), kSoundRingSize - 1);
+  EXPECT_GE(PostSoundRequest(n, kSoundReqSetVolume, 7, nullptr), 0);
 }
 
 TEST_F(SoundCommandTest, SoundOffDoesNothing) {

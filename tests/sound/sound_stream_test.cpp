@@ -99,6 +99,38 @@ TEST(WavParseTest, TheSilentSoundIsTenMilliseconds) {
   EXPECT_EQ(info.format.samples_per_sec, 44100u);
 }
 
+// Formats that no buffer can play are refused with the buffer-creation code before anything is sized
+// from them: a header announcing billions of samples a second once had the fill write far past its
+// staging buffer.
+TEST(SoundOpenTest, UnplayableFormatsAreRefusedBeforeTheirBuffersAreSized) {
+  WavSpec huge_rate = Spec(std::vector<uint8_t>(100, 0x80), 1, 3489661904u, 8);
+  struct Case {
+    const char* name;
+    int8_t source;
+    std::vector<uint8_t> image;
+    int32_t code;
+  };
+  const std::vector<Case> cases = {
+      {"wav at 3.5 GHz", kSoundSourceWav, kxw::WavFile(huge_rate), -10560},
+      {"wav of 6 channels", kSoundSourceWav, kxw::WavFile(Spec(kxw::ConstantPcm16(10, 6, 5), 6)), -10560},
+      {"wav at 50 Hz", kSoundSourceWav, kxw::WavFile(Spec(kxw::ConstantPcm16(10, 2, 5), 2, 50)), -10560},
+      {"ogg of 3 channels", kSoundSourceOgg, kxw::OggTone(44100, 3, 0.1, 440, 0.5), -1120},
+      {"wav that plays", kSoundSourceWav, kxw::WavFile(Spec(kxw::ConstantPcm16(10, 2, 5))), 0},
+  };
+  SoundEnabled = 1;
+  for (const Case& c : cases) {
+    SoundChannel ch{};
+    ch.source_type = c.source;
+    ch.image_size = static_cast<uint32_t>(c.image.size());
+    ch.file_image = static_cast<uint8_t*>(std::malloc(c.image.size()));
+    std::memcpy(ch.file_image, c.image.data(), c.image.size());
+    EXPECT_EQ(SoundChannelOpen(&ch), c.code) << c.name;
+    EXPECT_EQ(ch.staging != nullptr, c.code == 0) << c.name;
+    SoundChannelRelease(&ch);
+  }
+  SoundEnabled = 0;
+}
+
 class SoundStreamTest : public SoundTest {};
 
 TEST_F(SoundStreamTest, ShortWavesKeepTheirLength) {
@@ -201,24 +233,38 @@ TEST_F(SoundStreamTest, OggPlaysThroughTheMemoryReader) {
 TEST_F(SoundStreamTest, CorruptFilesStopSoundWithOneBox) {
   struct Case {
     const char* file;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes;  // empty: the file is gone when the sound thread reads it
     int8_t type;
-    const char* number;
+    bool play;  // the fault shows only when decoding
+    const char* text;
   };
-  std::vector<uint8_t> cut = kxw::OggTone(22050, 1, 0.5, 440, 0.5);
-  cut.resize(cut.size() / 3);
+  // A damaged page in the later part of the stream: the decoder cannot be positioned in it any more.
+  std::vector<uint8_t> holed = kxw::OggTone(22050, 1, 6.0, 440, 0.5);
+  for (size_t i = holed.size() * 7 / 10; i < holed.size() * 7 / 10 + 8; ++i) holed[i] ^= 0x5A;
   const std::vector<Case> cases = {
-      {"junk.ogg", std::vector<uint8_t>(500, 0x41), kSoundSourceOgg, "1030"},
-      {"junk.wav", std::vector<uint8_t>(500, 0x41), kSoundSourceWav, "10040"},
+      {"junk.ogg", std::vector<uint8_t>(500, 0x41), kSoundSourceOgg, false,
+       "1030\n\noggファイルとして正しく認識できませんでした。"},
+      {"junk.wav", std::vector<uint8_t>(500, 0x41), kSoundSourceWav, false, "10040\n\nサウンド関係で内部エラー"},
+      {"gone.wav", {}, kSoundSourceWav, false, "1020\n\nファイルが開けませんでした。"},
+      {"holed.ogg", holed, kSoundSourceOgg, true, "3020\n\noggファイルをシークできませんでした。"},
   };
   for (const Case& c : cases) {
     TearDown();
     SetUp();
-    WriteFile(c.file, c.bytes);
-    Loaded("S0/x", c.file, c.type);
+    if (!c.bytes.empty()) WriteFile(c.file, c.bytes);
+    ObjectTreeNode* n = Loaded("S0/x", c.file, c.type);
+    if (c.play) {
+      ASSERT_EQ(StopFlag.load(), 0) << c.file << ": " << Cp932ToUtf8(TheFakeNotices.Take()[0].text);
+      Post(n, kSoundReqPlay, 0);
+      for (int i = 0; i < 8 && StopFlag.load() == 0; ++i) {
+        Mix(44100);
+        Advance(1000);
+        Cycle();
+      }
+    }
     const std::vector<RecordedNotice> seen = TheFakeNotices.Take();
     ASSERT_EQ(seen.size(), 1u) << c.file;
-    EXPECT_NE(seen[0].text.find(c.number), std::string::npos) << c.file;
+    EXPECT_NE(seen[0].text.find(Utf8ToCp932(c.text)), std::string::npos) << c.file << ": " << Cp932ToUtf8(seen[0].text);
     EXPECT_EQ(StopFlag.load(), 1);
   }
 }

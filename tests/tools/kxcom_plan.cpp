@@ -1,6 +1,8 @@
 // A compiler for the link's tests: it follows the plan file "kxcom.plan" in its current folder, one
 // instruction a line:
 //   exit_early          end before announcing anything
+//   hang_before         never announce anything (runs until it is ended)
+//   hang_after          announce, then never finish (runs until it is ended)
 //   count N / size N    what the control block announces (defaults 0 and 0)
 //   block HEX           the data block's bytes (written from offset 0)
 //   result N            the result byte (default 1)
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -26,6 +29,10 @@ bool WriteU32(const SharedBlock& b, size_t at, uint32_t v) {
   return WriteShared(b, at, x, 4);
 }
 
+[[noreturn]] void Hang() {
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 }  // namespace
 
 int main() {
@@ -35,10 +42,12 @@ int main() {
   char cwd[4096] = {};
   if (!getcwd(cwd, sizeof cwd)) return 2;
   std::string project = cwd, seen;
-  bool unended = false;
+  bool unended = false, hang_after = false;
   std::string key;
   while (plan >> key) {
     if (key == "exit_early") return 0;
+    if (key == "hang_before") Hang();
+    if (key == "hang_after") hang_after = true;
     if (key == "count") plan >> count;
     if (key == "size") plan >> size;
     if (key == "result") plan >> result;
@@ -52,8 +61,10 @@ int main() {
         block.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
     }
   }
+  const char* link = std::getenv(kCompilerLinkEnv);
+  if (!link) return 2;
   SharedBlock control;
-  if (!OpenSharedBlock(kControlBlockName, &control)) return 2;
+  if (!OpenSharedBlock(kControlBlockName, link, &control)) return 2;
   WriteU32(control, kCtlFileCount, count);
   WriteU32(control, kCtlDataSize, size);
   WriteU32(control, kCtlCompilerStatus, 1);
@@ -62,8 +73,9 @@ int main() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   SharedBlock data;
-  if (!OpenSharedBlock(kDataBlockName, &data)) return 2;
+  if (!OpenSharedBlock(kDataBlockName, link, &data)) return 2;
   if (!seen.empty()) std::ofstream(seen) << data.size;
+  if (hang_after) Hang();
   if (!block.empty()) WriteShared(data, 0, block.data(), block.size());
   if (unended) {
     const std::string text(kCtlFolderSize, 'p');

@@ -7,12 +7,12 @@
 
 #include <cerrno>
 
-std::string SharedBlockName(const char* name) {
-  return "/" + std::string(name ? name : "") + "." + std::to_string(static_cast<unsigned long>(getuid()));
+std::string SharedBlockName(const char* name, const std::string& link) {
+  return "/" + std::string(name ? name : "") + "." + std::to_string(static_cast<unsigned long>(getuid())) + "." + link;
 }
 
-bool CreateSharedBlock(const char* name, size_t size, SharedBlock* block) {
-  const std::string object = SharedBlockName(name);
+bool CreateSharedBlock(const char* name, const std::string& link, size_t size, SharedBlock* block) {
+  const std::string object = SharedBlockName(name, link);
   int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0 && errno == EEXIST) {
     // Left by a run that ended without cleaning up: taken away once.
@@ -31,8 +31,8 @@ bool CreateSharedBlock(const char* name, size_t size, SharedBlock* block) {
   return true;
 }
 
-bool OpenSharedBlock(const char* name, SharedBlock* block) {
-  const std::string object = SharedBlockName(name);
+bool OpenSharedBlock(const char* name, const std::string& link, SharedBlock* block) {
+  const std::string object = SharedBlockName(name, link);
   const int fd = shm_open(object.c_str(), O_RDWR | O_CLOEXEC, 0);
   if (fd < 0) return false;
   struct stat st;

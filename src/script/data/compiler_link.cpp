@@ -89,6 +89,8 @@ int BuildCompilerFileTable(std::vector<uint8_t> block, uint32_t count, CompilerF
   return 0;
 }
 
+std::string CompilerLinkId() { return std::to_string(static_cast<long>(getpid())); }
+
 int RunCompiler(const CompilerLinkSetup& setup, std::string* project_folder) {
   if (access(setup.compiler.c_str(), R_OK) != 0) {
     std::strcpy(ErrorDialogTitle, "License Information");
@@ -96,14 +98,15 @@ int RunCompiler(const CompilerLinkSetup& setup, std::string* project_folder) {
     return 1;
   }
   LinkBlocks blocks;
+  const std::string link = CompilerLinkId();
   const std::string folder = setup.program_folder.substr(0, kCtlFolderSize - 1);
-  if (!CreateSharedBlock(kControlBlockName, kControlBlockSize, &blocks.control) ||
+  if (!CreateSharedBlock(kControlBlockName, link, kControlBlockSize, &blocks.control) ||
       !WriteU32(blocks.control, kCtlVersion, kLinkFormatVersion) ||
       !WriteShared(blocks.control, kCtlFolder, folder.c_str(), folder.size() + 1)) {
     ErrorBox("", NoLinkText().c_str());
     return -1;
   }
-  const pid_t pid = StartProgram(setup.compiler, {setup.compiler, "kx"});
+  const pid_t pid = StartProgram(setup.compiler, {setup.compiler, "kx"}, {std::string(kCompilerLinkEnv) + "=" + link});
   if (pid <= 0) {
     ErrorBox("", NoStartText().c_str());
     return 1;
@@ -128,7 +131,7 @@ int RunCompiler(const CompilerLinkSetup& setup, std::string* project_folder) {
     return -1;
   }
   if (size == 0) size = 16;
-  if (!CreateSharedBlock(kDataBlockName, size, &blocks.data) || !WriteU32(blocks.control, kCtlEngineStatus, 1)) {
+  if (!CreateSharedBlock(kDataBlockName, link, size, &blocks.data) || !WriteU32(blocks.control, kCtlEngineStatus, 1)) {
     EndCompiler(pid);
     ErrorBox("", NoLinkText().c_str());
     return -1;

@@ -10,6 +10,8 @@
 #include "script/data/compiler_file_table.h"
 
 inline constexpr char kControlBlockName[] = "KestrixCompilerFileMapObject";
+// The environment variable that tells the compiler the link id of its engine's blocks.
+inline constexpr char kCompilerLinkEnv[] = "KESTRIX_COMPILER_LINK";
 inline constexpr char kDataBlockName[] = "KestrixCompilerFileMapObject2";
 constexpr size_t kControlBlockSize = 512;
 constexpr uint32_t kLinkFormatVersion = 462;
@@ -35,6 +37,9 @@ struct CompilerLinkSetup {
 // counted and inside), L name bytes, a u32 data length S and S bytes, at most `count` of them, each
 // within what remains. 0, or -1 for a malformed block (the table is left empty).
 int BuildCompilerFileTable(std::vector<uint8_t> block, uint32_t count, CompilerFileTableRecord* table);
+
+// This engine's link id: its process id as text.
+std::string CompilerLinkId();
 
 // Runs the compiler and takes its files. 0: the compilation succeeded, the current folder is the
 // project folder and `project_folder` holds it (host path); 1 or -1: start-up ends (notices shown as

@@ -1,18 +1,19 @@
 // The compiler link: a compiler following a plan hands over files, announces odd sizes, fails, or
 // sends malformed blocks; the data-block walker on its own.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fake/fake_notice.h"
 #include "platform/shared_memory.h"
+#include "platform/termination_signal.h"
 #include "script/data/compiler_link.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
@@ -49,10 +50,6 @@ std::string Hex(const std::string& bytes) {
 class CompilerLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The blocks' names are the user's: link tests running side by side take turns.
-    lock_fd_ = open("/tmp/kx_compiler_link_tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(lock_fd_, 0);
-    ASSERT_EQ(flock(lock_fd_, LOCK_EX), 0);
     InstallFakeNotices();
     ResetErrorReporting();
     ResetCompilerFileTable();
@@ -65,7 +62,6 @@ class CompilerLinkTest : public ::testing::Test {
     TheFakeNotices.Take();
     RemoveFakeNotices();
     ResetErrorReporting();
-    if (lock_fd_ >= 0) close(lock_fd_);
   }
   void Plan(const std::string& text) { std::ofstream(folder_ + "/kxcom.plan") << text; }
   int Run(const std::string& compiler = PlanCompiler()) {
@@ -73,8 +69,8 @@ class CompilerLinkTest : public ::testing::Test {
     const CompilerLinkSetup setup{compiler, folder_, nullptr};
     const int r = RunCompiler(setup, &project_);
     // Every way out takes the blocks' names away.
-    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + SharedBlockName(kControlBlockName)));
-    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + SharedBlockName(kDataBlockName)));
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + SharedBlockName(kControlBlockName, CompilerLinkId())));
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + SharedBlockName(kDataBlockName, CompilerLinkId())));
     return r;
   }
   static std::vector<std::string> NoticeTexts() {
@@ -84,7 +80,6 @@ class CompilerLinkTest : public ::testing::Test {
   }
 
   std::string folder_, old_cwd_, project_;
-  int lock_fd_ = -1;
 };
 
 TEST_F(CompilerLinkTest, NoFilesWithResultOneGoesOnInTheProjectFolder) {
@@ -159,6 +154,27 @@ TEST_F(CompilerLinkTest, MalformedBlocksAreRefusedWithTheCommunicationMessage) {
   EXPECT_EQ(NoticeTexts().size(), 1u);
 }
 
+// A termination signal ends either wait: for the announcement, and for the compiler's end. The
+// compiler is ended with the engine, and the blocks go.
+TEST_F(CompilerLinkTest, ATerminationSignalEndsTheWait) {
+  InstallTerminationSignals();
+  for (const char* plan : {"hang_before\n", "count 0\nhang_after\n"}) {
+    SCOPED_TRACE(plan);
+    ResetTerminationSignal();
+    Plan(plan);
+    std::thread signal([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      RaiseTerminationSignal();
+    });
+    EXPECT_EQ(Run(), 1);
+    signal.join();
+    EXPECT_TRUE(NoticeTexts().empty());
+    // The compiler was ended and reaped: this process has no child left.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  }
+  ResetTerminationSignal();
+}
+
 TEST_F(CompilerLinkTest, MissingCompilerShowsTheLicenceNotice) {
   EXPECT_EQ(Run(folder_ + "/system/KXCom/kxcom"), 1);
   EXPECT_EQ(TheFakeNotices.ErrorCodes(), std::vector<int32_t>{100000});
@@ -166,10 +182,38 @@ TEST_F(CompilerLinkTest, MissingCompilerShowsTheLicenceNotice) {
 
 TEST_F(CompilerLinkTest, ALeftoverControlBlockIsReplaced) {
   SharedBlock stale;
-  ASSERT_TRUE(CreateSharedBlock(kControlBlockName, 8, &stale));
+  ASSERT_TRUE(CreateSharedBlock(kControlBlockName, CompilerLinkId(), 8, &stale));
   CloseSharedBlock(&stale, false);
   Plan("count 0\n");
   EXPECT_EQ(Run(), 0);
+}
+
+// Another engine of the same user is in the middle of its own link: its blocks are named for it, so
+// this link neither takes them away nor reads them, and both compilers find their own engine.
+TEST_F(CompilerLinkTest, AnotherEnginesLinkIsLeftAlone) {
+  const std::string other = "peer" + CompilerLinkId();
+  SharedBlock control, data;
+  ASSERT_TRUE(CreateSharedBlock(kControlBlockName, other, kControlBlockSize, &control));
+  ASSERT_TRUE(CreateSharedBlock(kDataBlockName, other, 16, &data));
+  const uint8_t busy[4] = {1, 0, 0, 0};
+  ASSERT_TRUE(WriteShared(control, kCtlEngineStatus, busy, 4));
+  ASSERT_TRUE(WriteShared(data, 0, "other engine", 12));
+  const std::string block = Record("chbin\\mine.kxb", "mine");
+  Plan("count 1\nsize " + std::to_string(block.size()) + "\nblock " + Hex(block) + "\n");
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(CompilerFileTable.files.size(), 1u);
+  EXPECT_STREQ(CompilerFileTable.files[0].name, "chbin\\mine.kxb");
+  // The other engine's blocks are whole and still there under their names.
+  uint8_t status[4] = {};
+  char text[13] = {};
+  EXPECT_TRUE(ReadShared(control, kCtlEngineStatus, status, 4));
+  EXPECT_EQ(status[0], 1);
+  EXPECT_TRUE(ReadShared(data, 0, text, 12));
+  EXPECT_STREQ(text, "other engine");
+  EXPECT_TRUE(std::filesystem::exists("/dev/shm" + SharedBlockName(kControlBlockName, other)));
+  EXPECT_TRUE(std::filesystem::exists("/dev/shm" + SharedBlockName(kDataBlockName, other)));
+  CloseSharedBlock(&data, true);
+  CloseSharedBlock(&control, true);
 }
 
 TEST(CompilerFileTableWalk, CountsAndBounds) {
