@@ -237,8 +237,8 @@ kxw::GameSpec FullScreenGame() {
   kxw::ScriptWriter s(0, "modes.txt");
   s.Label("SYSTEM_START");
   auto info = [&](int64_t slot, uint8_t query) {
-    s.Cmd(cmd::kWindowInfo, {kxw::Arg(kw::kWinInfoResult, Bytecode().Elem(kAnswers, {Bytecode().Int(slot)})),
-                             kxw::IntArg(query, 1)});
+    s.Cmd(cmd::kWindowInfo,
+          {kxw::Arg(kw::kWinInfoResult, Bytecode().Elem(kAnswers, {Bytecode().Int(slot)})), kxw::IntArg(query, 1)});
   };
   auto save = [&](int64_t entry) {
     s.Cmd(cmd::kSaveDataSave, {kxw::StrArg(kw::kSaveFile, "modes"), kxw::IntArg(kw::kSaveEntry, entry),
@@ -300,7 +300,8 @@ TEST_F(DisplayModesOnXvfb, AGameInFullScreenTakesThe720ModeAndEveryWayOutGivesTh
     const std::string save_file = folder + "/savech/modes.sd";
     const std::vector<uint8_t> in_full_screen = kxw::SaveIntPayload({4}, {1, 1280, 720, 0});
     const bool entered = WaitUntil([&] {
-      return !Alive(game.pid) || (CrtcSize() == std::make_pair(1280, 720) && SavedEntry(save_file, 1) == in_full_screen);
+      return !Alive(game.pid) ||
+             (CrtcSize() == std::make_pair(1280, 720) && SavedEntry(save_file, 1) == in_full_screen);
     });
     EXPECT_TRUE(entered);
     EXPECT_EQ(CrtcSize(), std::make_pair(1280, 720));
@@ -315,9 +316,7 @@ TEST_F(DisplayModesOnXvfb, AGameInFullScreenTakesThe720ModeAndEveryWayOutGivesTh
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(SavedEntry(save_file, 2), kxw::SaveIntPayload({4}, {1, 1280, 720, 0}));
     }
-    if (ending == kCrashes) {
-      EXPECT_NE(r.status, 0);
-    }
+    if (ending == kCrashes) { EXPECT_NE(r.status, 0); }
     EXPECT_EQ(CrtcSize(), std::make_pair(1920, 1080)) << r.err;
     std::filesystem::remove_all(folder);
   }

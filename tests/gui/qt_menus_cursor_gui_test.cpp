@@ -9,9 +9,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
-#include <QWindow>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -182,8 +182,9 @@ TEST_F(QtMenusOnDisplay, TrayIconIsChangedInPlaceRemovedAndItsClicksArriveAsEven
     QSystemTrayIcon::ActivationReason reason;
     uint32_t code;  // 0: no event
   };
-  for (const Click c : {Click{QSystemTrayIcon::Context, kTrayClickRightUp},
-                        Click{QSystemTrayIcon::DoubleClick, kTrayClickLeftDouble}, Click{QSystemTrayIcon::Trigger, 0}}) {
+  for (const Click c :
+       {Click{QSystemTrayIcon::Context, kTrayClickRightUp}, Click{QSystemTrayIcon::DoubleClick, kTrayClickLeftDouble},
+        Click{QSystemTrayIcon::Trigger, 0}}) {
     g_events.clear();
     emit tray->activated(c.reason);
     uint32_t seen = 0;

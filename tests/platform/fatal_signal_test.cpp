@@ -29,9 +29,10 @@ void ChangeTheModeAndInstall() {
 }
 
 void Fault() {
-  // Not null, so no check of the compiler's catches it first: the processor does.
-  volatile int* p = reinterpret_cast<volatile int*>(uintptr_t{16});
-  *p = 1;
+  // An address the compiler cannot see, not null, so no check of the compiler's catches it first:
+  // the processor does.
+  static volatile uintptr_t address = 16;
+  *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 class FatalSignalTest : public ::testing::Test {

@@ -231,18 +231,19 @@ TEST_F(WindowCommandsTest, MaximiseBoxAndResizableChangeTheStyle) {
   ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
               s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinMaximiseBox, 0),
                                    IntArg(kWinResizable, 1)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinResizable, 1)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinResizable, 0)});
             }),
             0);
   const uint32_t style = TheFakeWindowHost.Window(1).style;
   EXPECT_TRUE(style & kHostStyleNoMaximizeBox);
   EXPECT_TRUE(style & kHostStyleResizable);
-  EXPECT_EQ(ResizableWindow, 1);
-  // The sizing border comes and goes around a client area that stays as it was.
-  EXPECT_EQ(TheFakeWindowHost.Window(1).geometry.client_width, 128);
-  ASSERT_EQ(Run([](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {IntArg(kWinResizable, 0)}); }), 0);
+  // The sizing border came and went around a client area that stays as it was.
   EXPECT_FALSE(TheFakeWindowHost.Window(0).style & kHostStyleResizable);
   EXPECT_EQ(ResizableWindow, 0);
+  EXPECT_EQ(TheFakeWindowHost.Window(1).geometry.client_width, 128);
   EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_width, kMainWidth);
+  EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_height, kMainHeight);
 }
 
 TEST_F(WindowCommandsTest, FlashingHonoursTheCountAndTheInterval) {
@@ -292,23 +293,26 @@ TEST_F(WindowCommandsTest, MinimiseRestoreMaximiseToggleAndForeground) {
             0);
   EXPECT_EQ(TheFakeWindowHost.Window(1).state, HostWindowState::kMinimized);
   EXPECT_FALSE(TheFakeWindowHost.Window(1).shown);
+
+  TearDown();
+  SetUp();
   WindowSizeState.maximised.store(1);
   ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinMinimise, 1)});
               s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinMinimise, 0), IntArg(kWinForeground, 1)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinMinimise, 7)});  // other values: nothing
             }),
             0);
   EXPECT_EQ(TheFakeWindowHost.Window(1).state, HostWindowState::kNormal);
   EXPECT_TRUE(TheFakeWindowHost.Window(1).shown);
   EXPECT_TRUE(TheFakeWindowHost.Window(1).active);
   EXPECT_EQ(WindowSizeState.maximised.load(), 0);
-  // Other values change nothing.
-  ASSERT_EQ(Run([](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinMinimise, 7)}); }),
-            0);
-  EXPECT_TRUE(TheFakeWindowHost.Window(1).shown);
 
   // The toggle asks the window system: maximise from a normal window, restore from a maximised one.
   for (const uint8_t maximised : {0, 1}) {
     SCOPED_TRACE(int{maximised});
+    TearDown();
+    SetUp();
     {
       std::lock_guard<std::mutex> g(TheFakeWindowHost.lock);
       TheFakeWindowHost.queue.clear();
@@ -320,7 +324,7 @@ TEST_F(WindowCommandsTest, MinimiseRestoreMaximiseToggleAndForeground) {
   WindowSizeState.maximised.store(0);
 }
 
-TEST_F(WindowCommandsTest, ShapeAndDragAreaAndAShapeThatFailsEndsTheTurnQuietly) {
+TEST_F(WindowCommandsTest, ShapeAndDragArea) {
   ObjectTreeNode* shape = AddTestCg("W0/shape", 2, 8, 4, 0xFF000000);
   SetCgPixel(CgRecordOf(shape), 2, 1, 0xFF102030);
   ObjectTreeNode* drag = AddTestCg("W0/drag", 3, 4, 4, 0xFF404040);
@@ -332,19 +336,20 @@ TEST_F(WindowCommandsTest, ShapeAndDragAreaAndAShapeThatFailsEndsTheTurnQuietly)
   ASSERT_EQ(TheFakeWindowHost.Window(0).shape.size(), 1u);
   EXPECT_EQ(PictureDragState.enabled, 1);
   EXPECT_EQ(PictureDragState.node, drag);
+}
 
+TEST_F(WindowCommandsTest, AShapeThatFailsEndsTheTurnQuietlyBeforeTheLaterKeywords) {
   // Stripes need 2000 runs or more: no shape, and the keywords after it are not carried out.
-  PictureDragState.enabled = 0;
-  PictureDragState.node = nullptr;
   ObjectTreeNode* stripes = AddTestCg("W0/stripes", 4, 128, 63, 0xFF000000);
   for (int32_t y = 0; y < 63; ++y) {
     for (int32_t x = 0; x < 128; x += 4) SetCgPixel(CgRecordOf(stripes), x, y, 0xFF102030);
   }
+  AddTestCg("W0/drag", 3, 4, 4, 0xFF404040);
   ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
               s.Cmd(cmd::kWindow, {StrArg(kWinShape, ":W0/stripes"), StrArg(kWinDragArea, ":W0/drag")});
             }),
             0);
-  EXPECT_EQ(TheFakeWindowHost.Window(0).shape.size(), 1u);
+  EXPECT_FALSE(TheFakeWindowHost.Window(0).shaped);
   EXPECT_EQ(PictureDragState.enabled, 0);
 }
 
@@ -355,15 +360,15 @@ TEST_F(WindowCommandsTest, MissingCgsAndFoldersAndYesNoIntoAStringAreRefused) {
     int32_t error;
   };
   const Case cases[] = {
-      {"shape CG missing", [](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {StrArg(kWinShape, ":W0/none")}); },
-       101250},
+      {"shape CG missing", [](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {StrArg(kWinShape, ":W0/none")}); }, 101250},
       {"drag CG missing", [](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {StrArg(kWinDragArea, ":W0/none")}); },
        101250},
       {"a folder on the root CG's path missing",
        [](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {StrArg(kWinRootCg, ":none/W0/")}); }, 100230},
       {"exists into a string",
        [](kxw::ScriptWriter& s) {
-         s.Cmd(cmd::kWindowInfo, {IntArg(kWinInfoNumber, 0), Arg(kWinInfoResult, Ref(1000)), IntArg(kWinInfoExists, 1)});
+         s.Cmd(cmd::kWindowInfo,
+               {IntArg(kWinInfoNumber, 0), Arg(kWinInfoResult, Ref(1000)), IntArg(kWinInfoExists, 1)});
        },
        101140},
       {"minimised into a string",
