@@ -66,7 +66,8 @@ int32_t SetCurrentModeOnly(void* ctx, const DisplayRect& monitor, const DisplayM
 
 void NothingToRestore(void*) {}
 
-const DisplayModeBackend kNoModeChanges = {CurrentModeOnly, SetCurrentModeOnly, NothingToRestore, nullptr};
+const DisplayModeBackend kNoModeChanges = {CurrentModeOnly, SetCurrentModeOnly, NothingToRestore, NothingToRestore,
+                                           nullptr};
 std::atomic<const DisplayModeBackend*> g_modes{&kNoModeChanges};
 
 const WindowPlacementBackend kNoPlacements = {NothingToRestore, NothingToRestore, nullptr};
@@ -87,6 +88,11 @@ int32_t DisplaySetMode(const DisplayRect& monitor, const DisplayMode& mode) {
 void DisplayRestoreModes() {
   const DisplayModeBackend* b = g_modes.load(std::memory_order_acquire);
   b->restore(b->ctx);
+}
+
+void DisplayRestoreModesAfterCrash() {
+  const DisplayModeBackend* b = g_modes.load(std::memory_order_acquire);
+  b->restore_after_crash(b->ctx);
 }
 
 void SetDisplayModeBackend(const DisplayModeBackend* backend) {

@@ -46,11 +46,15 @@ std::vector<DisplayMode> DisplayModesOf(const DisplayRect& monitor);
 int32_t DisplaySetMode(const DisplayRect& monitor, const DisplayMode& mode);
 // Puts every changed monitor back to the mode it had. Safe to call again, from any thread, at exit.
 void DisplayRestoreModes();
+// The same from a fatal signal's handler: nothing is waited for, so a change that the crashed thread
+// was making (its lock held) is left as it is.
+void DisplayRestoreModesAfterCrash();
 
 struct DisplayModeBackend {
   std::vector<DisplayMode> (*modes)(void* ctx, const DisplayRect& monitor);
   int32_t (*set_mode)(void* ctx, const DisplayRect& monitor, const DisplayMode& mode);
   void (*restore)(void* ctx);
+  void (*restore_after_crash)(void* ctx);
   void* ctx;
 };
 

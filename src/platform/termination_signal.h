@@ -13,6 +13,10 @@ bool TakeTerminationSignal();
 // DrainTerminationSignalPipe; the pending state stays until it is taken.
 int TerminationSignalFd();
 void DrainTerminationSignalPipe();
+// A signal that arrives while an earlier one is still pending (not taken) finds an engine that no
+// longer answers: `cleanup` runs in the handler (it must not wait for locks; two seconds at most,
+// then SIGALRM ends it) and the process ends at once with 128 + the signal. Null: nothing is done.
+void SetTerminationLastResort(void (*cleanup)());
 // Forgets a pending signal (tests).
 void ResetTerminationSignal();
 // Records a signal as the handler does (tests, and a program that wants to end itself this way).

@@ -1,5 +1,6 @@
 #include "platform/window_host.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -23,7 +24,7 @@ void NoPoint(void*, int32_t, int32_t, int32_t) {}
 void NoLimits(void*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 HostWindowState NoGetState(void*, int32_t) { return HostWindowState::kNormal; }
 void NoSetState(void*, int32_t, HostWindowState) {}
-void NoFlash(void*, int32_t, int32_t) {}
+void NoFlash(void*, int32_t, int32_t, int32_t) {}
 int NoShape(void*, int32_t, const ShapeRun*, int32_t) { return -1; }
 void NoSetCursorVisible(void*, bool visible) { g_no_windows_cursor_visible.store(visible); }
 bool NoCursorVisible(void*) { return g_no_windows_cursor_visible.load(); }
@@ -233,10 +234,10 @@ bool HostWindowStartDrag(int32_t index) {
   return b->start_drag(b->ctx, index);
 }
 
-void HostWindowFlash(int32_t index, int32_t timeout_ms) {
-  if (!ValidIndex(index)) return;
+void HostWindowFlash(int32_t index, int32_t count, int32_t interval_ms) {
+  if (!ValidIndex(index) || count < 1) return;
   const WindowHostBackend* b = Backend();
-  b->flash(b->ctx, index, timeout_ms);
+  b->flash(b->ctx, index, count, std::max(interval_ms, 0));
 }
 
 int HostWindowSetShape(int32_t index, const ShapeRun* runs, int32_t count) {

@@ -87,8 +87,9 @@ void HostWindowSetState(int32_t index, HostWindowState state);
 // Lets the user move the window as if its caption had been grabbed (for a drag begun by a click in
 // the picture). false when the window system refuses.
 bool HostWindowStartDrag(int32_t index);
-// Flashes the window's taskbar entry for attention; `timeout_ms` 0 means until the window is active.
-void HostWindowFlash(int32_t index, int32_t timeout_ms);
+// Flashes the window's taskbar entry for attention `count` times, one flash every `interval_ms`
+// (0: the desktop's cursor blink rate). A count below 1 flashes nothing.
+void HostWindowFlash(int32_t index, int32_t count, int32_t interval_ms);
 
 // Window shapes. A shape is a list of runs, each one row's span [left, right) on row y of the client
 // area; what no run covers is cut away. A picture gives one run per stretch of pixels that are not
@@ -264,7 +265,7 @@ struct WindowHostBackend {
   HostWindowState (*get_state)(void* ctx, int32_t index);
   void (*set_state)(void* ctx, int32_t index, HostWindowState state);
   bool (*start_drag)(void* ctx, int32_t index);
-  void (*flash)(void* ctx, int32_t index, int32_t timeout_ms);
+  void (*flash)(void* ctx, int32_t index, int32_t count, int32_t interval_ms);
   int (*set_shape)(void* ctx, int32_t index, const ShapeRun* runs, int32_t count);
   void (*clear_shape)(void* ctx, int32_t index);
   void (*set_cursor_visible)(void* ctx, bool visible);

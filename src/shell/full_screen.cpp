@@ -39,9 +39,11 @@ void NoBar(bool) {}
 const FullScreenMenuHooks kNoMenuHooks = {NoMenu, NoRebuild, NoMenuHeld, NoBarHeight, NoBar};
 std::atomic<const FullScreenMenuHooks*> g_menu{&kNoMenuHooks};
 
-// Where the window stood before full screen, to go back to.
+// Where the window stood before full screen, and its style, to go back to.
 HostWindowGeometry g_windowed_place = {};
 bool g_windowed_place_known = false;
+uint32_t g_windowed_style = 0;
+bool g_windowed_style_known = false;
 
 const std::string& NoSuchModeText() {
   static const std::string text = Utf8ToCp932("PC環境が %d x %d 解像度でのフルスクリーンに対応していません。");
@@ -53,6 +55,13 @@ DisplayRect MonitorAt(int32_t m) {
 }
 
 uint32_t SaverBit() { return AppendedDataState.screen_saver_build ? kHostStyleTopmost : 0u; }
+
+// The window's style before full screen without its sizing border: a frameless window stays
+// frameless, a removed maximise box stays removed.
+uint32_t WindowedStyle(const WindowRecord* record) {
+  const uint32_t style = g_windowed_style_known ? g_windowed_style : GameWindowStyle(record);
+  return style & ~kHostStyleResizable;
+}
 
 void CursorToCentre(const DisplayRect& m) { HostSetCursorPos(m.x + m.width / 2, m.y + m.height / 2); }
 
@@ -145,6 +154,8 @@ int32_t SwitchToFullscreen(WindowRecord* record) {
   }
   const DisplayRect monitor = MonitorAt(m);
   g_windowed_place_known = HostWindowGetGeometry(0, &g_windowed_place);
+  g_windowed_style_known = HostWindowExists(0);
+  if (g_windowed_style_known) g_windowed_style = HostWindowStyle(0);
   DisplayGeometry.desktop_width = monitor.width;
   DisplayGeometry.desktop_height = monitor.height;
   DisplaySaveWindowPlacements();
@@ -208,8 +219,10 @@ int32_t SwitchToWindowed(WindowRecord* record) {
 int32_t WindowedViaGdi(WindowRecord* record) {
   DisplayRestoreModes();
   if (!StopFlag.load()) {
-    // A sizing border for a while, as the frame settles; the frame step takes it away again.
-    HostWindowSetStyle(0, kHostStyleFrame | kHostStyleResizable | SaverBit());
+    // A framed window gets a sizing border for a while, as the frame settles; the frame step takes
+    // it away again.
+    const uint32_t style = WindowedStyle(record);
+    HostWindowSetStyle(0, (style & kHostStyleFrame) ? style | kHostStyleResizable : style);
     FrameStyleCountdown = kFrameStyleFrames;
     HostWindowResize(0, record->logical_width, record->logical_height);
     if (g_windowed_place_known) HostWindowMove(0, g_windowed_place.x, g_windowed_place.y);
@@ -233,7 +246,7 @@ int32_t WindowedViaGdi(WindowRecord* record) {
 
 void DropSizingBorderAfterSwitch() {
   if (ResizableWindow) return;
-  HostWindowSetStyle(0, kHostStyleFrame | SaverBit());
+  if (const WindowRecord* main = MainWindowRecord()) HostWindowSetStyle(0, WindowedStyle(main));
 }
 
 int SetFullScreen(bool on) {
@@ -301,5 +314,7 @@ void ResetFullScreen() {
   MonitorRects = {};
   g_windowed_place = {};
   g_windowed_place_known = false;
+  g_windowed_style = 0;
+  g_windowed_style_known = false;
   SetFullScreenMenuHooks(nullptr);
 }

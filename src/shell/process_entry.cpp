@@ -10,6 +10,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include "platform/display.h"
+#include "platform/fatal_signal.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/self_image.h"
@@ -64,6 +66,10 @@ int KestrixMain(int argc, char** argv) {
     exit_code = 0;  // answered without the game
   } else {
     InstallTerminationSignals();
+    // Neither a crash nor an engine that no longer answers its first termination signal may leave
+    // the desktop in a full-screen display mode.
+    InstallFatalSignalCleanup(DisplayRestoreModesAfterCrash);
+    SetTerminationLastResort(DisplayRestoreModesAfterCrash);
     WatchComeForwardRequests(&instance);
     bool switch_ended = false;
     const int8_t started = RunEngine(argc, argv, &switch_ended);

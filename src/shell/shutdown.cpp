@@ -30,8 +30,8 @@ void Shutdown() {
   if (GpuInUse) ReleaseD3DObjects();
   ReleaseMoviesAtShutdown();
   ReleaseDirectSound();
-  LeaveFullScreenAtShutdown();
   DestroyAllMenuSets();
+  LeaveFullScreenAtShutdown();
   EndTimerPeriod();
   ReleaseTextImageSlots();
   FreeSerialBuffers(-1);

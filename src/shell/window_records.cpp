@@ -86,14 +86,6 @@ const std::string& ResetSizeLabel() {
   return label;
 }
 
-uint32_t WindowStyle(const WindowRecord* r) {
-  // A screen saver's framed windows stay above every other window.
-  const uint32_t saver = AppendedDataState.screen_saver_build ? kHostStyleTopmost : 0u;
-  if (r->index != 0) return kHostStyleFrame | saver;
-  if (!EngineConfig.framed) return kHostStyleNoTaskbar;
-  return kHostStyleFrame | (ResizableWindow ? kHostStyleResizable : 0u) | saver;
-}
-
 // Centred on the primary monitor's work area; (0, 0) when the work area is unknown.
 void CentredPosition(const WindowRecord* r, int32_t* x, int32_t* y) {
   DisplayRect area;
@@ -106,6 +98,14 @@ void CentredPosition(const WindowRecord* r, int32_t* x, int32_t* y) {
 }
 
 }  // namespace
+
+uint32_t GameWindowStyle(const WindowRecord* r) {
+  // A screen saver's framed windows stay above every other window.
+  const uint32_t saver = AppendedDataState.screen_saver_build ? kHostStyleTopmost : 0u;
+  if (r->index != 0) return kHostStyleFrame | saver;
+  if (!EngineConfig.framed) return kHostStyleNoTaskbar;
+  return kHostStyleFrame | (ResizableWindow ? kHostStyleResizable : 0u) | saver;
+}
 
 int CreateGameWindow(WindowRecord* record, const char* class_name, const char* title) {
   record->class_registered = 1;
@@ -124,7 +124,7 @@ int CreateGameWindow(WindowRecord* record, const char* class_name, const char* t
   spec.client_height = std::clamp(record->logical_height, 1, kCgMaxSide);
   spec.x = x;
   spec.y = y;
-  spec.style = WindowStyle(record);
+  spec.style = GameWindowStyle(record);
   if (record->index == 0) {
     spec.system_menu_item_id = kResetSizeMenuCommand;
     spec.system_menu_item_label = ResetSizeLabel().c_str();

@@ -66,6 +66,9 @@ int CreateWindowRecords();
 // stands for a window that is always active and has no host handle. 1 when the window exists, 0 on
 // failure.
 int CreateGameWindow(WindowRecord* record, const char* class_name, const char* title);
+// The style a game window is made with (kHostStyle* bits): framed or frameless by the configuration,
+// the main window resizable when so configured, a screen saver's windows topmost.
+uint32_t GameWindowStyle(const WindowRecord* record);
 // The system-menu item of the main window and the menu command it gives.
 constexpr uint32_t kResetSizeMenuCommand = 30001;
 

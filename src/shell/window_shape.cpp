@@ -14,8 +14,8 @@ int SetWindowRegionFromPicture(const CgRecord* picture) {
   return HostWindowSetShape(0, runs.data(), static_cast<int32_t>(runs.size())) == 0 ? 0 : -1;
 }
 
-int FlashGameWindow(int32_t index, int32_t timeout_ms, int32_t) {
+int FlashGameWindow(int32_t index, int32_t timeout_ms, int32_t count) {
   if (!HostWindowExists(index)) return -1;
-  HostWindowFlash(index, timeout_ms);
+  HostWindowFlash(index, count, timeout_ms);
   return 0;
 }

@@ -8,6 +8,6 @@ struct CgRecord;
 // row by row. 0, or -1 when there is no picture or window, or the picture needs 2000 runs or more:
 // the window keeps its previous shape.
 int SetWindowRegionFromPicture(const CgRecord* picture);
-// Flashes window `index`'s taskbar entry for `timeout_ms` (0: until it is active). `count` is not
-// used: the window system decides how often. 0, or -1 without such a window.
+// Flashes window `index`'s taskbar entry `count` times, one flash every `timeout_ms` (0: the
+// desktop's blink rate). 0, or -1 without such a window.
 int FlashGameWindow(int32_t index, int32_t timeout_ms, int32_t count);

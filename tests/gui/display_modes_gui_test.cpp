@@ -1,7 +1,8 @@
 // Display modes and the screen-saver preview on a real X server: an Xvfb of its own with a 1920x1080
 // screen, where a 1280x720 mode is added. Full screen with the search on switches the CRTC to it and
-// leaving puts 1920x1080 back; the preview shows its picture at the top left of a test window and ends
-// when that window is destroyed.
+// leaving puts 1920x1080 back, in the engine and in a whole game run by the kestrix program, which
+// also gives the desktop mode back when it is ended by a termination or a fatal signal; the preview
+// shows its picture at the top left of a test window and ends when that window is destroyed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,13 +15,21 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
+#include "e2e/save_entry_payload.h"
+#include "e2e/shell_process.h"
 #include "graphics/cpu_present.h"
 #include "graphics/display_geometry.h"
 #include "platform/display.h"
 #include "platform/event_pump.h"
+#include "platform/fake/fake_notice.h"
 #include "platform/gui_pump.h"
 #include "platform/screen_saver_preview.h"
 #include "platform/window_host.h"
@@ -31,6 +40,12 @@
 #include "shell/user_settings.h"
 #include "shell/window_records.h"
 #include "shell/window_size.h"
+#include "support/writer/bytecode.h"
+#include "support/writer/command_schema_host.h"
+#include "support/writer/command_schema_runtime.h"
+#include "support/writer/command_schema_shell.h"
+#include "support/writer/game_writer.h"
+#include "support/writer/save_file_writer.h"
 
 // Last: Xlib defines names (None, Bool, Status) that the headers above use.
 #include <X11/Xatom.h>
@@ -196,6 +211,115 @@ TEST_F(DisplayModesOnXvfb, FullScreenTakesTheAdded720ModeAndLeavingPutsTheDeskto
   GuiStop();
   EXPECT_EQ(CrtcSize(), std::make_pair(1920, 1080));
   ASSERT_TRUE(GuiStart("display_modes_gui_test"));
+}
+
+namespace cmd = kxw::cmd;
+namespace kw = kxw::kw;
+using kxw::Bytecode;
+
+constexpr uint16_t kAnswers = 1000, kLeave = 1001;
+
+// A 1280x720 game that goes full screen, saves its window's answers (full screen, client width and
+// height) as entry 1, waits until a file "leave" appears, leaves full screen and saves the full-screen
+// answer again as entry 2.
+kxw::GameSpec FullScreenGame() {
+  kxw::GameSpec g;
+  g.config.width = 1280;
+  g.config.height = 720;
+  kxw::VarDecl answers;
+  answers.var = kAnswers;
+  answers.type = 1;
+  answers.dims = {4};
+  kxw::VarDecl leave;
+  leave.var = kLeave;
+  leave.type = 1;
+  g.decls = {answers, leave};
+  kxw::ScriptWriter s(0, "modes.txt");
+  s.Label("SYSTEM_START");
+  auto info = [&](int64_t slot, uint8_t query) {
+    s.Cmd(cmd::kWindowInfo,
+          {kxw::Arg(kw::kWinInfoResult, Bytecode().Elem(kAnswers, {Bytecode().Int(slot)})), kxw::IntArg(query, 1)});
+  };
+  auto save = [&](int64_t entry) {
+    s.Cmd(cmd::kSaveDataSave, {kxw::StrArg(kw::kSaveFile, "modes"), kxw::IntArg(kw::kSaveEntry, entry),
+                               kxw::Arg(kw::kSaveVar, Bytecode().VarRef(kAnswers))});
+  };
+  s.Cmd(cmd::kWindow, {kxw::IntArg(kw::kWinFullScreen, 1)});
+  s.Cmd(cmd::kWait, {kxw::IntArg(0, 2)});
+  info(0, kw::kWinInfoFullScreen);
+  info(1, kw::kWinInfoClientWidth);
+  info(2, kw::kWinInfoClientHeight);
+  save(1);
+  s.Loop(Bytecode().Int(-1));
+  s.Cmd(cmd::kFileQuery, {kxw::StrArg(kw::kQueryFile, "leave"), kxw::IntArg(kw::kQueryExists, 1),
+                          kxw::Arg(kw::kQueryInto, Bytecode().VarRef(kLeave))});
+  s.If(Bytecode().Var(kLeave).Int(0).Ne());
+  s.Break();
+  s.EndIf();
+  s.Cmd(cmd::kWait, {kxw::IntArg(0, 1)});
+  s.EndLoop();
+  s.Cmd(cmd::kWindow, {kxw::IntArg(kw::kWinFullScreen, 0)});
+  info(3, kw::kWinInfoFullScreen);
+  save(2);
+  s.End();
+  g.scripts.push_back(s);
+  return g;
+}
+
+// The saved entry, read without boxes (a file still being written reads as nothing).
+std::vector<uint8_t> SavedEntry(const std::string& file, uint32_t entry) {
+  InstallFakeNotices();
+  const std::vector<uint8_t> payload = kxe2e::SaveEntryPayload(kxw::ReadBytesFromFile(file), entry);
+  RemoveFakeNotices();
+  return payload;
+}
+
+bool Alive(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST_F(DisplayModesOnXvfb, AGameInFullScreenTakesThe720ModeAndEveryWayOutGivesTheDesktopModeBack) {
+  enum Ending { kLeaves, kTerminated, kCrashes };
+  for (const Ending ending : {kLeaves, kTerminated, kCrashes}) {
+    SCOPED_TRACE(ending);
+    ASSERT_EQ(CrtcSize(), std::make_pair(1920, 1080));
+    char pattern[] = "/tmp/kx_modes_gui_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_TRUE(kxw::WriteGamePack(folder + "/data.kxp", FullScreenGame()));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    kxe2e::Child game = kxe2e::Start(kxe2e::KestrixBin(), {}, folder, folder + "/run");
+    ASSERT_GT(game.pid, 0);
+    const std::string save_file = folder + "/savech/modes.sd";
+    const std::vector<uint8_t> in_full_screen = kxw::SaveIntPayload({4}, {1, 1280, 720, 0});
+    const bool entered = WaitUntil([&] {
+      return !Alive(game.pid) ||
+             (CrtcSize() == std::make_pair(1280, 720) && SavedEntry(save_file, 1) == in_full_screen);
+    });
+    EXPECT_TRUE(entered);
+    EXPECT_EQ(CrtcSize(), std::make_pair(1280, 720));
+    EXPECT_EQ(SavedEntry(save_file, 1), in_full_screen);
+
+    if (ending == kLeaves) std::ofstream(folder + "/leave") << "now";
+    if (ending == kTerminated) kill(game.pid, SIGTERM);
+    if (ending == kCrashes) kill(game.pid, SIGSEGV);
+    const kxe2e::RunResult r = kxe2e::Wait(&game, 60);
+    EXPECT_NE(r.status, -1);
+    if (ending == kLeaves) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(SavedEntry(save_file, 2), kxw::SaveIntPayload({4}, {1, 1280, 720, 0}));
+    }
+    if (ending == kCrashes) { EXPECT_NE(r.status, 0); }
+    EXPECT_EQ(CrtcSize(), std::make_pair(1920, 1080)) << r.err;
+    std::filesystem::remove_all(folder);
+  }
 }
 
 TEST_F(DisplayModesOnXvfb, ThePreviewShowsItsPictureInTheParentUntilTheParentGoes) {

@@ -8,8 +8,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -134,11 +136,14 @@ TEST_F(QtMenusOnDisplay, PopupIsAnsweredOrDismissed) {
     bool choose;
     uint32_t answer;
   };
+  auto* owner = static_cast<QWidget*>(HostWindowHandle(0));
   for (const Case c : {Case{true, 11}, Case{false, 0}}) {
     SCOPED_TRACE(c.answer);
-    QTimer::singleShot(300, [c] {
+    bool owned = false;
+    QTimer::singleShot(300, [c, owner, &owned] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       if (!menu) return;
+      owned = menu->windowHandle() && menu->windowHandle()->transientParent() == owner->windowHandle();
       if (c.choose) {
         for (QAction* a : menu->actions()) {
           if (a->data().toUInt() == 11) menu->setActiveAction(a);
@@ -148,7 +153,49 @@ TEST_F(QtMenusOnDisplay, PopupIsAnsweredOrDismissed) {
       QApplication::sendEvent(menu, &key);
     });
     EXPECT_EQ(HostPopupMenu(0, &set, 1, 150, 120), c.answer);
+    EXPECT_TRUE(owned);  // the main window owns the popup
   }
+}
+
+QSystemTrayIcon* TrayIcon() { return qApp->findChild<QSystemTrayIcon*>(); }
+
+TEST_F(QtMenusOnDisplay, TrayIconIsChangedInPlaceRemovedAndItsClicksArriveAsEvents) {
+  std::vector<uint8_t> red(kTrayIconSide * kTrayIconSide * 4);
+  for (size_t i = 0; i < red.size(); i += 4) {
+    red[i + 2] = 0xFF;
+    red[i + 3] = 0xFF;
+  }
+  HostTraySet(nullptr, "first");
+  QSystemTrayIcon* tray = TrayIcon();
+  ASSERT_NE(tray, nullptr);
+  EXPECT_EQ(tray->toolTip(), QString("first"));
+  EXPECT_FALSE(tray->icon().isNull());  // the program's own icon
+  HostTraySet(red.data(), "second");
+  EXPECT_EQ(TrayIcon(), tray);  // the same icon, changed
+  EXPECT_EQ(qApp->findChildren<QSystemTrayIcon*>().size(), 1);
+  EXPECT_EQ(tray->toolTip(), QString("second"));
+  const QImage shown = tray->icon().pixmap(kTrayIconSide, kTrayIconSide).toImage();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.pixel(8, 8), qRgb(0xFF, 0, 0));
+
+  struct Click {
+    QSystemTrayIcon::ActivationReason reason;
+    uint32_t code;  // 0: no event
+  };
+  for (const Click c :
+       {Click{QSystemTrayIcon::Context, kTrayClickRightUp}, Click{QSystemTrayIcon::DoubleClick, kTrayClickLeftDouble},
+        Click{QSystemTrayIcon::Trigger, 0}}) {
+    g_events.clear();
+    emit tray->activated(c.reason);
+    uint32_t seen = 0;
+    for (const HostEvent& e : g_events) {
+      if (e.kind == HostEventKind::kTrayClick) seen = e.code;
+    }
+    EXPECT_EQ(seen, c.code);
+  }
+
+  HostTrayRemove();
+  EXPECT_FALSE(tray->isVisible());
 }
 
 // Window ids bottom to top, as the X server stacks the root's children.

@@ -394,6 +394,7 @@ TEST_F(QtWindowHost, FixedAndResizableSizes) {
   EXPECT_EQ(w->size(), QSize(640, 480));
   EXPECT_FALSE(recorder_.Of(HostEventKind::kResize).empty());
   HostWindowSetStyle(0, kHostStyleFrame | kHostStyleResizable);
+  EXPECT_EQ(w->size(), QSize(640, 480));  // the frame changes around the client area
   HostWindowSetSizeLimits(0, 100, 80, 1000, 800);
   EXPECT_EQ(w->minimumSize(), QSize(100, 80));
   EXPECT_EQ(w->maximumSize(), QSize(1000, 800));

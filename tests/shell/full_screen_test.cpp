@@ -221,6 +221,32 @@ TEST_F(FullScreenTest, LeavingRestoresModeFrameMenuPlacesAndSizes) {
   EXPECT_EQ(TheFakeWindowHost.Window(0).style, kHostStyleFrame | kHostStyleResizable);
 }
 
+TEST_F(FullScreenTest, LeavingGivesBackTheStyleTheWindowHadBefore) {
+  struct Case {
+    const char* what;
+    uint32_t before;
+    uint32_t settling;  // while the frame settles
+  };
+  const Case cases[] = {
+      {"frameless: no frame and no sizing border", kHostStyleNoTaskbar, kHostStyleNoTaskbar},
+      {"no maximise box: still none", kHostStyleFrame | kHostStyleNoMaximizeBox,
+       kHostStyleFrame | kHostStyleNoMaximizeBox | kHostStyleResizable},
+  };
+  Monitor({0, 0, 1920, 1080}, kWideModes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostWindowSetStyle(0, c.before);
+    ASSERT_EQ(SetFullScreen(true), 1);
+    EXPECT_EQ(TheFakeWindowHost.Window(0).style & kHostStyleFrame, 0u);
+    ASSERT_EQ(SetFullScreen(false), 1);
+    EXPECT_EQ(TheFakeWindowHost.Window(0).style, c.settling);
+    while (FrameStyleCountdown > 0) {
+      if (--FrameStyleCountdown == 0) DropSizingBorderAfterSwitch();
+    }
+    EXPECT_EQ(TheFakeWindowHost.Window(0).style, c.before);
+  }
+}
+
 TEST_F(FullScreenTest, AFailedChangeEndsWindowedWithTheWindowedSizes) {
   struct Case {
     const char* what;

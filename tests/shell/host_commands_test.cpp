@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "graphics/letterbox.h"
 #include "platform/text_sjis.h"
 #include "shell/input_capture.h"
+#include "shell/menu_sets.h"
+#include "shell/message_pump.h"
 #include "shell/shell_command_fixture.h"
 #include "support/writer/registry_writer.h"
 
@@ -253,6 +256,27 @@ TEST_F(HostCommandsTest, TrayIconZeroRemovesIt) {
             0);
   EXPECT_FALSE(TheFakeWindowHost.tray.shown);
   EXPECT_EQ(TheFakeWindowHost.tray.adds, 1);
+}
+
+TEST_F(HostCommandsTest, ClosingTheMainWindowTakesTheTrayIconAndTheMenuBarsMenus) {
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kMenuItemSet, {StrArg(kMenuPath, "file/"), StrArg(kMenuText, "File"), IntArg(kMenuOrder, 1)});
+              s.Cmd(cmd::kMenuItemSet, {StrArg(kMenuPath, "file/quit"), StrArg(kMenuText, "Quit"),
+                                        IntArg(kMenuOrder, 1), IntArg(kMenuId, 13)});
+              s.Cmd(cmd::kWindow, {StrArg(kWinMenuBar, "file/"), IntArg(kWinCloseMode, 2)});
+              s.Cmd(cmd::kTrayIcon, {IntArg(kTrayOn, 1), StrArg(kTrayTip, "Game")});
+            }),
+            0);
+  ASSERT_TRUE(TheFakeWindowHost.tray.shown);
+  {
+    std::lock_guard<std::mutex> g(MenuSets.lock);
+    ASSERT_FALSE(MenuSets.sets[kMenuSetBar].menus.empty());
+  }
+  FakeUserSystemCommand(0, kSysCommandClose);
+  EXPECT_FALSE(PumpMessages());  // the run ends with the main window
+  EXPECT_FALSE(TheFakeWindowHost.tray.shown);
+  std::lock_guard<std::mutex> g(MenuSets.lock);
+  EXPECT_TRUE(MenuSets.sets[kMenuSetBar].menus.empty());
 }
 
 TEST_F(HostCommandsTest, RegistryReads) {

@@ -1,11 +1,16 @@
 // The window commands through scripts on the fake windows: opening sub-windows, their sizes, titles,
-// stacking and close modes, hiding, the information answers and the refusals.
+// stacking and close modes, hiding, minimising, maximising, shapes, drag areas, flashing, the
+// information answers and the refusals.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
 #include <string>
 
 #include "shell/message_pump.h"
 #include "shell/shell_command_fixture.h"
+#include "shell/window_messages.h"
+#include "shell/window_size.h"
 
 namespace {
 
@@ -226,12 +231,159 @@ TEST_F(WindowCommandsTest, MaximiseBoxAndResizableChangeTheStyle) {
   ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
               s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinMaximiseBox, 0),
                                    IntArg(kWinResizable, 1)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinResizable, 1)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinResizable, 0)});
             }),
             0);
   const uint32_t style = TheFakeWindowHost.Window(1).style;
   EXPECT_TRUE(style & kHostStyleNoMaximizeBox);
   EXPECT_TRUE(style & kHostStyleResizable);
-  EXPECT_EQ(ResizableWindow, 1);
+  // The sizing border came and went around a client area that stays as it was.
+  EXPECT_FALSE(TheFakeWindowHost.Window(0).style & kHostStyleResizable);
+  EXPECT_EQ(ResizableWindow, 0);
+  EXPECT_EQ(TheFakeWindowHost.Window(1).geometry.client_width, 128);
+  EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_width, kMainWidth);
+  EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_height, kMainHeight);
+}
+
+TEST_F(WindowCommandsTest, FlashingHonoursTheCountAndTheInterval) {
+  struct Case {
+    int64_t count;
+    bool interval_given;
+    int64_t interval;
+    int32_t flashes, interval_seen;
+  };
+  const Case cases[] = {
+      {3, true, 200, 3, 200},  // three flashes, 200 ms apart
+      {2, false, 0, 2, 0},     // no interval: the desktop's blink rate
+      {0, true, 100, 0, 0},    // no flash at all
+      {-4, true, 100, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Run([&](kxw::ScriptWriter& s) {
+                std::vector<kxw::ArgSpec> args = {IntArg(kWinFlashCount, c.count)};
+                if (c.interval_given) args.push_back(IntArg(kWinFlashTimeout, c.interval));
+                s.Cmd(cmd::kWindow, args);
+              }),
+              0);
+    EXPECT_EQ(TheFakeWindowHost.Window(0).flashes, c.flashes);
+    EXPECT_EQ(TheFakeWindowHost.Window(0).flash_interval, c.interval_seen);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t QueuedSystemCommand(int32_t window) {
+  std::lock_guard<std::mutex> g(TheFakeWindowHost.lock);
+  for (const FakeQueuedEvent& q : TheFakeWindowHost.queue) {
+    if (q.event.kind == HostEventKind::kSystemCommand && q.event.window == window) return q.event.code;
+  }
+  return 0;
+}
+
+TEST_F(WindowCommandsTest, MinimiseRestoreMaximiseToggleAndForeground) {
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinMinimise, 1)});
+            }),
+            0);
+  EXPECT_EQ(TheFakeWindowHost.Window(1).state, HostWindowState::kMinimized);
+  EXPECT_FALSE(TheFakeWindowHost.Window(1).shown);
+
+  TearDown();
+  SetUp();
+  WindowSizeState.maximised.store(1);
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinMinimise, 1)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinMinimise, 0), IntArg(kWinForeground, 1)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinMinimise, 7)});  // other values: nothing
+            }),
+            0);
+  EXPECT_EQ(TheFakeWindowHost.Window(1).state, HostWindowState::kNormal);
+  EXPECT_TRUE(TheFakeWindowHost.Window(1).shown);
+  EXPECT_TRUE(TheFakeWindowHost.Window(1).active);
+  EXPECT_EQ(WindowSizeState.maximised.load(), 0);
+
+  // The toggle asks the window system: maximise from a normal window, restore from a maximised one.
+  for (const uint8_t maximised : {0, 1}) {
+    SCOPED_TRACE(int{maximised});
+    TearDown();
+    SetUp();
+    {
+      std::lock_guard<std::mutex> g(TheFakeWindowHost.lock);
+      TheFakeWindowHost.queue.clear();
+    }
+    WindowSizeState.maximised.store(maximised);
+    ASSERT_EQ(Run([](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {IntArg(kWinToggleMaximised, 1)}); }), 0);
+    EXPECT_EQ(QueuedSystemCommand(0), maximised ? uint32_t{kSysCommandRestore} : uint32_t{kSysCommandMaximize});
+  }
+  WindowSizeState.maximised.store(0);
+}
+
+TEST_F(WindowCommandsTest, ShapeAndDragArea) {
+  ObjectTreeNode* shape = AddTestCg("W0/shape", 2, 8, 4, 0xFF000000);
+  SetCgPixel(CgRecordOf(shape), 2, 1, 0xFF102030);
+  ObjectTreeNode* drag = AddTestCg("W0/drag", 3, 4, 4, 0xFF404040);
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {StrArg(kWinShape, ":W0/shape"), StrArg(kWinDragArea, ":W0/drag")});
+            }),
+            0);
+  EXPECT_TRUE(TheFakeWindowHost.Window(0).shaped);
+  ASSERT_EQ(TheFakeWindowHost.Window(0).shape.size(), 1u);
+  EXPECT_EQ(PictureDragState.enabled, 1);
+  EXPECT_EQ(PictureDragState.node, drag);
+}
+
+TEST_F(WindowCommandsTest, AShapeThatFailsEndsTheTurnQuietlyBeforeTheLaterKeywords) {
+  // Stripes need 2000 runs or more: no shape, and the keywords after it are not carried out.
+  ObjectTreeNode* stripes = AddTestCg("W0/stripes", 4, 128, 63, 0xFF000000);
+  for (int32_t y = 0; y < 63; ++y) {
+    for (int32_t x = 0; x < 128; x += 4) SetCgPixel(CgRecordOf(stripes), x, y, 0xFF102030);
+  }
+  AddTestCg("W0/drag", 3, 4, 4, 0xFF404040);
+  ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
+              s.Cmd(cmd::kWindow, {StrArg(kWinShape, ":W0/stripes"), StrArg(kWinDragArea, ":W0/drag")});
+            }),
+            0);
+  EXPECT_FALSE(TheFakeWindowHost.Window(0).shaped);
+  EXPECT_EQ(PictureDragState.enabled, 0);
+}
+
+TEST_F(WindowCommandsTest, MissingCgsAndFoldersAndYesNoIntoAStringAreRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(kxw::ScriptWriter&)> body;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"shape CG missing", [](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {StrArg(kWinShape, ":W0/none")}); }, 101250},
+      {"drag CG missing", [](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {StrArg(kWinDragArea, ":W0/none")}); },
+       101250},
+      {"a folder on the root CG's path missing",
+       [](kxw::ScriptWriter& s) { s.Cmd(cmd::kWindow, {StrArg(kWinRootCg, ":none/W0/")}); }, 100230},
+      {"exists into a string",
+       [](kxw::ScriptWriter& s) {
+         s.Cmd(cmd::kWindowInfo,
+               {IntArg(kWinInfoNumber, 0), Arg(kWinInfoResult, Ref(1000)), IntArg(kWinInfoExists, 1)});
+       },
+       101140},
+      {"minimised into a string",
+       [](kxw::ScriptWriter& s) {
+         s.Cmd(cmd::kWindowInfo,
+               {IntArg(kWinInfoNumber, 0), Arg(kWinInfoResult, Ref(1000)), IntArg(kWinInfoMinimised, 1)});
+       },
+       101140},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Run(c.body, {StrVar(1000, "kept")}), c.error);
+  }
 }
 
 }  // namespace

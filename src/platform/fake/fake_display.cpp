@@ -1,5 +1,7 @@
 #include "platform/fake/fake_display.h"
 
+#include <unistd.h>
+
 FakeDisplay TheFakeDisplay;
 
 namespace {
@@ -66,7 +68,21 @@ void Restore(void* ctx) {
   d.before_changes.clear();
 }
 
-const DisplayModeBackend kFakeModes = {Modes, SetMode, Restore, &TheFakeDisplay};
+void RestoreAfterCrash(void* ctx) {
+  FakeDisplay& d = Display(ctx);
+  std::unique_lock<std::mutex> g(d.lock, std::try_to_lock);
+  if (!g.owns_lock()) return;
+  ++d.crash_restores;
+  if (d.crash_note_fd >= 0) {
+    static const char kNote[] = "fake display: modes restored after a crash\n";
+    (void)!write(d.crash_note_fd, kNote, sizeof kNote - 1);
+  }
+  if (d.before_changes.empty()) return;
+  d.monitors = d.before_changes;
+  d.before_changes.clear();
+}
+
+const DisplayModeBackend kFakeModes = {Modes, SetMode, Restore, RestoreAfterCrash, &TheFakeDisplay};
 
 void SavePlacements(void* ctx) {
   std::lock_guard<std::mutex> g(Display(ctx).lock);
@@ -92,7 +108,8 @@ void InstallFakeDisplay() {
     TheFakeDisplay.refuse_changes = false;
     TheFakeDisplay.changes.clear();
     TheFakeDisplay.before_changes.clear();
-    TheFakeDisplay.restores = 0;
+    TheFakeDisplay.restores = TheFakeDisplay.crash_restores = 0;
+    TheFakeDisplay.crash_note_fd = -1;
     TheFakeDisplay.placement_saves = TheFakeDisplay.placement_restores = 0;
   }
   SetDisplayBackend(&kFakeDisplay);

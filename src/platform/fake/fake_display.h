@@ -22,6 +22,10 @@ struct FakeDisplay {
   std::vector<Change> changes;
   std::vector<DisplayRect> before_changes;  // the monitors before the first change; empty when none
   int32_t restores = 0;
+  // Restores from a fatal signal's handler; each also writes a line to crash_note_fd when that is
+  // set, so that a test can see it from outside the dying process.
+  int32_t crash_restores = 0;
+  int crash_note_fd = -1;
   int32_t placement_saves = 0, placement_restores = 0;
 };
 

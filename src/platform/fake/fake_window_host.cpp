@@ -225,10 +225,12 @@ bool StartDrag(void* ctx, int32_t index) {
   return true;
 }
 
-void Flash(void* ctx, int32_t index, int32_t) {
+void Flash(void* ctx, int32_t index, int32_t count, int32_t interval_ms) {
   FakeWindowHost& h = Host(ctx);
   Guard g(h.lock);
-  if (h.windows[index].exists) ++h.windows[index].flashes;
+  if (!h.windows[index].exists) return;
+  h.windows[index].flashes += count;
+  h.windows[index].flash_interval = interval_ms;
 }
 
 int SetShape(void* ctx, int32_t index, const ShapeRun* runs, int32_t count) {

@@ -25,7 +25,8 @@ struct FakeWindow {
   HostWindowState state = HostWindowState::kNormal;
   bool shaped = false;
   std::vector<ShapeRun> shape;
-  int32_t flashes = 0;
+  int32_t flashes = 0;         // flashes asked for, all requests together
+  int32_t flash_interval = 0;  // the last request's interval (0: the desktop's blink rate)
   int32_t drags = 0;
   std::vector<uint32_t> picture;  // client-sized, B,G,R,0xFF, rows top-down
   bool has_menu_bar = false;

@@ -11,10 +11,19 @@ namespace {
 
 // Lock-free, so the handler may touch it.
 std::atomic<int> g_pending{0};
+std::atomic<void (*)()> g_last_resort{nullptr};
 int g_pipe[2] = {-1, -1};
+// A last-resort cleanup stuck on a lock must not keep the process alive.
+constexpr unsigned kLastResortSeconds = 2;
 
-void OnSignal(int) {
+void OnSignal(int sig) {
   const int saved = errno;
+  void (*cleanup)() = g_last_resort.load();
+  if (cleanup && g_pending.load() != 0) {
+    alarm(kLastResortSeconds);
+    cleanup();
+    _exit(128 + sig);
+  }
   RaiseTerminationSignal();
   errno = saved;
 }
@@ -39,6 +48,8 @@ void InstallTerminationSignals() {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
 }
+
+void SetTerminationLastResort(void (*cleanup)()) { g_last_resort.store(cleanup); }
 
 bool TerminationSignalPending() { return g_pending.load() != 0; }
 

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QWindow>
 #include <memory>
 
 #include "platform/gui_call_queue.h"
@@ -84,13 +85,18 @@ void QtSetMenuBar(void*, int32_t index, const HostMenuSet* set, int32_t root) {
   });
 }
 
-uint32_t QtPopupMenu(void*, int32_t, const HostMenuSet* set, int32_t root, int32_t x, int32_t y) {
+uint32_t QtPopupMenu(void*, int32_t index, const HostMenuSet* set, int32_t root, int32_t x, int32_t y) {
   uint32_t chosen = 0;
   RunOnGuiThreadF([&] {
     if (!GuiRunning() || !PopupsCanShow()) return;
-    // No parent: a window may go while the menu is open.
+    // No parent widget: a window may go while the menu is open. The owner window is the menu's
+    // transient parent, which the window system forgets by itself when that window goes.
     auto menu = std::make_unique<QMenu>();
     FillQtMenu(menu.get(), *set, root);
+    if (GameWindow* owner = QtWindowSlots[index].widget) {
+      menu->winId();
+      if (QWindow* handle = menu->windowHandle()) handle->setTransientParent(owner->windowHandle());
+    }
     if (QAction* a = menu->exec(QPoint(x, y))) chosen = a->data().toUInt();
   });
   return chosen;

@@ -2,8 +2,11 @@
 #include <xcb/xcb.h>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
+#include <climits>
 
 #include "platform/gui_call_queue.h"
 #include "platform/gui_pump.h"
@@ -191,8 +194,11 @@ bool QtStartDrag(void*, int32_t index) {
   return started;
 }
 
-void QtFlash(void*, int32_t index, int32_t timeout_ms) {
-  WithWidget(index, [&](GameWindow* w) { QApplication::alert(w, std::max(timeout_ms, 0)); });
+// X has no flash count: the window asks for attention for as long as the flashes would take.
+void QtFlash(void*, int32_t index, int32_t count, int32_t interval_ms) {
+  if (interval_ms == 0) interval_ms = std::max(QGuiApplication::styleHints()->cursorFlashTime() / 2, 1);
+  const int64_t duration = std::min<int64_t>(int64_t{count} * interval_ms, INT32_MAX);
+  WithWidget(index, [&](GameWindow* w) { QApplication::alert(w, static_cast<int>(duration)); });
 }
 
 // Just below the main window: an X11 restack with the main window as sibling (nothing elsewhere).

@@ -178,6 +178,14 @@ void Restore(void*) {
 
 void RestoreAtExit() { Restore(nullptr); }
 
+// A thread that died holding the lock may have left the connection in the middle of a request:
+// then nothing is sent.
+void RestoreAfterCrash(void*) {
+  X11Connection& c = Conn();
+  std::unique_lock<std::mutex> g(c.lock, std::try_to_lock);
+  if (g.owns_lock()) RestoreLocked(c);
+}
+
 int32_t SetMode(void*, const DisplayRect& monitor, const DisplayMode& mode) {
   const int32_t depth = DesktopDepth();
   X11Connection& c = Conn();
@@ -221,7 +229,7 @@ int32_t SetMode(void*, const DisplayRect& monitor, const DisplayMode& mode) {
   return result;
 }
 
-const DisplayModeBackend kX11Modes = {Modes, SetMode, Restore, nullptr};
+const DisplayModeBackend kX11Modes = {Modes, SetMode, Restore, RestoreAfterCrash, nullptr};
 
 // A 32-bit property of `w` as a list; empty when it is missing.
 std::vector<unsigned long> CardinalList(Display* d, Window w, const char* name, Atom type) {

@@ -1,6 +1,6 @@
 // Display modes on an X server through RandR, on a connection of their own (the toolkit's stays
 // untouched). Each CRTC's mode from before the first change is kept and put back by restore, which
-// also runs at process exit.
+// also runs at process exit and, without waiting for anything, from a fatal signal's handler.
 #pragma once
 #include <cstdint>
 
