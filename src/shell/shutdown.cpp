@@ -7,7 +7,7 @@
 #include "script/vm/stop_flag.h"
 #include "shell/frame_thread.h"
 #include "shell/full_screen.h"
-#include "shell/gpu_start.h"
+#include "graphics/gpu_device.h"
 #include "shell/host_commands.h"
 #include "shell/menu_sets.h"
 #include "shell/sound_start.h"

@@ -54,7 +54,7 @@
 #include "shell/frame_step.h"
 #include "shell/frame_thread.h"
 #include "shell/full_screen_menu_bar.h"
-#include "shell/gpu_start.h"
+#include "graphics/gpu_device.h"
 #include "shell/host_service_commands.h"
 #include "shell/input_state.h"
 #include "shell/menu_items.h"
