@@ -12,6 +12,8 @@
 #include "script/errors/error_report.h"
 #include "script/vm/compiled_files.h"
 
+SpriteDrawParamsRecord SpriteDrawParams = {};
+
 namespace {
 
 GpuFrameFacts ConfiguredFacts() { return {EngineConfig.main_width, EngineConfig.main_height, 0, false}; }

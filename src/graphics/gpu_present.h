@@ -33,6 +33,18 @@ struct GpuFrame {
 int PresentFrameD3D(const GpuFrame& frame);
 // Shows what was drawn. 0.
 int PresentD3D();
+// What the sprite upload is given: the target CG's size, sprite position, mode and values, and the
+// two CGs (source first). Written by the script thread that runs the CG operate command.
+struct SpriteDrawParamsRecord {
+  int32_t width, height;
+  float x, y;
+  uint8_t mode;
+  int32_t value1, value2;
+  CgRecord* source;
+  CgRecord* target;
+};
+extern SpriteDrawParamsRecord SpriteDrawParams;
+
 // Uploads a CG into textures of its own for sprites. Nothing draws such textures, so there is
 // nothing to upload. 0.
 int CreateCgTextures(CgRecord* cg, int32_t mode);
