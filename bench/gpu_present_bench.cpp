@@ -74,8 +74,8 @@ void BM_CpuBilinear(benchmark::State& state) {
   SmallPixelJobLimit = 0;
   StartPixelWorkers(2);
   for (auto _ : state) {
-    ScaleBilinearSimdMT(reinterpret_cast<uint8_t*>(frames.dst.data()), reinterpret_cast<uint8_t*>(frames.src.data()),
-                        0, 0, (kSrcW - 1) * 100, (kSrcH - 1) * 100, kSrcW, kSrcH, kDstW * 100, kDstH * 100);
+    ScaleBilinearSimdMT(reinterpret_cast<uint8_t*>(frames.dst.data()), reinterpret_cast<uint8_t*>(frames.src.data()), 0,
+                        0, (kSrcW - 1) * 100, (kSrcH - 1) * 100, kSrcW, kSrcH, kDstW * 100, kDstH * 100);
     benchmark::ClobberMemory();
   }
   StopPixelWorkers();

@@ -22,14 +22,16 @@ void main() {
 }
 )";
 
-// Shared head: point taps clamped to the texture.
+// Shared head: the texture position of the pixel's corner (the interpolated position is the pixel
+// centre's), and point taps; the callers clamp the texel columns and rows to the texture first.
 constexpr char kFragmentHead[] = R"(#version 330 core
 uniform sampler2D KX_Texture;
 uniform vec2 KX_TexSize;
 uniform vec2 KX_PixelStep;
 in vec2 set0;
 out vec4 colour;
-vec4 Tap(ivec2 t) { return texelFetch(KX_Texture, clamp(t, ivec2(0), ivec2(KX_TexSize) - 1), 0); }
+vec2 TexelPosition() { return (set0 - 0.5 * KX_PixelStep) * KX_TexSize; }
+vec4 Tap(int x, int y) { return texelFetch(KX_Texture, ivec2(x, y), 0); }
 )";
 
 // 4x4 bicubic (Keys, a = -1). Set 0 is one texel left of and above the pixel's texel; KX_TexDiffU
@@ -40,18 +42,19 @@ vec4 Weights(float t) {
   float t2 = t * t, t3 = t2 * t;
   return vec4(-t + 2.0 * t2 - t3, 1.0 - 2.0 * t2 + t3, t + t2 - t3, -t2 + t3);
 }
+vec4 Row(ivec4 xs, int y, vec4 wx) {
+  return wx.x * Tap(xs.x, y) + wx.y * Tap(xs.y, y) + wx.z * Tap(xs.z, y) + wx.w * Tap(xs.w, y);
+}
 void main() {
-  vec2 p = (set0 - 0.5 * KX_PixelStep) * KX_TexSize;
+  vec2 p = TexelPosition();
   vec2 b = floor(p);
   vec4 wx = Weights(p.x - b.x), wy = Weights(p.y - b.y);
   ivec2 t = ivec2(b);
   int d = int(floor(KX_TexDiffU.x * KX_TexSize.x + 0.5));
-  vec4 sum = vec4(0.0);
-  for (int k = 0; k < 4; ++k) {
-    vec4 row = wx.x * Tap(t + ivec2(0, k)) + wx.y * Tap(t + ivec2(1, k)) + wx.z * Tap(t + ivec2(d, k)) +
-               wx.w * Tap(t + ivec2(d + 1, k));
-    sum += wy[k] * row;
-  }
+  ivec2 last = ivec2(KX_TexSize) - 1;
+  ivec4 xs = clamp(t.x + ivec4(0, 1, d, d + 1), 0, last.x);
+  ivec4 ys = clamp(t.y + ivec4(0, 1, 2, 3), 0, last.y);
+  vec4 sum = wy.x * Row(xs, ys.x, wx) + wy.y * Row(xs, ys.y, wx) + wy.z * Row(xs, ys.z, wx) + wy.w * Row(xs, ys.w, wx);
   colour = vec4(sum.rgb, 1.0);
 }
 )";
@@ -60,13 +63,15 @@ void main() {
 constexpr char kSharpBilinear[] = R"(
 uniform vec2 SharpN = vec2(1.25, 1.25);
 void main() {
-  vec2 p = (set0 - 0.5 * KX_PixelStep) * KX_TexSize;
+  vec2 p = TexelPosition();
   vec2 b = floor(p);
   vec2 w = clamp((p - b - 0.5) * SharpN + 0.5, 0.0, 1.0);
   ivec2 t = ivec2(b);
-  vec4 top = Tap(t) * (1.0 - w.x) + Tap(t + ivec2(1, 0)) * w.x;
-  vec4 bottom = Tap(t + ivec2(0, 1)) * (1.0 - w.x) + Tap(t + ivec2(1, 1)) * w.x;
-  colour = vec4(clamp(top + (bottom - top) * w.y, 0.0, 1.0).rgb, 1.0);
+  ivec2 last = ivec2(KX_TexSize) - 1;
+  ivec2 xs = clamp(t.x + ivec2(0, 1), 0, last.x), ys = clamp(t.y + ivec2(0, 1), 0, last.y);
+  vec4 top = mix(Tap(xs.x, ys.x), Tap(xs.y, ys.x), w.x);
+  vec4 bottom = mix(Tap(xs.x, ys.y), Tap(xs.y, ys.y), w.x);
+  colour = vec4(clamp(mix(top, bottom, w.y), 0.0, 1.0).rgb, 1.0);
 }
 )";
 
@@ -109,7 +114,8 @@ int GlCreateQuadArray(GlFrameRenderer* r, uint8_t level) {
   glBufferData(GL_ARRAY_BUFFER, sizeof(QuadVertex) * 4, nullptr, GL_STREAM_DRAW);
   constexpr GLsizei kStride = sizeof(QuadVertex);
   glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(offsetof(QuadVertex, x)));
-  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride, reinterpret_cast<void*>(offsetof(QuadVertex, colour)));
+  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
+                        reinterpret_cast<void*>(offsetof(QuadVertex, colour)));
   glEnableVertexAttribArray(0);
   glEnableVertexAttribArray(1);
   const int sets = level == 3 ? 8 : level == 2 ? 4 : 1;

@@ -14,10 +14,10 @@ extern std::atomic<uint8_t> DeviceResetPending;
 
 // The device's state (GUI thread only).
 struct GpuDeviceRecord {
-  bool surface_open = false;   // the surface and its context exist
-  int32_t major = 0, minor = 0;  // the context's OpenGL version
-  GlFrameRenderer renderer;    // quad array, program and frame texture
-  bool recreate_texture = true;  // the next presentation makes the frame texture
+  bool surface_open = false;      // the surface and its context exist
+  int32_t major = 0, minor = 0;   // the context's OpenGL version
+  GlFrameRenderer renderer;       // quad array, program and frame texture
+  bool recreate_texture = true;   // the next presentation makes the frame texture
   bool upload_box_shown = false;  // a failed upload was reported since the device was made
 };
 extern GpuDeviceRecord GpuDevice;

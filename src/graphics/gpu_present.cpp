@@ -62,9 +62,8 @@ int PresentOnGui(const GpuFrame& f) {
     ErrorBox(Texts().error.c_str(), Texts().no_upload.c_str());
   }
   if (facts.movie_owns_screen) return 0;
-  const QuadView view = {facts.logical_width, facts.logical_height, r.tex_width,     r.tex_height,
-                         f.draw_width,        f.draw_height,        f.output_width,  f.output_height,
-                         f.letterboxed,       facts.fit_mode};
+  const QuadView view = {facts.logical_width, facts.logical_height, r.tex_width,     r.tex_height,  f.draw_width,
+                         f.draw_height,       f.output_width,       f.output_height, f.letterboxed, facts.fit_mode};
   QuadVertex quad[4];
   BuildQuad(quad, PlaceQuad(view), PixelShaderLevel.load(), r.tex_width, r.tex_height);
   if (GlDrawFrame(&r, target.framebuffer, target.width, target.height, quad) != 0) return -1;

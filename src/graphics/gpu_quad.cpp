@@ -37,16 +37,11 @@ QuadPlacement PlaceQuad(const QuadView& q) {
   if (lw <= 0 || lh <= 0) return {};
   if (!q.letterboxed) return {0, 0, tw * q.draw_width / double(lw), th * q.draw_height / double(lh)};
   switch (q.fit_mode) {
-    case 0:
-      return {double(ow - lw) / 2, double(oh - lh) / 2, tw, th};
-    case 1:
-      return {0, double(oh - lh * ow / lw) / 2, tw * double(ow) / double(lw), th * double(ow) / double(lw)};
-    case 2:
-      return {double(ow - lw * oh / lh) / 2, 0, tw * double(oh) / double(lh), th * double(oh) / double(lh)};
-    case 3:
-      return {0, 0, tw * double(ow) / double(lw), th * double(oh) / double(lh)};
-    default:
-      return {};
+    case 0: return {double(ow - lw) / 2, double(oh - lh) / 2, tw, th};
+    case 1: return {0, double(oh - lh * ow / lw) / 2, tw * double(ow) / double(lw), th * double(ow) / double(lw)};
+    case 2: return {double(ow - lw * oh / lh) / 2, 0, tw * double(oh) / double(lh), th * double(oh) / double(lh)};
+    case 3: return {0, 0, tw * double(ow) / double(lw), th * double(oh) / double(lh)};
+    default: return {};
   }
 }
 

@@ -10,9 +10,9 @@
 
 enum GpuSurfaceResult : int {
   kGpuSurfaceOk = 0,
-  kGpuNoOpenGl = -1,    // the window system makes no OpenGL contexts at all
-  kGpuNoMonitor = -2,   // no monitor shows the main window
-  kGpuNoContext = -3,   // no context of the asked profile
+  kGpuNoOpenGl = -1,   // the window system makes no OpenGL contexts at all
+  kGpuNoMonitor = -2,  // no monitor shows the main window
+  kGpuNoContext = -3,  // no context of the asked profile
 };
 
 // The profile of the context: 3.3 core, else 3.3 with the compatibility profile.

@@ -65,8 +65,7 @@ TEST(GpuFallbackRunTest, HeadlessStartFallsBackOnceAndTheGameRunsAndSaves) {
     SCOPED_TRACE(word);
     ASSERT_TRUE(kxw::WriteUserSettings(game, kxw::UserSettingsWords({{8, word}})));
     std::filesystem::remove(game + "/savech/frames.sd");
-    const kxe2e::RunResult r =
-        kxe2e::Run(kxe2e::KestrixBin(), {}, game, game + "/run" + std::to_string(word));
+    const kxe2e::RunResult r = kxe2e::Run(kxe2e::KestrixBin(), {}, game, game + "/run" + std::to_string(word));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Count(r.err, "GPU描画が出来ませんでした。CPU描画に移行します。"), 1u) << r.err;
     EXPECT_EQ(Count(r.err, "[DX]オブジェクトを生成できませんでした。"), 1u) << r.err;

@@ -55,7 +55,9 @@ TEST(GpuQuadTest, PictureCoversItsShareOfTheQuad) {
 TEST(GpuQuadTest, StripSpreadsTheWholeTextureOverTheQuad) {
   QuadVertex q[4];
   BuildQuad(q, {10, 20, 200, 100}, 2, 256, 128);
-  const float want[4][4] = {{10, 120, kQuadU0, kQuadU1}, {210, 120, kQuadU1, kQuadU1}, {10, 20, kQuadU0, kQuadU0},
+  const float want[4][4] = {{10, 120, kQuadU0, kQuadU1},
+                            {210, 120, kQuadU1, kQuadU1},
+                            {10, 20, kQuadU0, kQuadU0},
                             {210, 20, kQuadU1, kQuadU0}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_FLOAT_EQ(q[i].x, want[i][0]);

@@ -122,9 +122,10 @@ class GpuWindowGuiTest : public ::testing::Test {
   static std::vector<uint32_t> ScreenPixels() {
     GameWindow* w = QtWindowSlots[0].widget;
     const QPoint at = w->mapToGlobal(QPoint(0, w->ClientTop()));
-    const QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 128, 96).toImage().convertToFormat(
-            QImage::Format_RGB32);
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, at.x(), at.y(), 128, 96)
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
     std::vector<uint32_t> out;
     if (shot.width() != 128 || shot.height() != 96) return out;
     for (int y = 0; y < 96; ++y) {

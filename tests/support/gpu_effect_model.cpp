@@ -48,8 +48,7 @@ void ModelEffectTexel(uint8_t level, const uint32_t* texels, int32_t w, int32_t 
     const int64_t x = int64_t(bx), y = int64_t(by);
     for (int c = 0; c < 3; ++c) {
       const double top = Channel(texels, w, h, x, y, c) * (1 - wx) + Channel(texels, w, h, x + 1, y, c) * wx;
-      const double bottom =
-          Channel(texels, w, h, x, y + 1, c) * (1 - wx) + Channel(texels, w, h, x + 1, y + 1, c) * wx;
+      const double bottom = Channel(texels, w, h, x, y + 1, c) * (1 - wx) + Channel(texels, w, h, x + 1, y + 1, c) * wx;
       bgr[c] = std::clamp(top + (bottom - top) * wy, 0.0, 1.0);
     }
   }

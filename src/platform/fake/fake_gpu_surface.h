@@ -8,14 +8,14 @@
 
 struct FakeGpuSurface {
   // Failures to act out.
-  bool no_opengl = false;              // the probe finds no OpenGL
-  bool no_monitor = false;             // the probe finds no monitor
-  bool refuse_core = false;            // no 3.3 core context
-  bool refuse_compatibility = false;   // no 3.3 compatibility context
-  GpuContextFacts claimed = {0, 0};    // when major is not 0, the version the open reports
-  int32_t failing_begins = 0;          // this many frames cannot begin
-  int32_t monitor = 0;                 // the monitor the probe reports
-  int32_t width = 64, height = 48;     // the client area
+  bool no_opengl = false;             // the probe finds no OpenGL
+  bool no_monitor = false;            // the probe finds no monitor
+  bool refuse_core = false;           // no 3.3 core context
+  bool refuse_compatibility = false;  // no 3.3 compatibility context
+  GpuContextFacts claimed = {0, 0};   // when major is not 0, the version the open reports
+  int32_t failing_begins = 0;         // this many frames cannot begin
+  int32_t monitor = 0;                // the monitor the probe reports
+  int32_t width = 64, height = 48;    // the client area
   // What happened.
   int32_t probes = 0, opens = 0, closes = 0, begins = 0, shows = 0;
   GpuProfile last_profile = GpuProfile::kCore33;

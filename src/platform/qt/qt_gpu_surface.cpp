@@ -11,8 +11,8 @@
 #include <QExposeEvent>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QOpenGLContext>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
@@ -161,7 +161,9 @@ void Show(void*) {
   });
 }
 
-void Close(void*) { RunOnGuiThreadF([] { CloseOnGui(); }); }
+void Close(void*) {
+  RunOnGuiThreadF([] { CloseOnGui(); });
+}
 
 bool Snapshot(void*, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
   bool ok = false;
