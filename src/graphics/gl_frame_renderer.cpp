@@ -205,9 +205,9 @@ int GlUploadFrame(GlFrameRenderer* r, const void* pixels, int32_t width, int32_t
   return GlFailed() ? -1 : 0;
 }
 
-int GlDrawFrame(GlFrameRenderer* r, uint32_t framebuffer, int32_t width, int32_t height, const QuadVertex q[4]) {
-  if (!r->program || !r->vertex_array || !r->texture || width <= 0 || height <= 0) return -1;
-  GlFailed();
+namespace {
+
+void ClearToBlack(uint32_t framebuffer, int32_t width, int32_t height) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
   glDisable(GL_BLEND);
@@ -217,6 +217,21 @@ int GlDrawFrame(GlFrameRenderer* r, uint32_t framebuffer, int32_t width, int32_t
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
+}
+
+}  // namespace
+
+int GlClearFrame(uint32_t framebuffer, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return -1;
+  GlFailed();
+  ClearToBlack(framebuffer, width, height);
+  return GlFailed() ? -1 : 0;
+}
+
+int GlDrawFrame(GlFrameRenderer* r, uint32_t framebuffer, int32_t width, int32_t height, const QuadVertex q[4]) {
+  if (!r->program || !r->vertex_array || !r->texture || width <= 0 || height <= 0) return -1;
+  GlFailed();
+  ClearToBlack(framebuffer, width, height);
   // Texture positions per output pixel, from the strip's bottom-left, bottom-right and top-left.
   const float dx = q[1].x - q[0].x, dy = q[0].y - q[2].y;
   if (dx != 0 && dy != 0) {

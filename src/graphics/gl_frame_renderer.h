@@ -30,6 +30,8 @@ int GlUploadFrame(GlFrameRenderer* r, const void* pixels, int32_t width, int32_t
 // Clears framebuffer `framebuffer` (width x height) to opaque black and draws `quad` through the
 // program with the texture. 0, or -1 when GL reports an error.
 int GlDrawFrame(GlFrameRenderer* r, uint32_t framebuffer, int32_t width, int32_t height, const QuadVertex quad[4]);
+// Clears framebuffer `framebuffer` (width x height) to opaque black. 0, or -1 when GL reports an error.
+int GlClearFrame(uint32_t framebuffer, int32_t width, int32_t height);
 // Deletes the texture (the program and array stay).
 void GlReleaseFrameTexture(GlFrameRenderer* r);
 // Deletes everything and clears the record.

@@ -92,4 +92,13 @@ int PresentD3D() {
   return 0;
 }
 
+int PresentBlackD3D() {
+  RunOnGuiThreadF([] {
+    GpuDrawTarget target{};
+    if (presenting || !GpuDevice.surface_open || !GpuSurfaceBegin(&target)) return;
+    if (GlClearFrame(target.framebuffer, target.width, target.height) == 0) PresentD3D();
+  });
+  return 0;
+}
+
 int CreateCgTextures(CgRecord*, int32_t) { return 0; }

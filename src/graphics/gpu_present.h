@@ -33,6 +33,8 @@ struct GpuFrame {
 int PresentFrameD3D(const GpuFrame& frame);
 // Shows what was drawn. 0.
 int PresentD3D();
+// Shows the surface black (the main window's picture was hidden). 0.
+int PresentBlackD3D();
 // What the sprite upload is given: the target CG's size, sprite position, mode and values, and the
 // two CGs (source first). Written by the script thread that runs the CG operate command.
 struct SpriteDrawParamsRecord {

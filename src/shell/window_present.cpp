@@ -4,6 +4,7 @@
 
 #include "graphics/cpu_present.h"
 #include "graphics/gpu_present.h"
+#include "graphics/present_settings.h"
 #include "image/cg_record.h"
 #include "platform/present.h"
 #include "script/vm/stop_flag.h"
@@ -23,6 +24,8 @@ int8_t PresentWindow(WindowRecord* w) {
         PresentFill(w->index, 0, 0, w->logical_width - w->logical_width % 4 + 4, w->logical_height, 0);
       }
       ForgetShownPicture(w->index);
+      // The GPU surface covers the main window's client area: it is blacked out too.
+      if (w->index == 0 && GpuInUse.load() == 1) PresentBlackD3D();
     }
   } else if (root->needs_redraw) {
     w->drawn = 1;

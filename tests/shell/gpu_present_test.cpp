@@ -286,4 +286,13 @@ TEST_F(GpuPresentTest, ReleasingTwiceIsHarmless) {
   EXPECT_EQ(TheFakeGpuSurface.shows, 0);
 }
 
+TEST_F(GpuPresentTest, HiddenRootBlacksTheSurfaceOut) {
+  StartGpu(2);
+  PresentChange();
+  root_->visible = 0;
+  PresentWindow(main_);
+  EXPECT_EQ(TheFakeGpuSurface.shows, 2);
+  EXPECT_EQ(MaxChannelDifference(TheFakeGpuSurface.shown, std::vector<uint32_t>(128 * 96, 0xFF000000u)), 0);
+}
+
 }  // namespace

@@ -124,6 +124,8 @@ int Open(void*, GpuProfile profile, GpuContextFacts* facts) {
     pane->setGeometry(ClientRect(w));
     pane->create();
     pane->show();
+    // Below the movie and Flash children, which show over the picture.
+    pane->lower();
     if (!context->makeCurrent(pane)) {
       delete pane;
       return;
