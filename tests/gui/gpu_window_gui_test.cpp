@@ -102,6 +102,7 @@ class GpuWindowGuiTest : public ::testing::Test {
     ReleaseD3DObjects();
     SetGpuFrameFactsHook(nullptr);
     ResetWindowRecords();
+    HostWindowDestroy(0);
     GuiPumpOnce();
     ClearTestCgTree();
     std::free(ScreenBuffer.pixels);
