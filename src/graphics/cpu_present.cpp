@@ -4,6 +4,7 @@
 
 #include "graphics/cpu_scalers.h"
 #include "graphics/display_geometry.h"
+#include "graphics/gpu_present.h"
 #include "graphics/letterbox.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/present_settings.h"
@@ -78,6 +79,27 @@ void PresentScaled(int32_t window, const CgRecord* r, bool bilinear, int32_t dw,
                  dw, dh);
 }
 
+// The main window on the GPU path. The GL work runs on the GUI thread, which may itself be waiting for
+// PresentationLock in a repaint: the lock is let go first, and the GUI thread serialises the frames.
+void PresentOnGpu(std::unique_lock<std::mutex>& lock, const CgRecord* r, bool letterboxed) {
+  ForgetShown(0);
+  const GpuFrame frame = {r->pixels,
+                          r->width,
+                          r->height,
+                          letterboxed,
+                          DisplayGeometry.draw_width,
+                          DisplayGeometry.draw_height,
+                          DisplayGeometry.output_width,
+                          DisplayGeometry.output_height};
+  lock.unlock();
+  if (PresentFrameD3D(frame) != 0) {
+    // CPU drawing for the rest of the run; this frame shows nothing.
+    PixelShaderLevel.store(0);
+    CpuBilinear.store(1);
+    GpuInUse.store(0);
+  }
+}
+
 }  // namespace
 
 void ForgetShownPicture(int32_t window) {
@@ -86,7 +108,7 @@ void ForgetShownPicture(int32_t window) {
 }
 
 void PresentWindowImage(int32_t window, const void* identity, CgRecord* r, bool fullscreen, bool maximised) {
-  std::lock_guard<std::mutex> lock(PresentationLock);
+  std::unique_lock<std::mutex> lock(PresentationLock);
   const int32_t dw = DisplayGeometry.draw_width, dh = DisplayGeometry.draw_height;
   if (StopFlag.load() != 0 || UpdateEmpty(r)) return;
   if (dw <= 0 || dh <= 0 || !r->pixels) {
@@ -96,6 +118,10 @@ void PresentWindowImage(int32_t window, const void* identity, CgRecord* r, bool 
   }
   if (window == 0) {
     UpdateLetterboxOffset(fullscreen || maximised, DisplayGeometry.output_width, DisplayGeometry.output_height, dw, dh);
+    if (GpuInUse.load() == 1) {
+      PresentOnGpu(lock, r, fullscreen || maximised);
+      return;
+    }
   }
   const int32_t x = static_cast<int32_t>(r->x), y = static_cast<int32_t>(r->y);
   if (window != 0) {

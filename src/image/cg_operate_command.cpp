@@ -8,6 +8,7 @@
 #include "graphics/font_table.h"
 #include "graphics/glyph_draw.h"
 #include "image/cg_canvas.h"
+#include "image/cg_paste_sprite.h"
 #include "image/cg_record.h"
 #include "image/cg_rotate.h"
 #include "image/cg_scale.h"
@@ -287,6 +288,11 @@ int32_t RunDrawingOperation(const OperateArgs& a) {
   if (ArgGiven(kCopyKw)) return Copy(a, kCopyKw);
   if (ArgGiven(kSwap1)) return Swap(a, kSwap1);
   if (ArgGiven(kSwap2)) return Swap(a, kSwap2);
+  if (ArgGiven(kSpriteKw)) {
+    // The upload's own result does not end the thread's turn.
+    PasteSprite(a.operand, a.output);
+    return 0;
+  }
   return -2;
 }
 

@@ -9,6 +9,7 @@
 
 #include "graphics/cpu_present.h"
 #include "graphics/display_geometry.h"
+#include "graphics/gpu_device.h"
 #include "image/cg_record.h"
 #include "platform/display.h"
 #include "platform/text_sjis.h"
@@ -253,6 +254,8 @@ int SetFullScreen(bool on) {
   if (on == (WindowSizeState.fullscreen.load() != 0)) return 0;
   WindowRecord* main = MainWindowRecord();
   if (!main) return 0;
+  // The GPU surface is made again for the new size.
+  DeviceResetPending.store(1);
   if (on) {
     WindowSizeState.fullscreen.store(1);
     // A request that ended windowed is a failure, not a change.

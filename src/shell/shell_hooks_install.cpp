@@ -1,9 +1,11 @@
 #include "shell/shell_hooks_install.h"
 
+#include "graphics/gpu_present.h"
 #include "script/vm/shell_hooks.h"
 #include "shell/frame_pacing.h"
 #include "shell/full_screen_menu_bar.h"
 #include "shell/input_cursor.h"
+#include "shell/window_present.h"
 
 namespace {
 
@@ -19,4 +21,5 @@ const ShellHookTable kShellHooks = {ShowCursorNow, ResetPacingBaseTime};
 void InstallShellHooks() {
   SetShellHooks(&kShellHooks);
   InstallFullScreenMenuHooks();
+  SetGpuFrameFactsHook(ShellGpuFrameFacts);
 }

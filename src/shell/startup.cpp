@@ -12,6 +12,7 @@
 
 #include "graphics/blend_tables.h"
 #include "graphics/font_table.h"
+#include "graphics/gpu_device.h"
 #include "graphics/message_text.h"
 #include "graphics/message_text_commands.h"
 #include "graphics/pixel_kernels.h"
@@ -54,7 +55,6 @@
 #include "shell/frame_step.h"
 #include "shell/frame_thread.h"
 #include "shell/full_screen_menu_bar.h"
-#include "shell/gpu_start.h"
 #include "shell/host_service_commands.h"
 #include "shell/input_state.h"
 #include "shell/menu_items.h"

@@ -9,8 +9,6 @@
 
 uint8_t WorkerMaximum = 2;
 uint8_t DisplayModeSearch = 1;
-uint8_t PixelShaderLevel = 0;
-uint8_t GpuInUse = 0;
 uint8_t CaptionDoubleClickSwitch = 0;
 TextureSettingsRecord TextureSettings = {};
 

@@ -10,11 +10,10 @@
 constexpr int kUserSettingsWords = 32;
 
 // The globals the words set, with their defaults when the file is missing. Words 2 and 3 (AllowSse,
-// AllowSse2), 7 (ScalingMode) and 8 (CpuBilinear) set the drawing settings, word 10 UserSettingsWord10.
+// AllowSse2), 7 (ScalingMode) and 8 (PixelShaderLevel, GpuInUse, CpuBilinear) set the drawing
+// settings, word 10 UserSettingsWord10.
 extern uint8_t WorkerMaximum;             // word 4: 0 gives 1, else 2 (default 2)
 extern uint8_t DisplayModeSearch;         // word 6 = 0: 1, search the display modes (default 1)
-extern uint8_t PixelShaderLevel;          // word 8 (default 0)
-extern uint8_t GpuInUse;                  // word 8 (default 0)
 extern uint8_t CaptionDoubleClickSwitch;  // word 9 (default 0)
 
 // Texture settings of the GPU path, fixed whenever the file was read.

@@ -4,6 +4,7 @@
 
 #include "graphics/dirty_areas.h"
 #include "graphics/display_geometry.h"
+#include "graphics/gpu_device.h"
 #include "image/cg_record.h"
 #include "platform/window_host.h"
 #include "script/errors/error_report.h"
@@ -221,6 +222,7 @@ int32_t CmdWindow() {
     if (w != r->logical_width || h != r->logical_height) {
       r->logical_width = w;
       r->logical_height = h;
+      if (n == 0) DeviceResetPending.store(1);
       HostWindowResize(n, w, h);
       r->client_rect[0] = r->client_rect[1] = 0;
       r->client_rect[2] = w;

@@ -3,11 +3,14 @@
 #include <mutex>
 
 #include "graphics/cpu_present.h"
+#include "graphics/gpu_present.h"
+#include "graphics/present_settings.h"
 #include "image/cg_record.h"
 #include "platform/present.h"
 #include "script/vm/stop_flag.h"
 #include "shell/window_records.h"
 #include "shell/window_size.h"
+#include "sound/movie_state.h"
 
 int8_t PresentWindow(WindowRecord* w) {
   CgRecord* root = w ? CgRecordOf(w->root_cg) : nullptr;
@@ -21,6 +24,8 @@ int8_t PresentWindow(WindowRecord* w) {
         PresentFill(w->index, 0, 0, w->logical_width - w->logical_width % 4 + 4, w->logical_height, 0);
       }
       ForgetShownPicture(w->index);
+      // The GPU surface covers the main window's client area: it is blacked out too.
+      if (w->index == 0 && GpuInUse.load() == 1) PresentBlackD3D();
     }
   } else if (root->needs_redraw) {
     w->drawn = 1;
@@ -32,4 +37,10 @@ int8_t PresentWindow(WindowRecord* w) {
 void PresentWindowImage(WindowRecord* w, CgRecord* root) {
   PresentWindowImage(w->index, w->window_handle.load(), root, WindowSizeState.fullscreen.load() != 0,
                      WindowSizeState.maximised.load() != 0);
+}
+
+GpuFrameFacts ShellGpuFrameFacts() {
+  const WindowRecord* main = MainWindowRecord();
+  return {main ? main->logical_width : 0, main ? main->logical_height : 0, FullscreenFitMode,
+          MovieScreen.graph_playing.load() != 0};
 }

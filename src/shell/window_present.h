@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/gpu_present.h"
+
 struct CgRecord;
 struct WindowRecord;
 
@@ -11,3 +13,6 @@ int8_t PresentWindow(WindowRecord* record);
 // Shows root CG `root`'s picture in window `record` now, as the main window stands (full screen,
 // maximised).
 void PresentWindowImage(WindowRecord* record, CgRecord* root);
+// What the GPU path's presentation needs from the shell: the main window's logical size, the
+// full-screen fit mode and whether a movie owns the screen.
+GpuFrameFacts ShellGpuFrameFacts();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/cpu_present.h"
+#include "graphics/gpu_device.h"
 #include "image/cg_record.h"
 #include "platform/display.h"
 #include "platform/notice.h"
@@ -230,6 +231,7 @@ void OnMainWindowResize(WindowRecord* record, int32_t cw, int32_t ch, HostWindow
   if (!WindowSizeState.fullscreen.load() && FrameStyleCountdown != 0) return;
   int32_t resize_w = 0, resize_h = 0;
   if (!ApplyMainWindowSize(record, cw, ch, state, &resize_w, &resize_h)) return;
+  DeviceResetPending.store(1);
   if (resize_w > 0) HostWindowResize(0, resize_w, resize_h);
   FitMediaWindows();
   RepaintWindow(record);

@@ -7,6 +7,7 @@
 
 #include "graphics/font_table.h"
 #include "graphics/glyph_draw.h"
+#include "graphics/gpu_present.h"
 #include "graphics/pixel_kernels.h"
 #include "image/cg_command_fixture.h"
 #include "platform/fake/fake_fonts.h"
@@ -270,6 +271,35 @@ TEST_F(CgOperateTextTest, TextSlotOutsideTheEightStylesIsRefused) {
   }
   // Nothing was drawn with any style.
   for (uint32_t word : CgPixelWords(Cg("W0/a"))) ASSERT_EQ(word, 0xFF336699u);
+}
+
+// Keyword 52 hands the output CG's sprite settings and both records to the sprite upload; the
+// command goes on whatever the upload reports, also without an output.
+TEST_F(CgOperateTest, SpriteUploadTakesTheOutputsSettings) {
+  Picture("W0/a", 4, 3, 0xFF000011);
+  Picture("W0/b", 6, 5, 0xFF000022);
+  CgRecord* b = Cg("W0/b");
+  b->sprite_x = 7;
+  b->sprite_y = -2;
+  b->sprite_mode = 3;
+  b->sprite_value1 = 11;
+  b->sprite_value2 = 12;
+  SpriteDrawParams = {};
+  EXPECT_EQ(Op({{Path("a"), Out("b"), Kw(kw::kOpSprite)}}), 0);
+  EXPECT_EQ(SpriteDrawParams.width, 6);
+  EXPECT_EQ(SpriteDrawParams.height, 5);
+  EXPECT_FLOAT_EQ(SpriteDrawParams.x, 7.0f);
+  EXPECT_FLOAT_EQ(SpriteDrawParams.y, -2.0f);
+  EXPECT_EQ(SpriteDrawParams.mode, 3);
+  EXPECT_EQ(SpriteDrawParams.value1, 11);
+  EXPECT_EQ(SpriteDrawParams.value2, 12);
+  EXPECT_EQ(SpriteDrawParams.source, Cg("W0/a"));
+  EXPECT_EQ(SpriteDrawParams.target, b);
+  EXPECT_EQ(TakeErrorText(), "");
+  // Without an output the operand's own settings go.
+  EXPECT_EQ(Op({{Path("a"), Kw(kw::kOpSprite)}}), 0);
+  EXPECT_EQ(SpriteDrawParams.width, 4);
+  EXPECT_EQ(SpriteDrawParams.target, Cg("W0/a"));
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ void ExpectSettings(const Expected& e) {
   EXPECT_EQ(WorkerMaximum, e.workers);
   EXPECT_EQ(DisplayModeSearch, e.search);
   EXPECT_EQ(ScalingMode, e.scaling);
-  EXPECT_EQ(PixelShaderLevel, e.shader);
-  EXPECT_EQ(GpuInUse, e.gpu);
-  EXPECT_EQ(CpuBilinear, e.bilinear);
+  EXPECT_EQ(PixelShaderLevel.load(), e.shader);
+  EXPECT_EQ(GpuInUse.load(), e.gpu);
+  EXPECT_EQ(CpuBilinear.load(), e.bilinear);
   EXPECT_EQ(CaptionDoubleClickSwitch, e.caption);
   EXPECT_EQ(UserSettingsWord10, e.word10);
 }

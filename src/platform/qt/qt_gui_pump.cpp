@@ -14,6 +14,7 @@
 #include "platform/default_app.h"
 #include "platform/display.h"
 #include "platform/event_pump.h"
+#include "platform/gpu_surface.h"
 #include "platform/gui_call_queue.h"
 #include "platform/gui_pump.h"
 #include "platform/menu_bar_window.h"
@@ -117,6 +118,7 @@ bool GuiStart(const char* program) {
   SetWindowHostBackend(GuiWindowHostBackend());
   SetChildWindowBackend(QtChildWindowBackend());
   SetPresentBackend(GuiPresentBackend());
+  SetGpuSurfaceBackend(GuiGpuSurfaceBackend());
   SetDisplayBackend(GuiDisplayBackend());
   // Display modes and other programs' window places are changed on X11 only; elsewhere full screen
   // keeps the current mode.
@@ -146,6 +148,9 @@ void GuiStop() {
   ServeGuiCalls();
   CloseGuiCallQueue();
   SetMenuBarWindowBackend(nullptr);  // before the main window that owns it
+  // The GPU surface is a child of the main window: closed before it.
+  GpuSurfaceClose();
+  SetGpuSurfaceBackend(nullptr);
   for (int32_t i = 0; i < kHostWindowCount; ++i) HostWindowDestroy(i);
   SetDefaultAppBackend(nullptr);
   SetScreenSaverPreviewBackend(nullptr);

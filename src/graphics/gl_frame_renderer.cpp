@@ -1,0 +1,270 @@
+#include "graphics/gl_frame_renderer.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glcorearb.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// Output pixels are given top-left based, as the quad's vertices are. The varying is the first tap
+// set; the fragment shader moves it back by half a pixel, so the filtering sees the texture position
+// at the pixel's corner rather than its centre.
+constexpr char kVertexShader[] = R"(#version 330 core
+layout(location = 0) in vec4 kx_position;
+layout(location = 2) in vec2 kx_set0;
+uniform vec2 KX_ViewSize;
+out vec2 set0;
+void main() {
+  set0 = kx_set0;
+  gl_Position = vec4(kx_position.x / KX_ViewSize.x * 2.0 - 1.0, 1.0 - kx_position.y / KX_ViewSize.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// Shared head: the texture position of the pixel's corner (the interpolated position is the pixel
+// centre's), and point taps; the callers clamp the texel columns and rows to the texture first.
+constexpr char kFragmentHead[] = R"(#version 330 core
+uniform sampler2D KX_Texture;
+uniform vec2 KX_TexSize;
+uniform vec2 KX_PixelStep;
+in vec2 set0;
+out vec4 colour;
+vec2 TexelPosition() { return (set0 - 0.5 * KX_PixelStep) * KX_TexSize; }
+vec4 Tap(int x, int y) { return texelFetch(KX_Texture, ivec2(x, y), 0); }
+)";
+
+// 4x4 bicubic (Keys, a = -1). Set 0 is one texel left of and above the pixel's texel; KX_TexDiffU
+// reaches two texels right.
+constexpr char kBicubic[] = R"(
+uniform vec2 KX_TexDiffU;
+vec4 Weights(float t) {
+  float t2 = t * t, t3 = t2 * t;
+  return vec4(-t + 2.0 * t2 - t3, 1.0 - 2.0 * t2 + t3, t + t2 - t3, -t2 + t3);
+}
+vec4 Row(ivec4 xs, int y, vec4 wx) {
+  return wx.x * Tap(xs.x, y) + wx.y * Tap(xs.y, y) + wx.z * Tap(xs.z, y) + wx.w * Tap(xs.w, y);
+}
+void main() {
+  vec2 p = TexelPosition();
+  vec2 b = floor(p);
+  vec4 wx = Weights(p.x - b.x), wy = Weights(p.y - b.y);
+  ivec2 t = ivec2(b);
+  int d = int(floor(KX_TexDiffU.x * KX_TexSize.x + 0.5));
+  ivec2 last = ivec2(KX_TexSize) - 1;
+  ivec4 xs = clamp(t.x + ivec4(0, 1, d, d + 1), 0, last.x);
+  ivec4 ys = clamp(t.y + ivec4(0, 1, 2, 3), 0, last.y);
+  vec4 sum = wy.x * Row(xs, ys.x, wx) + wy.y * Row(xs, ys.y, wx) + wy.z * Row(xs, ys.z, wx) + wy.w * Row(xs, ys.w, wx);
+  colour = vec4(sum.rgb, 1.0);
+}
+)";
+
+// Bilinear with the transition steepened by SharpN around the middle between texels.
+constexpr char kSharpBilinear[] = R"(
+uniform vec2 SharpN = vec2(1.25, 1.25);
+void main() {
+  vec2 p = TexelPosition();
+  vec2 b = floor(p);
+  vec2 w = clamp((p - b - 0.5) * SharpN + 0.5, 0.0, 1.0);
+  ivec2 t = ivec2(b);
+  ivec2 last = ivec2(KX_TexSize) - 1;
+  ivec2 xs = clamp(t.x + ivec2(0, 1), 0, last.x), ys = clamp(t.y + ivec2(0, 1), 0, last.y);
+  vec4 top = mix(Tap(xs.x, ys.x), Tap(xs.y, ys.x), w.x);
+  vec4 bottom = mix(Tap(xs.x, ys.y), Tap(xs.y, ys.y), w.x);
+  colour = vec4(clamp(mix(top, bottom, w.y), 0.0, 1.0).rgb, 1.0);
+}
+)";
+
+GLuint Compile(GLenum kind, const char* const* parts, GLsizei count) {
+  const GLuint s = glCreateShader(kind);
+  if (!s) return 0;
+  glShaderSource(s, count, parts, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+bool GlFailed() {
+  bool failed = false;
+  while (glGetError() != GL_NO_ERROR) failed = true;
+  return failed;
+}
+
+}  // namespace
+
+int GlCreateQuadArray(GlFrameRenderer* r, uint8_t level) {
+  GlFailed();
+  GLuint vao = 0, vbo = 0;
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(1, &vbo);
+  if (!vao || !vbo) {
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(1, &vbo);
+    return -1;
+  }
+  r->vertex_array = vao;
+  r->vertex_buffer = vbo;
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(QuadVertex) * 4, nullptr, GL_STREAM_DRAW);
+  constexpr GLsizei kStride = sizeof(QuadVertex);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(offsetof(QuadVertex, x)));
+  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
+                        reinterpret_cast<void*>(offsetof(QuadVertex, colour)));
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  const int sets = level == 3 ? 8 : level == 2 ? 4 : 1;
+  for (int i = 0; i < sets; ++i) {
+    const size_t offset = offsetof(QuadVertex, sets) + sizeof(float) * 2 * size_t(i);
+    glVertexAttribPointer(GLuint(2 + i), 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(offset));
+    glEnableVertexAttribArray(GLuint(2 + i));
+  }
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  if (GlFailed()) {
+    GlReleaseRenderer(r);
+    return -1;
+  }
+  return 0;
+}
+
+int GlCreateEffectProgram(GlFrameRenderer* r, uint8_t level) {
+  if (level != 3 && level != 2) return -1;
+  const char* fragment[] = {kFragmentHead, level == 3 ? kBicubic : kSharpBilinear};
+  const char* vertex[] = {kVertexShader};
+  const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, 1);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, 2);
+  GLuint program = vs && fs ? glCreateProgram() : 0;
+  if (program) {
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      glDeleteProgram(program);
+      program = 0;
+    }
+  }
+  if (vs) glDeleteShader(vs);
+  if (fs) glDeleteShader(fs);
+  if (!program) return -1;
+  r->program = program;
+  r->level = level;
+  r->u_texture = glGetUniformLocation(program, "KX_Texture");
+  r->u_tex_size = glGetUniformLocation(program, "KX_TexSize");
+  r->u_tex_diff_u = glGetUniformLocation(program, "KX_TexDiffU");
+  r->u_pixel_step = glGetUniformLocation(program, "KX_PixelStep");
+  r->u_view_size = glGetUniformLocation(program, "KX_ViewSize");
+  return 0;
+}
+
+int GlCreateFrameTexture(GlFrameRenderer* r, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return -1;
+  GlFailed();
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  if (!t) return -1;
+  const std::vector<uint8_t> zeros(size_t(width) * size_t(height) * 4, 0);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, zeros.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (GlFailed()) {
+    glDeleteTextures(1, &t);
+    return -1;
+  }
+  r->texture = t;
+  r->tex_width = width;
+  r->tex_height = height;
+  return 0;
+}
+
+int GlUploadFrame(GlFrameRenderer* r, const void* pixels, int32_t width, int32_t height, int32_t row_pixels) {
+  if (!r->texture || !pixels) return -1;
+  if (width <= 0 || height <= 0) return 0;
+  if (width > r->tex_width || height > r->tex_height || row_pixels < width) return -1;
+  GlFailed();
+  glBindTexture(GL_TEXTURE_2D, r->texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, row_pixels);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return GlFailed() ? -1 : 0;
+}
+
+namespace {
+
+void ClearToBlack(uint32_t framebuffer, int32_t width, int32_t height) {
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+}  // namespace
+
+int GlClearFrame(uint32_t framebuffer, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return -1;
+  GlFailed();
+  ClearToBlack(framebuffer, width, height);
+  return GlFailed() ? -1 : 0;
+}
+
+int GlDrawFrame(GlFrameRenderer* r, uint32_t framebuffer, int32_t width, int32_t height, const QuadVertex q[4]) {
+  if (!r->program || !r->vertex_array || !r->texture || width <= 0 || height <= 0) return -1;
+  GlFailed();
+  ClearToBlack(framebuffer, width, height);
+  // Texture positions per output pixel, from the strip's bottom-left, bottom-right and top-left.
+  const float dx = q[1].x - q[0].x, dy = q[0].y - q[2].y;
+  if (dx != 0 && dy != 0) {
+    glUseProgram(r->program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r->texture);
+    glUniform1i(r->u_texture, 0);
+    glUniform2f(r->u_tex_size, float(r->tex_width), float(r->tex_height));
+    if (r->level == 3) glUniform2f(r->u_tex_diff_u, 2.0f / float(r->tex_width), 0.0f);
+    glUniform2f(r->u_pixel_step, (q[1].sets[0][0] - q[0].sets[0][0]) / dx, (q[0].sets[0][1] - q[2].sets[0][1]) / dy);
+    glUniform2f(r->u_view_size, float(width), float(height));
+    glBindVertexArray(r->vertex_array);
+    glBindBuffer(GL_ARRAY_BUFFER, r->vertex_buffer);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(QuadVertex) * 4, q);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+  }
+  return GlFailed() ? -1 : 0;
+}
+
+void GlReleaseFrameTexture(GlFrameRenderer* r) {
+  if (r->texture) glDeleteTextures(1, &r->texture);
+  r->texture = 0;
+  r->tex_width = r->tex_height = 0;
+}
+
+void GlReleaseRenderer(GlFrameRenderer* r) {
+  GlReleaseFrameTexture(r);
+  if (r->program) glDeleteProgram(r->program);
+  if (r->vertex_array) glDeleteVertexArrays(1, &r->vertex_array);
+  if (r->vertex_buffer) glDeleteBuffers(1, &r->vertex_buffer);
+  *r = GlFrameRenderer{};
+}
