@@ -17,6 +17,7 @@
 #include "script/vm/command_slots.h"
 #include "sound/flash_state.h"
 #include "sound/media_path.h"
+#include "sound/media_rect_args.h"
 #include "sound/movie_rect.h"
 
 namespace {
@@ -24,6 +25,9 @@ namespace {
 enum : uint32_t { kPath = 0, kOpen = 1, kX = 2, kY = 3, kWidth = 4, kHeight = 5, kOpenValue = 6 };
 enum : uint32_t { kInfoPlaying = 0, kInfoVariable = 1, kInfoFrame = 6, kInfoOpenValue = 7, kInfoTotal = 8 };
 enum : uint32_t { kInfoResult = 9, kInfoKeywords = 9 };
+
+// The rectangle keywords 2 to 5 set these.
+const MediaRectFields kRect = {&FlashState.x, &FlashState.y, &FlashState.width, &FlashState.height};
 
 const char* const kRootVariable = "kestris";
 
@@ -39,12 +43,6 @@ const std::string& MissingVariableFormat() {
   return text;
 }
 
-void MainLogicalSize(int32_t* width, int32_t* height) {
-  int32_t cx = 0, cy = 0;
-  *width = *height = 0;
-  SystemVarSources.window_view(0, &cx, &cy, width, height);
-}
-
 MoviePixelRect FlashRect() {
   MoviePlacementInput in = {};
   MainLogicalSize(&in.logical_width, &in.logical_height);
@@ -56,15 +54,6 @@ MoviePixelRect FlashRect() {
                            FlashState.height.load());
 }
 
-std::atomic<int32_t>* RectField(uint32_t keyword) {
-  switch (keyword) {
-    case kX: return &FlashState.x;
-    case kY: return &FlashState.y;
-    case kWidth: return &FlashState.width;
-    default: return &FlashState.height;
-  }
-}
-
 // The window and its control go; the settings stay.
 void CloseWindowAndControl() {
   PopReleaseComObject();
@@ -72,19 +61,8 @@ void CloseWindowAndControl() {
 }
 
 int DefineFlash() {
-  const std::string path = NormaliseMediaPath(ArgStr(kPath));
-  int32_t lw = 0, lh = 0;
-  MainLogicalSize(&lw, &lh);
-  if (!ArgGiven(kX)) FlashState.x.store(0);
-  if (!ArgGiven(kY)) FlashState.y.store(0);
-  if (!ArgGiven(kWidth)) FlashState.width.store(lw);
-  if (!ArgGiven(kHeight)) FlashState.height.store(lh);
-  std::string real;
-  if (path.size() >= static_cast<size_t>(kFlashPathSize) || !OpenableLooseFile(path, &real)) {
-    RaiseErrorF(104060, 1, path.c_str());
-    return -1;
-  }
-  std::memcpy(FlashState.path, path.c_str(), path.size() + 1);
+  DefaultMediaRect(kRect);
+  if (!StoreMediaPath(FlashState.path, kFlashPathSize)) return -1;
   FlashState.active = 0;
   return 0;
 }
@@ -160,12 +138,7 @@ int64_t FlashGetRootVariable(const char* name) {
 
 int32_t CmdFlashOpen() {
   if (DecodeCommandArgs(kSlotFlashOpen) != 0) return -1;
-  for (uint32_t k = kX; k <= kHeight; ++k) {
-    if (!ArgGiven(k)) continue;
-    std::atomic<int32_t>* field = RectField(k);
-    const int64_t v = ApplySettingAssignOp(ArgAssignOp[ArgPosById[k]], field->load(), ArgInt(k));
-    field->store(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))));
-  }
+  ApplyMediaRectArgs(kRect);
   if (ArgGiven(kPath) && DefineFlash() != 0) return -1;
   if (ArgGiven(kOpen) && ArgInt(kOpen) == 1) OpenFlashWindow();
   return 0;

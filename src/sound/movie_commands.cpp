@@ -13,6 +13,7 @@
 #include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"
 #include "sound/media_path.h"
+#include "sound/media_rect_args.h"
 #include "sound/movie_devices.h"
 #include "sound/movie_events.h"
 #include "sound/movie_rect.h"
@@ -23,39 +24,16 @@ namespace {
 enum : uint32_t { kPath = 0, kPlay = 1, kX = 2, kY = 3, kWidth = 4, kHeight = 5, kVolume = 6 };
 enum : uint32_t { kInfoResult = 6 };
 
+// The rectangle keywords 2 to 5 set these.
+const MediaRectFields kRect = {&MovieState.x, &MovieState.y, &MovieState.width, &MovieState.height};
+
 // The scaling setting under which the first back end refits the picture itself.
 constexpr uint8_t kCoverScaling = 2;
 
-void MainLogicalSize(int32_t* width, int32_t* height) {
-  int32_t cx = 0, cy = 0;
-  *width = *height = 0;
-  SystemVarSources.window_view(0, &cx, &cy, width, height);
-}
-
-std::atomic<int32_t>* RectField(uint32_t keyword) {
-  switch (keyword) {
-    case kX: return &MovieState.x;
-    case kY: return &MovieState.y;
-    case kWidth: return &MovieState.width;
-    default: return &MovieState.height;
-  }
-}
-
 // Keyword 0: a new definition. 0, or -1 when the file cannot be played (reported).
 int DefineMovie() {
-  const std::string path = NormaliseMediaPath(ArgStr(kPath));
-  int32_t lw = 0, lh = 0;
-  MainLogicalSize(&lw, &lh);
-  if (!ArgGiven(kX)) MovieState.x.store(0);
-  if (!ArgGiven(kY)) MovieState.y.store(0);
-  if (!ArgGiven(kWidth)) MovieState.width.store(lw);
-  if (!ArgGiven(kHeight)) MovieState.height.store(lh);
-  std::string real;
-  if (path.size() >= static_cast<size_t>(kMoviePathSize) || !OpenableLooseFile(path, &real)) {
-    RaiseErrorF(104060, 1, path.c_str());
-    return -1;
-  }
-  std::memcpy(MovieState.path, path.c_str(), path.size() + 1);
+  DefaultMediaRect(kRect);
+  if (!StoreMediaPath(MovieState.path, kMoviePathSize)) return -1;
   MovieScreen.graph_playing.store(0);
   return 0;
 }
@@ -126,12 +104,7 @@ void FitMovieWindow() {
 
 int32_t CmdMovie() {
   if (DecodeCommandArgs(kSlotMovie) != 0) return -1;
-  for (uint32_t k = kX; k <= kHeight; ++k) {
-    if (!ArgGiven(k)) continue;
-    std::atomic<int32_t>* field = RectField(k);
-    const int64_t v = ApplySettingAssignOp(ArgAssignOp[ArgPosById[k]], field->load(), ArgInt(k));
-    field->store(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))));
-  }
+  ApplyMediaRectArgs(kRect);
   if (ArgGiven(kPath) && DefineMovie() != 0) return -1;
   if (ArgGiven(kVolume)) ApplyVolume(static_cast<int32_t>(ArgInt(kVolume)));
   if (ArgGiven(kPlay)) {
