@@ -20,6 +20,7 @@
 #include "graphics/cpu_present.h"
 #include "graphics/gpu_device.h"
 #include "graphics/gpu_present.h"
+#include "gui/gui_test_events.h"
 #include "image/cg_record.h"
 #include "platform/gpu_surface.h"
 #include "platform/gui_pump.h"
@@ -41,17 +42,9 @@
 
 namespace {
 
-constexpr int32_t kTexSide = 256;
+using gui_test::PumpUntil;
 
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    GuiPumpOnce();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+constexpr int32_t kTexSide = 256;
 
 class GpuWindowGuiTest : public ::testing::Test {
  protected:

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "gui/gui_test_events.h"
 #include "platform/gui_pump.h"
 #include "platform/window_host.h"
 
@@ -28,25 +29,9 @@
 
 namespace {
 
-std::vector<HostEvent> g_events;
-
-int Record(void*, const HostEvent* e) {
-  HostEvent copy = *e;
-  copy.files = nullptr;
-  g_events.push_back(copy);
-  return 0;
-}
-const HostEventSink kSink = {Record, nullptr};
-
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    GuiPumpOnce();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using gui_test::g_events;
+using gui_test::kSink;
+using gui_test::PumpUntil;
 
 HostMenuItem Item(const char* text, uint32_t id, int32_t submenu = -1) {
   HostMenuItem i;
