@@ -1,5 +1,5 @@
-// Sound: one fill of the engine's Ogg streaming (the decoder opened and positioned afresh on the
-// in-memory file for every second) against one second of one-pass ov_read from a decoder kept open;
+// Sound: one fill of the engine's Ogg streaming (one second, from the decoder the channel keeps open
+// between fills while decoding goes on where it stopped) against one second of one-pass ov_read;
 // and the engine's mixer with 16 buffers (volume, pan, half of them resampled) against SDL's own
 // mixing with SDL_AudioStream resampling.
 #include <SDL.h>
