@@ -138,12 +138,13 @@ enum class HostEventKind : uint8_t {
   kPaint,          // x, y, width, height: the part of the client area the window system exposed
   kDropFiles,      // files: file_count full paths (Shift-JIS); x, y where they were dropped
   kMenuCommand,    // code: the id of the menu-bar item chosen
-  kTrayClick,      // window 0; code: kTrayClick* (the clicks that ask for the tray's popup)
+  kTrayClick,      // window 0; code: kTrayClick*
 };
 
 enum : uint32_t {
-  kTrayClickLeftDouble = 1,
+  kTrayClickLeftDouble = 1,  // these two ask for the tray's popup
   kTrayClickRightUp = 2,
+  kTrayClickLeftDown = 3,  // brings the window forward
 };
 
 struct HostEvent {

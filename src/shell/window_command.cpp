@@ -175,6 +175,7 @@ void Minimise(WindowRecord* r, int64_t value) {
     r->minimised.store(0);
     WindowSizeState.restore_pending = 0;
     WindowSizeState.maximised.store(0);
+    DeviceResetPending.store(1);
     RepaintWindow(r);
   }
 }
@@ -312,6 +313,7 @@ int32_t CmdWindow() {
     if (WindowSizeState.fullscreen.load() == 0) {
       SetStyleBit(n, kHostStyleResizable, resizable != 0);
       if (n == 0 && resizable != 0) ApplyMainWindowSizeLimits();
+      DeviceResetPending.store(1);
     }
   }
   return 0;

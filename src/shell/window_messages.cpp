@@ -157,7 +157,7 @@ int GameWindowMessage(const HostEvent* ev) {
     case HostEventKind::kDropFiles: OnDropFiles(ev->files, ev->file_count); return 0;
     case HostEventKind::kMenuCommand: MenuCommand.store(ev->code & 0xFFFF); return 0;
     case HostEventKind::kTrayClick:
-      if (r->index == 0) OnTrayClick(r);
+      if (r->index == 0) OnTrayClick(r, ev->code);
       return 0;
     default: return 0;
   }
@@ -203,8 +203,12 @@ void OnCloseWindow(WindowRecord* r) {
   if (r->close_mode.load() != kCloseWindow) PostQuit(0);
 }
 
-void OnTrayClick(WindowRecord* r) {
+void OnTrayClick(WindowRecord* r, uint32_t code) {
   HostWindowActivate(r->index);
+  if (code == kTrayClickLeftDown) {
+    RepaintWindow(r);
+    return;
+  }
   // Drawn again whole, through the repaint path, which hands the work to the frame thread when it
   // composes.
   RepaintWindow(r);

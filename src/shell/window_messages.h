@@ -61,8 +61,9 @@ int HandleSystemMenuCommand(WindowRecord* record, uint32_t command);
 // The window is closed: its slot is free and its system window destroyed; unless its close mode is 3
 // the quit message is posted.
 void OnCloseWindow(WindowRecord* record);
-// The tray icon was clicked: the main window comes forward and the tray's popup is asked for.
-void OnTrayClick(WindowRecord* record);
+// The tray icon was clicked (`code`: kTrayClick*): the main window comes forward and is drawn again;
+// a double click or a right click also asks for the tray's popup.
+void OnTrayClick(WindowRecord* record, uint32_t code);
 // The window became active (1) or lost that (0); a repaint follows.
 void OnActivate(WindowRecord* record, uint8_t active);
 // Shows the window's last composed picture again at once and marks its root CG for redraw. In

@@ -275,6 +275,10 @@ void OnMainWindowMove(int32_t x, int32_t y) {
       DisplayGeometry.desktop_width != monitors[m].width || DisplayGeometry.desktop_height != monitors[m].height;
   DisplayGeometry.desktop_width = monitors[m].width;
   DisplayGeometry.desktop_height = monitors[m].height;
+  // On another monitor the picture goes through that monitor's device.
+  if (m != WindowSizeState.current_monitor && !WindowSizeState.fullscreen.load() && !WindowSizeState.maximised.load()) {
+    DeviceResetPending.store(1);
+  }
   WindowSizeState.current_monitor = m;
   if (changed) ApplyMainWindowSizeLimits();
 }

@@ -169,7 +169,7 @@ TEST_F(QtMenusOnDisplay, TrayIconIsChangedInPlaceRemovedAndItsClicksArriveAsEven
   };
   for (const Click c :
        {Click{QSystemTrayIcon::Context, kTrayClickRightUp}, Click{QSystemTrayIcon::DoubleClick, kTrayClickLeftDouble},
-        Click{QSystemTrayIcon::Trigger, 0}}) {
+        Click{QSystemTrayIcon::Trigger, kTrayClickLeftDown}, Click{QSystemTrayIcon::MiddleClick, 0}}) {
     g_events.clear();
     emit tray->activated(c.reason);
     uint32_t seen = 0;

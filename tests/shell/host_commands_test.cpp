@@ -232,6 +232,10 @@ TEST_F(HostCommandsTest, TrayIconIsChangedInPlaceThenRemovedAndItsMenuPopsUpOnAC
   HostEvent click{};
   click.kind = HostEventKind::kTrayClick;
   click.window = 0;
+  // A single left click only brings the window forward: no popup.
+  click.code = kTrayClickLeftDown;
+  GameWindowMessage(&click);
+  EXPECT_EQ(PopupRequest.set_index.load(), 0);
   click.code = kTrayClickRightUp;
   GameWindowMessage(&click);
   EXPECT_EQ(PopupRequest.set_index.load(), kMenuSetTray);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "graphics/gpu_device.h"
 #include "shell/message_pump.h"
 #include "shell/shell_command_fixture.h"
 #include "shell/window_messages.h"
@@ -384,6 +385,30 @@ TEST_F(WindowCommandsTest, MissingCgsAndFoldersAndYesNoIntoAStringAreRefused) {
     SetUp();
     EXPECT_EQ(Run(c.body, {StrVar(1000, "kept")}), c.error);
   }
+}
+
+// The picture's device is made again after a restore from minimised and after the sizing border
+// changes; minimising and values that do nothing leave it.
+TEST_F(WindowCommandsTest, RestoreAndResizableAskForADeviceReset) {
+  struct Case {
+    int64_t minimise, resizable;  // -1: keyword not given
+    uint8_t reset;
+  };
+  for (const Case c : {Case{0, -1, 1}, Case{-1, 1, 1}, Case{-1, 0, 1}, Case{1, -1, 0}, Case{7, -1, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.minimise << " " << c.resizable);
+    TearDown();
+    SetUp();
+    DeviceResetPending.store(0);
+    ASSERT_EQ(Run([&](kxw::ScriptWriter& s) {
+                std::vector<kxw::ArgSpec> args = {IntArg(kWinNumber, 0)};
+                if (c.minimise >= 0) args.push_back(IntArg(kWinMinimise, c.minimise));
+                if (c.resizable >= 0) args.push_back(IntArg(kWinResizable, c.resizable));
+                s.Cmd(cmd::kWindow, args);
+              }),
+              0);
+    EXPECT_EQ(DeviceResetPending.load(), c.reset);
+  }
+  DeviceResetPending.store(0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ QSystemTrayIcon* g_tray = nullptr;
 
 void OnActivated(QSystemTrayIcon::ActivationReason reason) {
   uint32_t code = 0;
+  if (reason == QSystemTrayIcon::Trigger) code = kTrayClickLeftDown;
   if (reason == QSystemTrayIcon::DoubleClick) code = kTrayClickLeftDouble;
   if (reason == QSystemTrayIcon::Context) code = kTrayClickRightUp;
   if (code == 0) return;
