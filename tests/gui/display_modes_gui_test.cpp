@@ -31,6 +31,7 @@
 #include "platform/event_pump.h"
 #include "platform/fake/fake_notice.h"
 #include "platform/gui_pump.h"
+#include "platform/host_facts.h"
 #include "platform/screen_saver_preview.h"
 #include "platform/window_host.h"
 #include "script/vm/compiled_files.h"
@@ -283,6 +284,21 @@ bool WaitUntil(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+// A monitor at a place no CRTC shows keeps the one mode it has, so full screen is borderless on it.
+TEST_F(DisplayModesOnXvfb, AMonitorWithoutACrtcHasOnlyItsCurrentMode) {
+  HostDesktop desktop = {};
+  HostDesktopGeometry(&desktop);
+  const DisplayRect elsewhere = {5000, 0, 800, 600};
+  const std::vector<DisplayMode> modes = DisplayModesOf(elsewhere);
+  ASSERT_EQ(modes.size(), 1u);
+  EXPECT_EQ(modes[0].width, 800);
+  EXPECT_EQ(modes[0].height, 600);
+  EXPECT_EQ(modes[0].depth, desktop.depth);
+  EXPECT_EQ(DisplaySetMode(elsewhere, modes[0]), kDisplayModeApplied);
+  EXPECT_EQ(DisplaySetMode(elsewhere, {1280, 720, desktop.depth}), kDisplayModeMissing);
+  EXPECT_EQ(CrtcSize(), std::make_pair(1920, 1080));
 }
 
 TEST_F(DisplayModesOnXvfb, AGameInFullScreenTakesThe720ModeAndEveryWayOutGivesTheDesktopModeBack) {

@@ -132,8 +132,8 @@ int32_t DesktopDepth() {
   return desktop.depth;
 }
 
-std::vector<DisplayMode> Modes(void*, const DisplayRect& monitor) {
-  const int32_t depth = DesktopDepth();
+// The modes RandR lists for the CRTC at the monitor's place; empty without RandR 1.2 or such a CRTC.
+std::vector<DisplayMode> RandrModes(const DisplayRect& monitor, int32_t depth) {
   X11Connection& c = Conn();
   std::lock_guard<std::mutex> g(c.lock);
   Display* d = Open(c);
@@ -186,8 +186,15 @@ void RestoreAfterCrash(void*) {
   if (g.owns_lock()) RestoreLocked(c);
 }
 
-int32_t SetMode(void*, const DisplayRect& monitor, const DisplayMode& mode) {
+std::vector<DisplayMode> Modes(void*, const DisplayRect& monitor) {
   const int32_t depth = DesktopDepth();
+  std::vector<DisplayMode> out = RandrModes(monitor, depth);
+  // Without RandR's modes the monitor keeps the one it shows, so full screen is borderless on it.
+  if (out.empty()) out.push_back({monitor.width, monitor.height, depth});
+  return out;
+}
+
+int32_t SetRandrMode(const DisplayRect& monitor, const DisplayMode& mode, int32_t depth) {
   X11Connection& c = Conn();
   std::lock_guard<std::mutex> g(c.lock);
   Display* d = Open(c);
@@ -227,6 +234,13 @@ int32_t SetMode(void*, const DisplayRect& monitor, const DisplayMode& mode) {
   }
   XRRFreeScreenResources(res);
   return result;
+}
+
+int32_t SetMode(void*, const DisplayRect& monitor, const DisplayMode& mode) {
+  const int32_t depth = DesktopDepth();
+  const int32_t result = SetRandrMode(monitor, mode, depth);
+  const bool current = mode.width == monitor.width && mode.height == monitor.height && mode.depth == depth;
+  return result == kDisplayModeMissing && current ? int32_t{kDisplayModeApplied} : result;
 }
 
 const DisplayModeBackend kX11Modes = {Modes, SetMode, Restore, RestoreAfterCrash, nullptr};
