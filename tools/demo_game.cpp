@@ -1,6 +1,8 @@
 #include "demo_game.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "demo_pictures.h"
 #include "demo_sound.h"
@@ -12,6 +14,7 @@
 #include "support/writer/command_schema_shell.h"
 #include "support/writer/command_schema_sound.h"
 #include "support/writer/pack_writer.h"
+#include "support/writer/settings_writer.h"
 
 namespace demo {
 
@@ -217,7 +220,25 @@ kxw::GameSpec DemoGame(bool frame_thread) {
   return game;
 }
 
-bool WriteDemo(const std::string& folder, bool frame_thread) {
+namespace {
+
+// The GPU demo gets a settings file with the engine's defaults but GPU drawing at the bicubic level;
+// the CPU demo has none, so a settings file of an earlier GPU build goes.
+bool WriteDrawingSettings(const std::string& folder, bool gpu) {
+  const std::string path = folder + "/kxcfg.dat";
+  if (!gpu) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return !ec;
+  }
+  // Words: 0 movie back end 1, 2/3 SSE allowed, 4 two workers, 6 mode search on, 7 scaling 1, 8 GPU level 3.
+  return kxw::WriteUserSettings(folder,
+                                kxw::UserSettingsWords({{0, 1}, {2, 1}, {3, 1}, {4, 1}, {6, 0}, {7, 0}, {8, 0}}));
+}
+
+}  // namespace
+
+bool WriteDemo(const std::string& folder, bool frame_thread, bool gpu) {
   std::vector<kxw::PackEntrySpec> entries;
   for (const kxw::GameFile& f : kxw::GameFiles(DemoGame(frame_thread))) {
     kxw::PackEntrySpec e;
@@ -242,7 +263,7 @@ bool WriteDemo(const std::string& folder, bool frame_thread) {
   if (sounds.empty()) return false;
   entries.insert(entries.end(), sounds.begin(), sounds.end());
   return kxw::WriteBytesFile(folder + "/" + kIntroMovie, IntroMovie()) &&
-         kxw::WritePackFile(folder + "/demo.kxp", kxw::BuildPack(entries));
+         kxw::WritePackFile(folder + "/demo.kxp", kxw::BuildPack(entries)) && WriteDrawingSettings(folder, gpu);
 }
 
 }  // namespace demo

@@ -23,6 +23,6 @@ constexpr const char* kSaveFile = "demo";
 // `frame_thread`: the frame steps run on a thread of their own.
 kxw::GameSpec DemoGame(bool frame_thread);
 // Writes the game into `folder` as one pack, demo.kxp. False when it cannot be written.
-bool WriteDemo(const std::string& folder, bool frame_thread);
+bool WriteDemo(const std::string& folder, bool frame_thread, bool gpu = false);
 
 }  // namespace demo
