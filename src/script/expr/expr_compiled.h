@@ -37,6 +37,10 @@ enum CompiledOp : uint8_t {
   kStepXor,
   kStepLogicalAnd,
   kStepLogicalOr,
+  // Division and remainder by a literal power of two (the right operand, which is 1 or more): the
+  // same results by masks and shifts instead of a hardware divide.
+  kStepDivPow2,
+  kStepModPow2,
   kStepNeg,
 };
 
@@ -99,7 +103,14 @@ __attribute__((always_inline)) inline int64_t CompiledBinary(uint8_t op, int64_t
     case kStepOr: return a | b;
     case kStepXor: return a ^ b;
     case kStepLogicalAnd: return a != 0 && b != 0;
-    default: return a != 0 || b != 0;  // kStepLogicalOr
+    case kStepLogicalOr: return a != 0 || b != 0;
+    default: {
+      // Truncation toward zero: a negative dividend is biased by b - 1 first.
+      const int64_t mask = b - 1;
+      const int64_t bias = (a >> 63) & mask;
+      if (op == kStepModPow2) return ((a + bias) & mask) - bias;
+      return (a + bias) >> __builtin_ctzll(static_cast<uint64_t>(b));  // kStepDivPow2
+    }
   }
 }
 

@@ -157,6 +157,13 @@ inline void FilePosition(uint32_t p, const ArgRecord& r) {
   ArgPosById[r.keyword] = static_cast<uint8_t>(p);
 }
 
+// Only the keywords of positions 1..CurrentArgCount can be marked given: a decode files positions
+// from 1 upwards and stops at most at its count. Clearing just those is cheaper than clearing all.
+inline void ClearLastDecode() {
+  const uint32_t n = CurrentArgCount;
+  for (uint32_t p = 1; p <= n; ++p) ArgPosById[ArgKeywordAtPos[p]] = 0;
+}
+
 inline void FileLastRef(uint32_t p) {
   ArgVarRef[p] = ArgVarRefRecord{ExprLastRef.var_id, ExprLastRef.element, ExprLastRef.is_ref};
 }
@@ -238,14 +245,10 @@ inline void DecodeLiterals(const ArgRecord* records, const ArgRecordCache* cache
   ExprLastRunResult = 0;
 }
 
+// Everything but the two quick cases of Decode: planning, then each record by its route.
 template <bool kCallStrings>
-int8_t Decode(uint8_t command) {
-  ScriptThreadContext* ctx = CurrentThreadContext;
-  const uint32_t index = CurrentInstructionIndex;
-  // One fixed-size clear: cheaper than walking the keywords of the last decode.
-  std::memset(ArgPosById, 0, sizeof ArgPosById);
-  const uint8_t count = ctx->arg_counts[index];
-  CurrentArgCount = count;
+__attribute__((noinline)) int8_t DecodeRecords(ScriptThreadContext* ctx, uint32_t index, uint8_t count,
+                                                uint8_t command) {
   const ArgRecord* records = ctx->arg_records[index];
   ArgRecordCache* cache = PlanFor(ctx, index, command);
   if (cache == nullptr) return DecodeUnplanned<kCallStrings>(ctx, records, count, command);
@@ -276,6 +279,27 @@ int8_t Decode(uint8_t command) {
   }
   if (plan.literal_state == kLiteralsUnknown) NoteLiterals(&plan, cache, count);
   return 0;
+}
+
+// Inline, the two commonest decodes: no records at all (nothing to evaluate, plan or check), and
+// integer literals already planned for this command.
+template <bool kCallStrings>
+__attribute__((always_inline)) inline int8_t Decode(uint8_t command) {
+  ScriptThreadContext* ctx = CurrentThreadContext;
+  const uint32_t index = CurrentInstructionIndex;
+  ClearLastDecode();
+  const uint8_t count = ctx->arg_counts[index];
+  CurrentArgCount = count;
+  if (count == 0) return 0;
+  if (ctx->plans != nullptr && index < ctx->instruction_count) {
+    const InstructionPlan& plan = ctx->plans[index];
+    if (plan.literal_state == kLiteralsReady && plan.table_generation == CommandTableGeneration &&
+        plan.command == command && plan.literal_generation == ExprOpTableGeneration && ExprState.declare_mode == 0) {
+      DecodeLiterals(ctx->arg_records[index], ctx->arg_cache + plan.first_cache, count);
+      return 0;
+    }
+  }
+  return DecodeRecords<kCallStrings>(ctx, index, count, command);
 }
 
 }  // namespace

@@ -56,13 +56,21 @@ struct ArgRecordCache {
 // once whether its two records can be evaluated without further checks.
 // An instruction whose arguments are all integer literals inside their ranges is decoded by copying
 // their values while the opcode table is the one of `literal_generation`.
+// An assignment to an integer user scalar whose two compiled forms were current keeps the target's
+// element 0 while the variables and the opcode table are those of `scalar_var_generation` and
+// `scalar_op_generation` (the forms stay current, the storage stays in place, until either changes).
 struct InstructionPlan {
   uint32_t table_generation;
   uint8_t command;
   uint8_t assign;         // InstructionAssignPlan
   uint8_t literal_state;  // InstructionLiteralState
+  uint8_t scalar_op;      // the assignment operator
   uint32_t literal_generation;
   uint32_t first_cache;  // index of the instruction's first record in the script's arg_cache
+  uint32_t scalar_var_generation;
+  uint32_t scalar_op_generation;  // 0: nothing kept (ExprOpTableGeneration is never 0)
+  uint32_t scalar_var;
+  int64_t* scalar_slot;
 };
 enum InstructionAssignPlan : uint8_t { kAssignPlanNew = 0, kAssignPlanGeneral, kAssignPlanCompiled };
 enum InstructionLiteralState : uint8_t { kLiteralsUnknown = 0, kLiteralsReady, kLiteralsNever };
