@@ -130,6 +130,7 @@ __attribute__((noinline)) bool AssignIntScalarChecked(ScriptThreadContext* ctx, 
     plan.scalar_var_generation = VarShapeGeneration;
     plan.scalar_op_generation = ExprOpTableGeneration;
     plan.scalar_var = id;
+    plan.scalar_last_ref = value->last_ref != kCompiledNoRef ? value->last_ref : id;
     plan.scalar_op = op;
     plan.scalar_slot = rec->ints;
   }
@@ -145,32 +146,11 @@ __attribute__((noinline)) bool AssignIntScalarChecked(ScriptThreadContext* ctx, 
   return true;
 }
 
-// The kept form of AssignIntScalarChecked: while both generations hold, both compiled forms are
-// current and the target's element 0 is where it was.
-__attribute__((always_inline)) inline bool AssignIntScalar(ScriptThreadContext* ctx) {
-  const uint32_t index = CurrentInstructionIndex;
-  if (ctx->plans == nullptr || index >= ctx->instruction_count) return false;
-  InstructionPlan& plan = ctx->plans[index];
-  if (plan.scalar_var_generation != VarShapeGeneration || plan.scalar_op_generation != ExprOpTableGeneration ||
-      ExprState.declare_mode != 0) {
-    return AssignIntScalarChecked(ctx, index, plan);
+// Every assignment but the kept scalar ones.
+__attribute__((noinline)) int AssignGeneral(ScriptThreadContext* ctx, uint32_t index) {
+  if (ctx->plans != nullptr && index < ctx->instruction_count && AssignIntScalarChecked(ctx, index, ctx->plans[index])) {
+    return 0;
   }
-  ArgRecordCache* cache = ctx->arg_cache + plan.first_cache;
-  CompiledCommit(&cache[0].expr, 0, 0);
-  VarAssignValue v;
-  const ArgRecord& r = ctx->arg_records[index][1];
-  v.i = EvalCompiledIntCurrent(&cache[1].expr, ctx->data + r.offset, r.length);
-  const uint8_t op = plan.scalar_op;
-  if (!ApplyStandardIntAssignOp(op, plan.scalar_slot, v.i) && op < kAssignOpCount) {
-    VarAssignOpTable[op](plan.scalar_var, 0, v);
-  }
-  return true;
-}
-
-}  // namespace
-
-int CmdAssign() {
-  if (AssignIntScalar(CurrentThreadContext)) return 0;
   const uint8_t* target_code;
   uint32_t target_length;
   uint8_t op = 0;
@@ -194,6 +174,42 @@ int CmdAssign() {
   const int result =
       id >= kFirstUserVarId ? AssignUser(rec, id, element, op, value) : AssignSystem(rec, id, element, value);
   return result != 0 ? -1 : 0;
+}
+
+}  // namespace
+
+// The kept form of AssignIntScalarChecked: while both generations hold, both compiled forms are
+// current and the target's element 0 is where it was.
+int CmdAssign() {
+  ScriptThreadContext* ctx = CurrentThreadContext;
+  const uint32_t index = CurrentInstructionIndex;
+  if (ctx->plans == nullptr || index >= ctx->instruction_count) return AssignGeneral(ctx, index);
+  const InstructionPlan& plan = ctx->plans[index];
+  if (plan.scalar_var_generation != VarShapeGeneration || plan.scalar_op_generation != ExprOpTableGeneration ||
+      ExprState.declare_mode != 0) {
+    return AssignGeneral(ctx, index);
+  }
+  ArgRecordCache* cache = ctx->arg_cache + plan.first_cache;
+  CompiledExpr* value = &cache[1].expr;
+  VarAssignValue v;
+  if (CompiledInlineValue(value, &v.i)) {
+    // What the target's evaluation and then the value's leave, written once.
+    ExprPendingResult.value = v.i;
+    ExprPendingResult.set = 1;
+    ExprLastRef.is_ref = value->has_ref;
+    ExprLastRef.var_id = plan.scalar_last_ref;
+    ExprLastRef.element = 0;
+    ExprLastRunResult = 0;
+  } else {
+    CompiledCommit(&cache[0].expr, 0, 0);
+    const ArgRecord& r = ctx->arg_records[index][1];
+    v.i = EvalCompiledIntSlow(value, ctx->data + r.offset, r.length);
+  }
+  const uint8_t op = plan.scalar_op;
+  if (!ApplyStandardIntAssignOp(op, plan.scalar_slot, v.i) && op < kAssignOpCount) {
+    VarAssignOpTable[op](plan.scalar_var, 0, v);
+  }
+  return 0;
 }
 
 void ResetAssign() {
