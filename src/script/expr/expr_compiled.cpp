@@ -333,6 +333,12 @@ int64_t EvalCompiledIntSlow(CompiledExpr* c, const uint8_t* code, uint32_t lengt
   return EvalExprInt(code, length);
 }
 
+int64_t EvalCompiledCode(CompiledExpr* c, const uint8_t* code, uint32_t length) {
+  int64_t v, element;
+  if (Run(c, &v, &element)) return CompiledCommit(c, v, element);
+  return EvalExprInt(code, length);
+}
+
 void FreeCompiledExprs(CompiledExpr* forms, uint32_t count) {
   if (forms == nullptr) return;
   for (uint32_t i = 0; i < count; ++i) std::free(forms[i].steps);

@@ -110,8 +110,7 @@ void PlanAssign(ScriptThreadContext* ctx, uint32_t index, InstructionPlan* plan)
 // path does, without its look-ups. False, with nothing done, when that does not hold (a target
 // redeclared with another type, variables resized or reloaded, another opcode table): the general
 // path then evaluates both records as ever. Success keeps the target's element in the plan.
-__attribute__((noinline)) bool AssignIntScalarChecked(ScriptThreadContext* ctx, uint32_t index,
-                                                      InstructionPlan& plan) {
+__attribute__((noinline)) bool AssignIntScalarChecked(ScriptThreadContext* ctx, uint32_t index, InstructionPlan& plan) {
   if (plan.assign == kAssignPlanNew) PlanAssign(ctx, index, &plan);
   if (plan.assign != kAssignPlanCompiled) return false;
   ArgRecordCache* cache = ctx->arg_cache + plan.first_cache;
@@ -148,7 +147,8 @@ __attribute__((noinline)) bool AssignIntScalarChecked(ScriptThreadContext* ctx, 
 
 // Every assignment but the kept scalar ones.
 __attribute__((noinline)) int AssignGeneral(ScriptThreadContext* ctx, uint32_t index) {
-  if (ctx->plans != nullptr && index < ctx->instruction_count && AssignIntScalarChecked(ctx, index, ctx->plans[index])) {
+  if (ctx->plans != nullptr && index < ctx->instruction_count &&
+      AssignIntScalarChecked(ctx, index, ctx->plans[index])) {
     return 0;
   }
   const uint8_t* target_code;
@@ -201,9 +201,10 @@ int CmdAssign() {
     ExprLastRef.element = 0;
     ExprLastRunResult = 0;
   } else {
+    // Straight-line code: the kept forms are current.
     CompiledCommit(&cache[0].expr, 0, 0);
     const ArgRecord& r = ctx->arg_records[index][1];
-    v.i = EvalCompiledIntSlow(value, ctx->data + r.offset, r.length);
+    v.i = EvalCompiledCode(value, ctx->data + r.offset, r.length);
   }
   const uint8_t op = plan.scalar_op;
   if (!ApplyStandardIntAssignOp(op, plan.scalar_slot, v.i) && op < kAssignOpCount) {

@@ -298,7 +298,7 @@ __attribute__((always_inline)) inline int8_t DecodeLiterals(const InstructionPla
 // Everything but the two quick cases of Decode: planning, then each record by its route.
 template <bool kCallStrings>
 __attribute__((noinline)) int8_t DecodeRecords(ScriptThreadContext* ctx, uint32_t index, uint8_t count,
-                                                uint8_t command) {
+                                               uint8_t command) {
   const ArgRecord* records = ctx->arg_records[index];
   ArgRecordCache* cache = PlanFor(ctx, index, command);
   if (cache == nullptr) return DecodeUnplanned<kCallStrings>(ctx, records, count, command);

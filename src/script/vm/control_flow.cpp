@@ -56,8 +56,8 @@ inline int ValueNumber(int i) { return i >= 1 && i <= 10 ? i : 0; }
 // they held) or cleared, and every value above it is cleared. `used` is the level's bound on values
 // not yet clear.
 __attribute__((noinline)) int StoreGivenValues(const ScriptThreadContext* ctx, int64_t* ints, double* reals,
-                                                char** strs, uint8_t* used, int highest, int base_int, int base_real,
-                                                int base_str) {
+                                               char** strs, uint8_t* used, int highest, int base_int, int base_real,
+                                               int base_str) {
   // Raised first, so that a failure part-way leaves a bound that still holds.
   const int bound = std::max(static_cast<int>(*used), highest);
   *used = static_cast<uint8_t>(bound);
