@@ -182,9 +182,23 @@ int32_t CmdCall() {
   if (label != 0) {
     if (static_cast<uint32_t>(label) >= LabelTable.count) return RaiseScriptError(900000, 1);
   } else {
-    const char* name = ArgStr(0);
-    label = FindCalledLabel(name);
-    if (label < 0) return RaiseScriptErrorF(108180, 1, name);
+    // A name decoded from literals is the same text every time: its label stays while the table does.
+    InstructionPlan* plan = ctx->plans != nullptr && CurrentInstructionIndex < ctx->instruction_count
+                                ? &ctx->plans[CurrentInstructionIndex]
+                                : nullptr;
+    const bool literal = plan != nullptr && plan->literal_state == kLiteralsReady && plan->literal_call != 0 &&
+                         plan->literal_generation == ExprOpTableGeneration;
+    if (literal && plan->call_label_generation == LabelTableGeneration) {
+      label = plan->call_label;
+    } else {
+      const char* name = ArgStr(0);
+      label = FindCalledLabel(name);
+      if (label < 0) return RaiseScriptErrorF(108180, 1, name);
+      if (literal) {
+        plan->call_label = label;
+        plan->call_label_generation = LabelTableGeneration;
+      }
+    }
   }
   ctx->return_index[c] = CurrentInstructionIndex + 1;
   ctx->return_script[c] = ctx->script;

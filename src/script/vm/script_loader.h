@@ -74,6 +74,10 @@ struct InstructionPlan {
   uint32_t scalar_var;
   uint32_t scalar_last_ref;  // the variable the last reference names after both evaluations
   int64_t* scalar_slot;
+  // A call whose label name is a literal found by name: the label it named in the label table of
+  // `call_label_generation` (0: none kept; the table's generation is never 0).
+  uint32_t call_label_generation;
+  int32_t call_label;
 };
 enum InstructionAssignPlan : uint8_t { kAssignPlanNew = 0, kAssignPlanGeneral, kAssignPlanCompiled };
 enum InstructionLiteralState : uint8_t { kLiteralsUnknown = 0, kLiteralsReady, kLiteralsNever };
