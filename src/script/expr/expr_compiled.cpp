@@ -279,6 +279,14 @@ bool Run(const CompiledExpr* c, int64_t* result, int64_t* last_element) {
         const VarRecord* rec = s->record;
         const int n = s->count;
         if (rec->type != kVarTypeInt || rec->dim_count != n || rec->ints == nullptr) return false;
+        if (n == 1) {
+          // One index, compared unsigned: a negative index is out of range too.
+          const uint64_t index = static_cast<uint64_t>(st[d - 1]);
+          if (index >= rec->dims[0] || static_cast<int64_t>(index) >= rec->element_count) return false;
+          st[d - 1] = rec->ints[index];
+          element = static_cast<int64_t>(index);
+          break;
+        }
         d -= n;
         uint64_t flat = 0;
         for (int k = 0; k < n; ++k) {
