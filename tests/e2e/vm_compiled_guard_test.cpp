@@ -171,4 +171,42 @@ TEST_F(VmCompiledGuardTest, AssignmentTargetRedeclared) {
   EXPECT_EQ(Int(kK), 3);
 }
 
+TEST_F(VmCompiledGuardTest, KeptAssignmentTargetFollowsItsVariable) {
+  // t += 1 runs three times; after the first, the target changes. The kept target must be the
+  // variable as it is now: element 0 of fresh storage, or the general path for another type.
+  struct Case {
+    const char* name;
+    uint16_t target;
+    std::function<void(ScriptWriter&)> change;
+    int64_t want;
+  };
+  const std::vector<Case> cases = {
+      {"scalar redeclared with a new value", kX,
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareInt, kxw::DeclScalar(kX), N(40)); }, 42},
+      {"scalar redeclared as an array", kX,
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(kX, {4}), N(9)); }, 11},
+      {"array resized larger", kA, [](ScriptWriter& s) { Resize(s, 64); }, 8},
+      {"array resized smaller", kA, [](ScriptWriter& s) { Resize(s, 1); }, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const uint16_t target = c.target;
+    const int32_t error =
+        Run({Decl(kX, kInt, {}, 7), Decl(kA, kInt, {3}, 5), Decl(kK, kInt, {})}, [&](ScriptWriter& s) {
+          s.Loop(N(3));
+          s.Assign(Ref(kK), N(1), 1);
+          s.Assign(Ref(target), N(1), 1);
+          s.If(V(kK).Int(1).Eq());
+          c.change(s);
+          s.EndIf();
+          s.EndLoop();
+        });
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(Int(target, 0), c.want);
+    EXPECT_EQ(Int(kK), 3);
+  }
+}
+
 }  // namespace

@@ -163,3 +163,37 @@ TEST_F(VmGameTest, ConditionsUseTheirRecordsExpressionType) {
   EXPECT_EQ(TakeError(), 0);
   EXPECT_EQ(Int(1000), 1);
 }
+
+TEST_F(VmGameTest, DivisionByLiteralPowersOfTwoTruncatesLikeAnyDivision) {
+  // A variable divided by a literal power of two runs without a divide once compiled: every run after
+  // the first gives what truncating division gives, for negative and extreme values alike.
+  constexpr uint16_t kX = 1000, kK = 1001, kOut = 1002;
+  const int64_t values[] = {7, -7, -8, -1, 0, 1, kMin, kMin + 1, kMax};
+  const int64_t divisors[] = {1, 2, 8, int64_t{1} << 62};
+  for (const int64_t x : values) {
+    SCOPED_TRACE(x);
+    TearDown();
+    SetUp();
+    std::vector<kxw::VarDecl> decls = {IntVar(kX, x), IntVar(kK), IntVar(kOut, 0, {16})};
+    ASSERT_EQ(Start(ExprGame(decls,
+                             [&](ScriptWriter& s) {
+                               // Twice: the second pass runs the compiled forms the first made.
+                               s.Loop(N(2));
+                               s.Assign(Ref(kK), N(0));
+                               for (const int64_t d : divisors) {
+                                 s.Assign(Bytecode().Elem(kOut, {V(kK)}), V(kX).Then(I64(d)).Div());
+                                 s.Assign(Ref(kK), N(1), 1);
+                                 s.Assign(Bytecode().Elem(kOut, {V(kK)}), V(kX).Then(I64(d)).Mod());
+                                 s.Assign(Ref(kK), N(1), 1);
+                               }
+                               s.EndLoop();
+                             })),
+              0);
+    RunFrames(2);
+    EXPECT_EQ(TakeError(), 0);
+    for (size_t i = 0; i < std::size(divisors); ++i) {
+      EXPECT_EQ(Int(kOut, static_cast<int64_t>(2 * i)), x / divisors[i]) << divisors[i];
+      EXPECT_EQ(Int(kOut, static_cast<int64_t>(2 * i + 1)), x % divisors[i]) << divisors[i];
+    }
+  }
+}

@@ -89,7 +89,16 @@ struct Builder {
   }
 };
 
-bool IsBinary(uint8_t op) { return op >= kStepAdd && op <= kStepLogicalOr; }
+bool IsBinary(uint8_t op) { return op >= kStepAdd && op <= kStepModPow2; }
+
+// The step of binary `op` whose right operand is the literal `v` (the top entry known: the last step
+// pushed it).
+uint8_t ByLiteral(uint8_t op, int64_t v) {
+  const bool pow2 = v > 0 && (v & (v - 1)) == 0;
+  if (pow2 && op == kStepDiv) return kStepDivPow2;
+  if (pow2 && op == kStepMod) return kStepModPow2;
+  return op;
+}
 
 // The form that runs `steps`: one of the common shapes, or the step loop.
 uint8_t Shape(const CompiledStep* steps, int n) {
@@ -128,7 +137,7 @@ bool Compile(CompiledExpr* c, const uint8_t* code, uint32_t length) {
         if (!b.FoldBinary(op)) return false;
       } else {
         CompiledStep s{};
-        s.op = op;
+        s.op = b.known[b.depth - 1] ? ByLiteral(op, b.steps[b.step_count - 1].value) : op;
         if (!b.Emit(s, 2, false)) return false;
       }
       continue;
@@ -270,6 +279,14 @@ bool Run(const CompiledExpr* c, int64_t* result, int64_t* last_element) {
         const VarRecord* rec = s->record;
         const int n = s->count;
         if (rec->type != kVarTypeInt || rec->dim_count != n || rec->ints == nullptr) return false;
+        if (n == 1) {
+          // One index, compared unsigned: a negative index is out of range too.
+          const uint64_t index = static_cast<uint64_t>(st[d - 1]);
+          if (index >= rec->dims[0] || static_cast<int64_t>(index) >= rec->element_count) return false;
+          st[d - 1] = rec->ints[index];
+          element = static_cast<int64_t>(index);
+          break;
+        }
         d -= n;
         uint64_t flat = 0;
         for (int k = 0; k < n; ++k) {
@@ -321,6 +338,12 @@ int64_t EvalCompiledIntSlow(CompiledExpr* c, const uint8_t* code, uint32_t lengt
       if (Run(c, &v, &element)) return CompiledCommit(c, v, element);
     }
   }
+  return EvalExprInt(code, length);
+}
+
+int64_t EvalCompiledCode(CompiledExpr* c, const uint8_t* code, uint32_t length) {
+  int64_t v, element;
+  if (Run(c, &v, &element)) return CompiledCommit(c, v, element);
   return EvalExprInt(code, length);
 }
 

@@ -37,6 +37,10 @@ enum CompiledOp : uint8_t {
   kStepXor,
   kStepLogicalAnd,
   kStepLogicalOr,
+  // Division and remainder by a literal power of two (the right operand, which is 1 or more): the
+  // same results by masks and shifts instead of a hardware divide.
+  kStepDivPow2,
+  kStepModPow2,
   kStepNeg,
 };
 
@@ -99,7 +103,14 @@ __attribute__((always_inline)) inline int64_t CompiledBinary(uint8_t op, int64_t
     case kStepOr: return a | b;
     case kStepXor: return a ^ b;
     case kStepLogicalAnd: return a != 0 && b != 0;
-    default: return a != 0 || b != 0;  // kStepLogicalOr
+    case kStepLogicalOr: return a != 0 || b != 0;
+    default: {
+      // Truncation toward zero: a negative dividend is biased by b - 1 first.
+      const int64_t mask = b - 1;
+      const int64_t bias = (a >> 63) & mask;
+      if (op == kStepModPow2) return ((a + bias) & mask) - bias;
+      return (a + bias) >> __builtin_ctzll(static_cast<uint64_t>(b));  // kStepDivPow2
+    }
   }
 }
 
@@ -125,23 +136,35 @@ inline bool CompiledCurrent(const CompiledExpr* c) {
 
 // Everything but the common forms of a current compiled expression.
 int64_t EvalCompiledIntSlow(CompiledExpr* c, const uint8_t* code, uint32_t length);
+// A current form of straight-line code (kCompiledCode): its run, or the interpreter's where a guard
+// of an element read fails.
+int64_t EvalCompiledCode(CompiledExpr* c, const uint8_t* code, uint32_t length);
 
-// EvalExprInt(code, length) through the compiled form `c` of that very bytecode, compiling it first
-// when it is new.
-// The same for a form known to be current (CompiledCurrent).
-__attribute__((always_inline)) inline int64_t EvalCompiledIntCurrent(CompiledExpr* c, const uint8_t* code,
-                                                                     uint32_t length) {
+// The value of a current form that runs without the step loop, into *v; false for the others.
+__attribute__((always_inline)) inline bool CompiledInlineValue(const CompiledExpr* c, int64_t* v) {
   const CompiledStep* s = c->steps;
   switch (c->form) {
-    case kCompiledConst: return CompiledCommit(c, c->value, 0);
-    case kCompiledVar: return CompiledCommit(c, *s[0].slot, 0);
-    case kCompiledRef: return CompiledCommit(c, 0, 0);
-    case kCompiledVarOp: return CompiledCommit(c, CompiledBinary(s[2].op, *s[0].slot, s[1].value), 0);
+    case kCompiledConst: *v = c->value; return true;
+    case kCompiledVar: *v = *s[0].slot; return true;
+    case kCompiledRef: *v = 0; return true;
+    case kCompiledVarOp: *v = CompiledBinary(s[2].op, *s[0].slot, s[1].value); return true;
     case kCompiledVarOpOp:
-      return CompiledCommit(c, CompiledBinary(s[4].op, CompiledBinary(s[2].op, *s[0].slot, s[1].value), s[3].value), 0);
-    default: return EvalCompiledIntSlow(c, code, length);
+      *v = CompiledBinary(s[4].op, CompiledBinary(s[2].op, *s[0].slot, s[1].value), s[3].value);
+      return true;
+    default: return false;
   }
 }
+
+// EvalExprInt(code, length) through the compiled form `c` of that very bytecode, for a form known
+// to be current (CompiledCurrent).
+__attribute__((always_inline)) inline int64_t EvalCompiledIntCurrent(CompiledExpr* c, const uint8_t* code,
+                                                                     uint32_t length) {
+  int64_t v;
+  // The inline forms read no element: the element of the last reference is 0.
+  if (CompiledInlineValue(c, &v)) return CompiledCommit(c, v, 0);
+  return EvalCompiledIntSlow(c, code, length);
+}
+// The same, compiling the form first when it is new.
 __attribute__((always_inline)) inline int64_t EvalCompiledInt(CompiledExpr* c, const uint8_t* code, uint32_t length) {
   if (CompiledCurrent(c)) return EvalCompiledIntCurrent(c, code, length);
   return EvalCompiledIntSlow(c, code, length);

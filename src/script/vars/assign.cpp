@@ -109,11 +109,8 @@ void PlanAssign(ScriptThreadContext* ctx, uint32_t index, InstructionPlan* plan)
 // An integer user scalar assigned a value whose compiled form runs as it is now: what the general
 // path does, without its look-ups. False, with nothing done, when that does not hold (a target
 // redeclared with another type, variables resized or reloaded, another opcode table): the general
-// path then evaluates both records as ever.
-bool AssignIntScalar(ScriptThreadContext* ctx) {
-  const uint32_t index = CurrentInstructionIndex;
-  if (ctx->plans == nullptr || index >= ctx->instruction_count) return false;
-  InstructionPlan& plan = ctx->plans[index];
+// path then evaluates both records as ever. Success keeps the target's element in the plan.
+__attribute__((noinline)) bool AssignIntScalarChecked(ScriptThreadContext* ctx, uint32_t index, InstructionPlan& plan) {
   if (plan.assign == kAssignPlanNew) PlanAssign(ctx, index, &plan);
   if (plan.assign != kAssignPlanCompiled) return false;
   ArgRecordCache* cache = ctx->arg_cache + plan.first_cache;
@@ -127,12 +124,20 @@ bool AssignIntScalar(ScriptThreadContext* ctx) {
   const uint32_t id = target->last_ref;
   VarRecord* rec = VarRecordTable[id];
   if (id < kFirstUserVarId || rec->type != kVarTypeInt) return false;
+  const uint8_t op = ctx->arg_records[index][0].assign_op;
+  if (rec->ints != nullptr && rec->element_count > 0) {
+    plan.scalar_var_generation = VarShapeGeneration;
+    plan.scalar_op_generation = ExprOpTableGeneration;
+    plan.scalar_var = id;
+    plan.scalar_last_ref = value->last_ref != kCompiledNoRef ? value->last_ref : id;
+    plan.scalar_op = op;
+    plan.scalar_slot = rec->ints;
+  }
   // What the target's evaluation leaves (entry 0 included, which a failing value returns).
   CompiledCommit(target, 0, 0);
   VarAssignValue v;
   const ArgRecord& r = ctx->arg_records[index][1];
   v.i = EvalCompiledIntCurrent(value, ctx->data + r.offset, r.length);
-  const uint8_t op = ctx->arg_records[index][0].assign_op;
   // Element 0 directly when it exists and the operator is the standard one, else through the table.
   if (rec->ints == nullptr || rec->element_count <= 0 || !ApplyStandardIntAssignOp(op, rec->ints, v.i)) {
     if (op < kAssignOpCount) VarAssignOpTable[op](id, 0, v);
@@ -140,10 +145,12 @@ bool AssignIntScalar(ScriptThreadContext* ctx) {
   return true;
 }
 
-}  // namespace
-
-int CmdAssign() {
-  if (AssignIntScalar(CurrentThreadContext)) return 0;
+// Every assignment but the kept scalar ones.
+__attribute__((noinline)) int AssignGeneral(ScriptThreadContext* ctx, uint32_t index) {
+  if (ctx->plans != nullptr && index < ctx->instruction_count &&
+      AssignIntScalarChecked(ctx, index, ctx->plans[index])) {
+    return 0;
+  }
   const uint8_t* target_code;
   uint32_t target_length;
   uint8_t op = 0;
@@ -167,6 +174,43 @@ int CmdAssign() {
   const int result =
       id >= kFirstUserVarId ? AssignUser(rec, id, element, op, value) : AssignSystem(rec, id, element, value);
   return result != 0 ? -1 : 0;
+}
+
+}  // namespace
+
+// The kept form of AssignIntScalarChecked: while both generations hold, both compiled forms are
+// current and the target's element 0 is where it was.
+int CmdAssign() {
+  ScriptThreadContext* ctx = CurrentThreadContext;
+  const uint32_t index = CurrentInstructionIndex;
+  if (ctx->plans == nullptr || index >= ctx->instruction_count) return AssignGeneral(ctx, index);
+  const InstructionPlan& plan = ctx->plans[index];
+  if (plan.scalar_var_generation != VarShapeGeneration || plan.scalar_op_generation != ExprOpTableGeneration ||
+      ExprState.declare_mode != 0) {
+    return AssignGeneral(ctx, index);
+  }
+  ArgRecordCache* cache = ctx->arg_cache + plan.first_cache;
+  CompiledExpr* value = &cache[1].expr;
+  VarAssignValue v;
+  if (CompiledInlineValue(value, &v.i)) {
+    // What the target's evaluation and then the value's leave, written once.
+    ExprPendingResult.value = v.i;
+    ExprPendingResult.set = 1;
+    ExprLastRef.is_ref = value->has_ref;
+    ExprLastRef.var_id = plan.scalar_last_ref;
+    ExprLastRef.element = 0;
+    ExprLastRunResult = 0;
+  } else {
+    // Straight-line code: the kept forms are current.
+    CompiledCommit(&cache[0].expr, 0, 0);
+    const ArgRecord& r = ctx->arg_records[index][1];
+    v.i = EvalCompiledCode(value, ctx->data + r.offset, r.length);
+  }
+  const uint8_t op = plan.scalar_op;
+  if (!ApplyStandardIntAssignOp(op, plan.scalar_slot, v.i) && op < kAssignOpCount) {
+    VarAssignOpTable[op](plan.scalar_var, 0, v);
+  }
+  return 0;
 }
 
 void ResetAssign() {

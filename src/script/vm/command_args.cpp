@@ -157,6 +157,13 @@ inline void FilePosition(uint32_t p, const ArgRecord& r) {
   ArgPosById[r.keyword] = static_cast<uint8_t>(p);
 }
 
+// Only the keywords of positions 1..CurrentArgCount can be marked given: a decode files positions
+// from 1 upwards and stops at most at its count. Clearing just those is cheaper than clearing all.
+inline void ClearLastDecode() {
+  const uint32_t n = CurrentArgCount;
+  for (uint32_t p = 1; p <= n; ++p) ArgPosById[ArgKeywordAtPos[p]] = 0;
+}
+
 inline void FileLastRef(uint32_t p) {
   ArgVarRef[p] = ArgVarRefRecord{ExprLastRef.var_id, ExprLastRef.element, ExprLastRef.is_ref};
 }
@@ -208,52 +215,98 @@ __attribute__((noinline)) int8_t DecodeUnplanned(ScriptThreadContext* ctx, const
   return 0;
 }
 
-// After a successful decode: whether every argument of the instruction is an integer literal inside
-// its range (the window-bound check codes excepted), so that later decodes copy the values.
-__attribute__((noinline)) void NoteLiterals(InstructionPlan* plan, const ArgRecordCache* cache, uint8_t count) {
+// The string evaluator of a string position: the loader may have overwritten a call's type byte
+// with a label index.
+template <bool kCallStrings>
+inline uint32_t StringType(const ArgRecord& r) {
+  return kCallStrings ? 3u : r.expr_type;
+}
+
+// After a successful decode: whether every argument of the instruction is a literal, so that later
+// decodes of the same kind copy the values: an integer inside its range (the window-bound check
+// codes excepted), or a text through one of the two standard string evaluators.
+template <bool kCallStrings>
+__attribute__((noinline)) void NoteLiterals(InstructionPlan* plan, const ArgRecord* records,
+                                            const ArgRecordCache* cache, uint8_t count) {
   plan->literal_state = kLiteralsNever;
   if (count == 0) return;
+  uint8_t texts = 0;
   for (uint32_t p = 0; p < count; ++p) {
     const ArgRecordCache& a = cache[p];
+    if (a.route == kRouteString) {
+      texts = 1;
+      const uint32_t type = StringType<kCallStrings>(records[p]);
+      if (a.text.form != kCompiledConst || a.text.op_generation != ExprOpTableGeneration || type >= kEvalTableSize ||
+          (EvalStringTable[type] != EvalExprString && EvalStringTable[type] != EvalExprStringFloat)) {
+        return;
+      }
+      continue;
+    }
     if (a.route != kRouteInt || a.expr.form != kCompiledConst || a.expr.op_generation != ExprOpTableGeneration) return;
     if (a.check != 0 && !PassesCheck(a.check, a.expr.value)) return;
   }
   plan->literal_state = kLiteralsReady;
+  plan->literal_call = kCallStrings ? 1 : 0;
+  plan->literal_texts = texts;
   plan->literal_generation = ExprOpTableGeneration;
 }
 
-// The decode of an instruction of integer literals: what evaluating them leaves, without running
-// them. Each literal's run leaves entry 0 at its value and the reference flag clear; the last one's
-// value remains.
-inline void DecodeLiterals(const ArgRecord* records, const ArgRecordCache* cache, uint8_t count) {
+// The decode of an instruction of literals: what evaluating them leaves, without running them. An
+// integer literal's run leaves entry 0 at its value, a text's leaves it 0 and the text as the
+// string result; both clear the reference flag. -1 when a text position has no buffer and none
+// can be had (reported, as the general decode would at that position).
+template <bool kCallStrings>
+__attribute__((always_inline)) inline int8_t DecodeLiterals(const InstructionPlan& plan, const ArgRecord* records,
+                                                            const ArgRecordCache* cache, uint8_t count) {
   const ArgVarRefRecord ref{ExprLastRef.var_id, ExprLastRef.element, 0};
-  for (uint32_t p = 1; p <= count; ++p) {
-    FilePosition(p, records[p - 1]);
-    ArgIntValue[p] = cache[p - 1].expr.value;
-    ArgVarRef[p] = ref;
+  int64_t last = 0;
+  if (plan.literal_texts == 0) {
+    for (uint32_t p = 1; p <= count; ++p) {
+      FilePosition(p, records[p - 1]);
+      ArgIntValue[p] = cache[p - 1].expr.value;
+      ArgVarRef[p] = ref;
+    }
+    last = ArgIntValue[count];
+  } else {
+    for (uint32_t p = 1; p <= count; ++p) {
+      const ArgRecord& r = records[p - 1];
+      const ArgRecordCache& a = cache[p - 1];
+      FilePosition(p, r);
+      if (a.route == kRouteInt) {
+        last = a.expr.value;
+        ArgIntValue[p] = last;
+      } else {
+        char* buffer = ArgStrValue[p] != nullptr ? ArgStrValue[p] : StringBuffer(p);
+        if (buffer == nullptr) return -1;
+        std::memcpy(buffer, a.text.text, a.text.length + 1);
+        ExprState.mode =
+            EvalStringTable[StringType<kCallStrings>(r)] == EvalExprString ? kExprModeString : kExprModeStringFloat;
+        ExprState.result_buffer = buffer;
+        ExprState.result_length = a.text.length;
+        last = 0;
+      }
+      ArgVarRef[p] = ref;
+    }
   }
-  ExprPendingResult.value = ArgIntValue[count];
+  ExprPendingResult.value = last;
   ExprPendingResult.set = 1;
   ExprLastRef.is_ref = 0;
   ExprLastRunResult = 0;
+  return 0;
 }
 
+// Everything but the two quick cases of Decode: planning, then each record by its route.
 template <bool kCallStrings>
-int8_t Decode(uint8_t command) {
-  ScriptThreadContext* ctx = CurrentThreadContext;
-  const uint32_t index = CurrentInstructionIndex;
-  // One fixed-size clear: cheaper than walking the keywords of the last decode.
-  std::memset(ArgPosById, 0, sizeof ArgPosById);
-  const uint8_t count = ctx->arg_counts[index];
-  CurrentArgCount = count;
+__attribute__((noinline)) int8_t DecodeRecords(ScriptThreadContext* ctx, uint32_t index, uint8_t count,
+                                               uint8_t command) {
   const ArgRecord* records = ctx->arg_records[index];
   ArgRecordCache* cache = PlanFor(ctx, index, command);
   if (cache == nullptr) return DecodeUnplanned<kCallStrings>(ctx, records, count, command);
   InstructionPlan& plan = ctx->plans[index];
   if (plan.literal_state == kLiteralsReady) {
-    if (plan.literal_generation == ExprOpTableGeneration && ExprState.declare_mode == 0) {
-      DecodeLiterals(records, cache, count);
-      return 0;
+    if (plan.literal_generation == ExprOpTableGeneration && ExprState.declare_mode == 0 &&
+        plan.literal_call == (kCallStrings ? 1 : 0)) {
+      return DecodeLiterals<kCallStrings>(plan, records, cache, count);
     }
     plan.literal_state = kLiteralsUnknown;  // checked again after this decode
   }
@@ -274,8 +327,29 @@ int8_t Decode(uint8_t command) {
     FileLastRef(p);
     if (a.check != 0 && CheckValue(command, r.keyword, a.check, ArgIntValue[p]) != 0) return -1;
   }
-  if (plan.literal_state == kLiteralsUnknown) NoteLiterals(&plan, cache, count);
+  if (plan.literal_state == kLiteralsUnknown) NoteLiterals<kCallStrings>(&plan, records, cache, count);
   return 0;
+}
+
+// Inline, the two commonest decodes: no records at all (nothing to evaluate, plan or check), and
+// literals already planned for this command.
+template <bool kCallStrings>
+__attribute__((always_inline)) inline int8_t Decode(uint8_t command) {
+  ScriptThreadContext* ctx = CurrentThreadContext;
+  const uint32_t index = CurrentInstructionIndex;
+  ClearLastDecode();
+  const uint8_t count = ctx->arg_counts[index];
+  CurrentArgCount = count;
+  if (count == 0) return 0;
+  if (ctx->plans != nullptr && index < ctx->instruction_count) {
+    const InstructionPlan& plan = ctx->plans[index];
+    if (plan.literal_state == kLiteralsReady && plan.table_generation == CommandTableGeneration &&
+        plan.command == command && plan.literal_generation == ExprOpTableGeneration && ExprState.declare_mode == 0 &&
+        plan.literal_call == (kCallStrings ? 1 : 0)) {
+      return DecodeLiterals<kCallStrings>(plan, ctx->arg_records[index], ctx->arg_cache + plan.first_cache, count);
+    }
+  }
+  return DecodeRecords<kCallStrings>(ctx, index, count, command);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ inline int64_t EvalArgInt(uint32_t position, const uint8_t* code) {
 // The integer value of record 0 of the current instruction, which has at least one record: 0, or -1
 // when its expression lies outside the data section (reported). The conditions of blocks and loops.
 int CurrentFirstArgIntGeneral(int64_t* value);
-inline int CurrentFirstArgInt(int64_t* value) {
+__attribute__((always_inline)) inline int CurrentFirstArgInt(int64_t* value) {
   ScriptThreadContext* ctx = CurrentThreadContext;
   const uint32_t index = CurrentInstructionIndex;
   if (ArgRecordCache* cache = InstructionArgCache(ctx, index); cache && cache[0].int_direct) {

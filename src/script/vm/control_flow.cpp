@@ -55,17 +55,9 @@ inline int ValueNumber(int i) { return i >= 1 && i <= 10 ? i : 0; }
 // the highest value given each one is taken from its given keyword (the other two slots keep what
 // they held) or cleared, and every value above it is cleared. `used` is the level's bound on values
 // not yet clear.
-int StoreValues(const ScriptThreadContext* ctx, int64_t* ints, double* reals, char** strs, uint8_t* used, int base_int,
-                int base_real, int base_str) {
-  // The highest value given, from the instruction's own keywords rather than all thirty.
-  int highest = 0;
-  const uint32_t count = CurrentArgCount;
-  for (uint32_t p = 1; p <= count; ++p) {
-    const int k = static_cast<int>(ArgKeywordAtPos[p]);
-    highest = std::max(highest, ValueNumber(k - base_int));
-    highest = std::max(highest, ValueNumber(k - base_real));
-    highest = std::max(highest, ValueNumber(k - base_str));
-  }
+__attribute__((noinline)) int StoreGivenValues(const ScriptThreadContext* ctx, int64_t* ints, double* reals,
+                                               char** strs, uint8_t* used, int highest, int base_int, int base_real,
+                                               int base_str) {
   // Raised first, so that a failure part-way leaves a bound that still holds.
   const int bound = std::max(static_cast<int>(*used), highest);
   *used = static_cast<uint8_t>(bound);
@@ -83,6 +75,22 @@ int StoreValues(const ScriptThreadContext* ctx, int64_t* ints, double* reals, ch
   for (int i = highest + 1; i <= bound; ++i) ClearValue(ints, reals, strs, i);
   *used = static_cast<uint8_t>(highest);
   return 0;
+}
+
+inline int StoreValues(const ScriptThreadContext* ctx, int64_t* ints, double* reals, char** strs, uint8_t* used,
+                       int base_int, int base_real, int base_str) {
+  // The highest value given, from the instruction's own keywords rather than all thirty.
+  int highest = 0;
+  const uint32_t count = CurrentArgCount;
+  for (uint32_t p = 1; p <= count; ++p) {
+    const int k = static_cast<int>(ArgKeywordAtPos[p]);
+    highest = std::max(highest, ValueNumber(k - base_int));
+    highest = std::max(highest, ValueNumber(k - base_real));
+    highest = std::max(highest, ValueNumber(k - base_str));
+  }
+  // No value given and none left to clear: the level stays as it is.
+  if (highest == 0 && *used == 0) return 0;
+  return StoreGivenValues(ctx, ints, reals, strs, used, highest, base_int, base_real, base_str);
 }
 
 // The label a call last found by name. Constant names are resolved at load except the one of label
@@ -174,9 +182,23 @@ int32_t CmdCall() {
   if (label != 0) {
     if (static_cast<uint32_t>(label) >= LabelTable.count) return RaiseScriptError(900000, 1);
   } else {
-    const char* name = ArgStr(0);
-    label = FindCalledLabel(name);
-    if (label < 0) return RaiseScriptErrorF(108180, 1, name);
+    // A name decoded from literals is the same text every time: its label stays while the table does.
+    InstructionPlan* plan = ctx->plans != nullptr && CurrentInstructionIndex < ctx->instruction_count
+                                ? &ctx->plans[CurrentInstructionIndex]
+                                : nullptr;
+    const bool literal = plan != nullptr && plan->literal_state == kLiteralsReady && plan->literal_call != 0 &&
+                         plan->literal_generation == ExprOpTableGeneration;
+    if (literal && plan->call_label_generation == LabelTableGeneration) {
+      label = plan->call_label;
+    } else {
+      const char* name = ArgStr(0);
+      label = FindCalledLabel(name);
+      if (label < 0) return RaiseScriptErrorF(108180, 1, name);
+      if (literal) {
+        plan->call_label = label;
+        plan->call_label_generation = LabelTableGeneration;
+      }
+    }
   }
   ctx->return_index[c] = CurrentInstructionIndex + 1;
   ctx->return_script[c] = ctx->script;

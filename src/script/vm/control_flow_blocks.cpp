@@ -16,7 +16,7 @@ int32_t NotOpen(uint8_t command, uint8_t opener) {
 }
 
 // The condition of record 0, by its expression type. -1 when the record lies outside the data.
-inline int Condition(int64_t* value) { return CurrentFirstArgInt(value); }
+__attribute__((always_inline)) inline int Condition(int64_t* value) { return CurrentFirstArgInt(value); }
 
 // Number of blocks or loops of keyword 0 (low 32 bits, signed), 1 when not given.
 int32_t LevelCount() { return ArgGiven(0) ? static_cast<int32_t>(static_cast<uint32_t>(ArgInt(0))) : 1; }

@@ -55,7 +55,9 @@ void ReportRunOff() { RaiseScriptError(900000, 1); }
 template <bool kDebug>
 void RunInstructions(ScriptThreadContext* ctx) {
   const int array = (RunWhileInactive | (InactivePauseState ^ 1)) ? 1 : 0;
-  while (StopFlag.load(std::memory_order_relaxed) == 0 && LastHandlerResult == 0) {
+  // No handler reads the last result: it stays in a register until the turn ends.
+  uint8_t result = 0;
+  while (StopFlag.load(std::memory_order_relaxed) == 0 && result == 0) {
     const uint32_t index = ctx->pc;
     if (index >= ctx->instruction_count) {
       ReportRunOff();
@@ -63,15 +65,15 @@ void RunInstructions(ScriptThreadContext* ctx) {
     }
     CurrentInstructionIndex = index;
     ctx->pc = index + 1;
-    LastHandlerResult = static_cast<uint8_t>(ctx->handler_pair[array][index]());
+    result = static_cast<uint8_t>(ctx->handler_pair[array][index]());
     if constexpr (kDebug) {
       if ((++InstructionCounter & 1023) == 0) CheckCornerQuit();
     }
   }
+  LastHandlerResult = result;
 }
 
 void RunTurn(ScriptThreadContext* ctx) {
-  LastHandlerResult = 0;
   if (DebugMode) {
     RunInstructions<true>(ctx);
   } else {

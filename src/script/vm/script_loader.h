@@ -54,15 +54,30 @@ struct ArgRecordCache {
 // `table_generation`. The loader plans every instruction for its own command; a handler that decodes
 // with another slot, or a command table installed later, plans it again. An assignment also notes
 // once whether its two records can be evaluated without further checks.
-// An instruction whose arguments are all integer literals inside their ranges is decoded by copying
-// their values while the opcode table is the one of `literal_generation`.
+// An instruction whose arguments are all literals (integers inside their ranges, texts) is decoded by
+// copying their values while the opcode table is the one of `literal_generation`.
+// An assignment to an integer user scalar whose two compiled forms were current keeps the target's
+// element 0 while the variables and the opcode table are those of `scalar_var_generation` and
+// `scalar_op_generation` (the forms stay current, the storage stays in place, until either changes).
 struct InstructionPlan {
   uint32_t table_generation;
   uint8_t command;
   uint8_t assign;         // InstructionAssignPlan
   uint8_t literal_state;  // InstructionLiteralState
+  uint8_t scalar_op;      // the assignment operator
+  uint8_t literal_call;   // the literals were noted for a call's decode (its texts by evaluator 3)
+  uint8_t literal_texts;  // some of them are texts
   uint32_t literal_generation;
   uint32_t first_cache;  // index of the instruction's first record in the script's arg_cache
+  uint32_t scalar_var_generation;
+  uint32_t scalar_op_generation;  // 0: nothing kept (ExprOpTableGeneration is never 0)
+  uint32_t scalar_var;
+  uint32_t scalar_last_ref;  // the variable the last reference names after both evaluations
+  int64_t* scalar_slot;
+  // A call whose label name is a literal found by name: the label it named in the label table of
+  // `call_label_generation` (0: none kept; the table's generation is never 0).
+  uint32_t call_label_generation;
+  int32_t call_label;
 };
 enum InstructionAssignPlan : uint8_t { kAssignPlanNew = 0, kAssignPlanGeneral, kAssignPlanCompiled };
 enum InstructionLiteralState : uint8_t { kLiteralsUnknown = 0, kLiteralsReady, kLiteralsNever };

@@ -116,11 +116,6 @@ int EnterScript(ScriptThreadContext* context, uint16_t script) {
   return 0;
 }
 
-uint32_t ContextLineOf(const ScriptThreadContext* context, uint32_t instruction) {
-  if (!context || !context->lines || instruction >= context->instruction_count) return 0;
-  return LoadU32(context->lines + 4 * static_cast<size_t>(instruction));
-}
-
 bool CurrentScriptLocation(ScriptLocation* out) {
   const ScriptThreadContext* context = CurrentThreadContext;
   if (!context || !ScriptNameTable || context->script >= ScriptFileCount || !ScriptNameTable[context->script]) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "script/data/le_bytes.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"
 #include "script/vm/command_table.h"
@@ -113,7 +114,10 @@ int32_t RunScriptPasses();
 inline ArgRecord* CurrentArgRecords() { return CurrentThreadContext->arg_records[CurrentInstructionIndex]; }
 inline uint8_t CurrentArgRecordCount() { return CurrentThreadContext->arg_counts[CurrentInstructionIndex]; }
 // Source line of an instruction of the running script of `context` (0 outside).
-uint32_t ContextLineOf(const ScriptThreadContext* context, uint32_t instruction);
+inline uint32_t ContextLineOf(const ScriptThreadContext* context, uint32_t instruction) {
+  if (!context || !context->lines || instruction >= context->instruction_count) return 0;
+  return LoadU32(context->lines + 4 * static_cast<size_t>(instruction));
+}
 
 // The script-location provider for the error header (file and line of the current instruction).
 bool CurrentScriptLocation(ScriptLocation* out);

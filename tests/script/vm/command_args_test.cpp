@@ -385,3 +385,35 @@ TEST(CommandTable, RegisteredHandlersSurviveReloads) {
   RemoveFakeNotices();
   ResetErrorReporting();
 }
+
+TEST_F(VmGameTest, LiteralDecodesCopyWhatTheFirstDecodeFiled) {
+  // Instruction 0 holds only literals: after its first decode the later ones copy them, also into a
+  // text buffer made again after the buffers were freed. Instruction 1 has no arguments: nothing of
+  // instruction 0 stays given.
+  GameSpec g = CheckGame([](ScriptWriter& s) {
+    s.Cmd(0, {IntArg(5, 3), StrArg(29, "name"), IntArg(1, 8)});
+    s.Cmd(0, {});
+  });
+  ASSERT_EQ(Start(g), 0);
+  ObjectTreeNode* system = FindTreeNode(&ThreadTreeRoot, "SYSTEM", 0);
+  CurrentThreadNode = system;
+  CurrentThreadContext = static_cast<ScriptThreadContext*>(system->payload);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 2) ResetCommandArgs();
+    CurrentInstructionIndex = 0;
+    ASSERT_EQ(DecodeCommandArgs(0), 0);
+    EXPECT_EQ(CurrentArgCount, 3);
+    EXPECT_EQ(ArgInt(5), 3);
+    EXPECT_STREQ(ArgStr(29), "name");
+    EXPECT_EQ(ArgInt(1), 8);
+    EXPECT_EQ(ArgPosById[29], 2);
+    // What running the last literal leaves.
+    EXPECT_EQ(ExprPendingResult.value, 8);
+    EXPECT_EQ(ExprLastRef.is_ref, 0);
+    CurrentInstructionIndex = 1;
+    ASSERT_EQ(DecodeCommandArgs(0), 0);
+    EXPECT_EQ(CurrentArgCount, 0);
+    EXPECT_FALSE(ArgGiven(5) || ArgGiven(29) || ArgGiven(1));
+  }
+}

@@ -61,6 +61,10 @@ TEST_F(VmGameTest, LabelIndexZeroIsFoundByNameWhenCalled) {
   t.Label("SYSTEM_START");
   t.Call(first);
   t.Call(first);
+  // The same call instruction again and again: the label its literal name found is kept.
+  t.Loop(N(3));
+  t.Call(first);
+  t.EndLoop();
   t.End();
   t.Label(first);
   t.Assign(Ref(kX), N(1), 1);
@@ -75,7 +79,7 @@ TEST_F(VmGameTest, LabelIndexZeroIsFoundByNameWhenCalled) {
   EXPECT_EQ(call.expr_type | call.assign_op << 8, 0);
   RunFrames(2);
   EXPECT_EQ(TakeError(), 0);
-  EXPECT_EQ(Int(kX), 2);
+  EXPECT_EQ(Int(kX), 5);
 }
 
 TEST_F(VmGameTest, ScriptDeclarationsApplyOnFirstEntry) {
