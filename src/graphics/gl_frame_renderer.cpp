@@ -8,54 +8,49 @@
 
 namespace {
 
-// Output pixels are given top-left based, as the quad's vertices are. The varying is the first tap
-// set; the fragment shader moves it back by half a pixel, so the filtering sees the texture position
-// at the pixel's corner rather than its centre.
+// Output pixels are given top-left based, as the quad's vertices are. The varying is the texture
+// position in texels of the pixel's corner rather than its centre (the first tap set moved back by
+// half a pixel), so the filtering sees the positions the effect sees. The shift is linear, so doing
+// it per vertex gives the same positions as per pixel, with less work in the fragment shader.
 constexpr char kVertexShader[] = R"(#version 330 core
 layout(location = 0) in vec4 kx_position;
 layout(location = 2) in vec2 kx_set0;
 uniform vec2 KX_ViewSize;
-out vec2 set0;
+uniform vec2 KX_TexSize;
+uniform vec2 KX_PixelStep;
+noperspective out vec2 position;
 void main() {
-  set0 = kx_set0;
+  position = (kx_set0 - 0.5 * KX_PixelStep) * KX_TexSize;
   gl_Position = vec4(kx_position.x / KX_ViewSize.x * 2.0 - 1.0, 1.0 - kx_position.y / KX_ViewSize.y * 2.0, 0.0, 1.0);
 }
 )";
 
-// Shared head: the texture position of the pixel's corner (the interpolated position is the pixel
-// centre's), and point taps; the callers clamp the texel columns and rows to the texture first.
+// Shared head: point taps around a texel. The texture samples nearest and clamps to its edges, so a
+// tap at the texel's centre with a constant offset reads the neighbour clamped to the texture, the
+// same texel texelFetch would read at a clamped position, for less work on software rasterisers.
 constexpr char kFragmentHead[] = R"(#version 330 core
 uniform sampler2D KX_Texture;
 uniform vec2 KX_TexSize;
-uniform vec2 KX_PixelStep;
-in vec2 set0;
+noperspective in vec2 position;
 out vec4 colour;
-vec2 TexelPosition() { return (set0 - 0.5 * KX_PixelStep) * KX_TexSize; }
-vec4 Tap(int x, int y) { return texelFetch(KX_Texture, ivec2(x, y), 0); }
+vec2 TexelCentre(vec2 texel) { return (texel + 0.5) / KX_TexSize; }
+#define KX_TAP(centre, dx, dy) textureLodOffset(KX_Texture, centre, 0.0, ivec2(dx, dy)).rgb
 )";
 
-// 4x4 bicubic (Keys, a = -1). Set 0 is one texel left of and above the pixel's texel; KX_TexDiffU
-// reaches two texels right.
+// 4x4 bicubic (Keys, a = -1) over the texels one left of to two right of, and one above to two below,
+// the pixel's texel. The position is already one texel left and up (set 0); the effect reaches the
+// right two columns through KX_TexDiffU = (2 / width, 0), which is two texels over.
 constexpr char kBicubic[] = R"(
-uniform vec2 KX_TexDiffU;
 vec4 Weights(float t) {
   float t2 = t * t, t3 = t2 * t;
   return vec4(-t + 2.0 * t2 - t3, 1.0 - 2.0 * t2 + t3, t + t2 - t3, -t2 + t3);
 }
-vec4 Row(ivec4 xs, int y, vec4 wx) {
-  return wx.x * Tap(xs.x, y) + wx.y * Tap(xs.y, y) + wx.z * Tap(xs.z, y) + wx.w * Tap(xs.w, y);
-}
 void main() {
-  vec2 p = TexelPosition();
-  vec2 b = floor(p);
-  vec4 wx = Weights(p.x - b.x), wy = Weights(p.y - b.y);
-  ivec2 t = ivec2(b);
-  int d = int(floor(KX_TexDiffU.x * KX_TexSize.x + 0.5));
-  ivec2 last = ivec2(KX_TexSize) - 1;
-  ivec4 xs = clamp(t.x + ivec4(0, 1, d, d + 1), 0, last.x);
-  ivec4 ys = clamp(t.y + ivec4(0, 1, 2, 3), 0, last.y);
-  vec4 sum = wy.x * Row(xs, ys.x, wx) + wy.y * Row(xs, ys.y, wx) + wy.z * Row(xs, ys.z, wx) + wy.w * Row(xs, ys.w, wx);
-  colour = vec4(sum.rgb, 1.0);
+  vec2 b = floor(position);
+  vec4 wx = Weights(position.x - b.x), wy = Weights(position.y - b.y);
+  vec2 c = TexelCentre(b);
+#define KX_ROW(dy) (wx.x * KX_TAP(c, 0, dy) + wx.y * KX_TAP(c, 1, dy) + wx.z * KX_TAP(c, 2, dy) + wx.w * KX_TAP(c, 3, dy))
+  colour = vec4(wy.x * KX_ROW(0) + wy.y * KX_ROW(1) + wy.z * KX_ROW(2) + wy.w * KX_ROW(3), 1.0);
 }
 )";
 
@@ -63,15 +58,12 @@ void main() {
 constexpr char kSharpBilinear[] = R"(
 uniform vec2 SharpN = vec2(1.25, 1.25);
 void main() {
-  vec2 p = TexelPosition();
-  vec2 b = floor(p);
-  vec2 w = clamp((p - b - 0.5) * SharpN + 0.5, 0.0, 1.0);
-  ivec2 t = ivec2(b);
-  ivec2 last = ivec2(KX_TexSize) - 1;
-  ivec2 xs = clamp(t.x + ivec2(0, 1), 0, last.x), ys = clamp(t.y + ivec2(0, 1), 0, last.y);
-  vec4 top = mix(Tap(xs.x, ys.x), Tap(xs.y, ys.x), w.x);
-  vec4 bottom = mix(Tap(xs.x, ys.y), Tap(xs.y, ys.y), w.x);
-  colour = vec4(clamp(mix(top, bottom, w.y), 0.0, 1.0).rgb, 1.0);
+  vec2 b = floor(position);
+  vec2 w = clamp((position - b - 0.5) * SharpN + 0.5, 0.0, 1.0);
+  vec2 c = TexelCentre(b);
+  vec3 top = mix(KX_TAP(c, 0, 0), KX_TAP(c, 1, 0), w.x);
+  vec3 bottom = mix(KX_TAP(c, 0, 1), KX_TAP(c, 1, 1), w.x);
+  colour = vec4(clamp(mix(top, bottom, w.y), 0.0, 1.0), 1.0);
 }
 )";
 
@@ -158,7 +150,6 @@ int GlCreateEffectProgram(GlFrameRenderer* r, uint8_t level) {
   r->level = level;
   r->u_texture = glGetUniformLocation(program, "KX_Texture");
   r->u_tex_size = glGetUniformLocation(program, "KX_TexSize");
-  r->u_tex_diff_u = glGetUniformLocation(program, "KX_TexDiffU");
   r->u_pixel_step = glGetUniformLocation(program, "KX_PixelStep");
   r->u_view_size = glGetUniformLocation(program, "KX_ViewSize");
   return 0;
@@ -174,7 +165,11 @@ int GlCreateFrameTexture(GlFrameRenderer* r, int32_t width, int32_t height) {
   glBindTexture(GL_TEXTURE_2D, t);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, zeros.data());
+  // The picture's B,G,R,A bytes go in unconverted as R,G,B,A and the swizzle swaps red and blue back
+  // when sampling: Mesa copies an RGBA upload straight, while a BGRA one is converted texel by texel.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -199,7 +194,7 @@ int GlUploadFrame(GlFrameRenderer* r, const void* pixels, int32_t width, int32_t
   glBindTexture(GL_TEXTURE_2D, r->texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, row_pixels);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glBindTexture(GL_TEXTURE_2D, 0);
   return GlFailed() ? -1 : 0;
@@ -240,7 +235,6 @@ int GlDrawFrame(GlFrameRenderer* r, uint32_t framebuffer, int32_t width, int32_t
     glBindTexture(GL_TEXTURE_2D, r->texture);
     glUniform1i(r->u_texture, 0);
     glUniform2f(r->u_tex_size, float(r->tex_width), float(r->tex_height));
-    if (r->level == 3) glUniform2f(r->u_tex_diff_u, 2.0f / float(r->tex_width), 0.0f);
     glUniform2f(r->u_pixel_step, (q[1].sets[0][0] - q[0].sets[0][0]) / dx, (q[0].sets[0][1] - q[2].sets[0][1]) / dy);
     glUniform2f(r->u_view_size, float(width), float(height));
     glBindVertexArray(r->vertex_array);

@@ -147,12 +147,12 @@ TEST_F(GpuPresentTest, MovieOwningTheScreenUploadsWithoutDrawing) {
   SetCgPixel(root_, 0, 0, 0xFF123456u);
   PresentChange();
   EXPECT_EQ(TheFakeGpuSurface.shows, 1);
-  // The texture holds the new picture all the same.
+  // The texture holds the new picture all the same (its bytes as they are; sampling swaps red and blue).
   GpuDrawTarget target{};
   ASSERT_TRUE(GpuSurfaceBegin(&target));
   std::vector<uint32_t> texels(size_t(kTexSide) * kTexSide);
   glBindTexture(GL_TEXTURE_2D, GpuDevice.renderer.texture);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
   EXPECT_EQ(texels[0], 0xFF123456u);
   EXPECT_EQ(texels[64], 0u);  // beyond the picture: the zeros the texture was made with
 }
