@@ -41,6 +41,7 @@ vec2 TexelCentre(vec2 texel) { return (texel + 0.5) / KX_TexSize; }
 // the pixel's texel. The position is already one texel left and up (set 0); the effect reaches the
 // right two columns through KX_TexDiffU = (2 / width, 0), which is two texels over.
 constexpr char kBicubic[] = R"(
+uniform vec2 KX_TexDiffU;
 vec4 Weights(float t) {
   float t2 = t * t, t3 = t2 * t;
   return vec4(-t + 2.0 * t2 - t3, 1.0 - 2.0 * t2 + t3, t + t2 - t3, -t2 + t3);
@@ -48,8 +49,8 @@ vec4 Weights(float t) {
 void main() {
   vec2 b = floor(position);
   vec4 wx = Weights(position.x - b.x), wy = Weights(position.y - b.y);
-  vec2 c = TexelCentre(b);
-#define KX_ROW(dy) (wx.x * KX_TAP(c, 0, dy) + wx.y * KX_TAP(c, 1, dy) + wx.z * KX_TAP(c, 2, dy) + wx.w * KX_TAP(c, 3, dy))
+  vec2 c = TexelCentre(b), r = c + KX_TexDiffU;
+#define KX_ROW(dy) (wx.x * KX_TAP(c, 0, dy) + wx.y * KX_TAP(c, 1, dy) + wx.z * KX_TAP(r, 0, dy) + wx.w * KX_TAP(r, 1, dy))
   colour = vec4(wy.x * KX_ROW(0) + wy.y * KX_ROW(1) + wy.z * KX_ROW(2) + wy.w * KX_ROW(3), 1.0);
 }
 )";
@@ -150,6 +151,7 @@ int GlCreateEffectProgram(GlFrameRenderer* r, uint8_t level) {
   r->level = level;
   r->u_texture = glGetUniformLocation(program, "KX_Texture");
   r->u_tex_size = glGetUniformLocation(program, "KX_TexSize");
+  r->u_tex_diff_u = glGetUniformLocation(program, "KX_TexDiffU");
   r->u_pixel_step = glGetUniformLocation(program, "KX_PixelStep");
   r->u_view_size = glGetUniformLocation(program, "KX_ViewSize");
   return 0;
@@ -235,6 +237,7 @@ int GlDrawFrame(GlFrameRenderer* r, uint32_t framebuffer, int32_t width, int32_t
     glBindTexture(GL_TEXTURE_2D, r->texture);
     glUniform1i(r->u_texture, 0);
     glUniform2f(r->u_tex_size, float(r->tex_width), float(r->tex_height));
+    if (r->level == 3) glUniform2f(r->u_tex_diff_u, 2.0f / float(r->tex_width), 0.0f);
     glUniform2f(r->u_pixel_step, (q[1].sets[0][0] - q[0].sets[0][0]) / dx, (q[0].sets[0][1] - q[2].sets[0][1]) / dy);
     glUniform2f(r->u_view_size, float(width), float(height));
     glBindVertexArray(r->vertex_array);

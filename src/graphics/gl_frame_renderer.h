@@ -13,7 +13,7 @@ struct GlFrameRenderer {
   int32_t tex_width = 0, tex_height = 0;
   uint8_t level = 0;
   // Uniform locations of the program.
-  int32_t u_texture = -1, u_tex_size = -1, u_pixel_step = -1, u_view_size = -1;
+  int32_t u_texture = -1, u_tex_size = -1, u_tex_diff_u = -1, u_pixel_step = -1, u_view_size = -1;
 };
 
 // The vertex array and buffer for four vertices of the 84-byte layout, with the coordinate sets of
