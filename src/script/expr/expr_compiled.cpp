@@ -264,7 +264,7 @@ __attribute__((always_inline)) inline int ApplyBinary(int64_t* st, int d) {
 }
 
 // Runs the code; false when a guard failed (nothing observable has been written).
-bool Run(const CompiledExpr* c, int64_t* result, int64_t* last_element) {
+__attribute__((always_inline)) inline bool Run(const CompiledExpr* c, int64_t* result, int64_t* last_element) {
   int64_t st[kCompiledStackSize];
   int d = 0;
   int64_t element = 0;
