@@ -54,7 +54,7 @@ int CheckFaceNumber(uint8_t command, uint8_t keyword, int64_t number) {
 }
 
 int64_t Setting(uint8_t keyword, int64_t old_value, int64_t limit) {
-  return ApplyFontSettingOp(ArgAssignOp[ArgPosById[keyword]], old_value, ArgInt(keyword), limit);
+  return ApplyFontSettingOp(ArgAt[ArgPosById[keyword]].record.assign_op, old_value, ArgInt(keyword), limit);
 }
 
 // Size and line advance stay within 0..256 whatever the operator: the glyph code indexes its

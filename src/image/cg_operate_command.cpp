@@ -96,8 +96,8 @@ bool RectangleGiven() { return AnyGiven(kLeft, kBottom); }
 // Keyword 4: an integer expression the command evaluates itself, after the other arguments.
 int32_t EvalParam() {
   const uint8_t p = ArgPosById[kParam];
-  if (p == 0 || ArgRawPointer[p] == nullptr) return 0;
-  return static_cast<int32_t>(EvalIntByType(ArgExprTypeAtPos[p], ArgRawPointer[p], ArgExprLengthAtPos[p]));
+  if (p == 0 || ArgAt[p].raw == nullptr) return 0;
+  return static_cast<int32_t>(EvalIntByType(ArgAt[p].record.expr_type, ArgAt[p].raw, ArgAt[p].record.length));
 }
 
 // A plain output CG at keyword `keyword`'s path, created when missing; its area is marked dirty.

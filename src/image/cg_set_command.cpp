@@ -87,7 +87,7 @@ bool MovePosition(ObjectTreeNode* node, int64_t* field, uint32_t keyword) {
 
 }  // namespace
 
-uint8_t CgSetArgOp(uint32_t keyword) { return ArgAssignOp[ArgPosById[keyword]]; }
+uint8_t CgSetArgOp(uint32_t keyword) { return ArgAt[ArgPosById[keyword]].record.assign_op; }
 
 bool CopyCgText(char (&out)[kCgTextSize], const char* text) {
   const size_t length = strnlen(text, kArgStringSize);

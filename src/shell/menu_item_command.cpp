@@ -49,7 +49,7 @@ int32_t CmdMenuItemSet() {
   int32_t key = -1;
   if (key_given) {
     const int64_t base = node ? static_cast<int32_t>(static_cast<uint32_t>(node->order_key)) : 1;
-    key = MenuOrderKey(ArgAssignOp[ArgPosById[kOrder]], base, ArgInt(kOrder));
+    key = MenuOrderKey(ArgAt[ArgPosById[kOrder]].record.assign_op, base, ArgInt(kOrder));
   }
 
   MenuItemPayload* item = MenuItemOf(node);

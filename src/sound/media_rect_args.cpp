@@ -33,7 +33,7 @@ void ApplyMediaRectArgs(const MediaRectFields& rect) {
   for (uint32_t k = kX; k <= kHeight; ++k) {
     if (!ArgGiven(k)) continue;
     std::atomic<int32_t>* field = Field(rect, k);
-    const int64_t v = ApplySettingAssignOp(ArgAssignOp[ArgPosById[k]], field->load(), ArgInt(k));
+    const int64_t v = ApplySettingAssignOp(ArgAt[ArgPosById[k]].record.assign_op, field->load(), ArgInt(k));
     field->store(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))));
   }
 }

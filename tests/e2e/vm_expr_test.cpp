@@ -4,9 +4,11 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/vm_game_fixture.h"
+#include "script/expr/expr_eval.h"
 
 using kxw::Bytecode;
 using kxw::GameSpec;
@@ -194,6 +196,53 @@ TEST_F(VmGameTest, DivisionByLiteralPowersOfTwoTruncatesLikeAnyDivision) {
     for (size_t i = 0; i < std::size(divisors); ++i) {
       EXPECT_EQ(Int(kOut, static_cast<int64_t>(2 * i)), x / divisors[i]) << divisors[i];
       EXPECT_EQ(Int(kOut, static_cast<int64_t>(2 * i + 1)), x % divisors[i]) << divisors[i];
+    }
+  }
+}
+
+TEST_F(VmGameTest, CompiledStepCodeGivesTheInterpretersValueForEveryOperator) {
+  // Two variables under one operator, and divisions by literal powers of two beside a second variable,
+  // run through the compiled step code (twice: the second pass runs what the first compiled); each
+  // result equals what the interpreter gives on the same bytecode.
+  constexpr uint16_t kA = 1000, kB = 1001, kOut = 1002, kK = 1003;
+  using Op = Bytecode& (Bytecode::*)();
+  const Op ops[] = {&Bytecode::Add,   &Bytecode::Sub,    &Bytecode::Mul, &Bytecode::Div,
+                    &Bytecode::Mod,   &Bytecode::Eq,     &Bytecode::Ne,  &Bytecode::Lt,
+                    &Bytecode::Gt,    &Bytecode::Le,     &Bytecode::Ge,  &Bytecode::BitAnd,
+                    &Bytecode::BitOr, &Bytecode::BitXor, &Bytecode::And, &Bytecode::Or};
+  std::vector<Bytecode> exprs;
+  for (const Op op : ops) {
+    Bytecode b = V(kA);
+    b.Then(V(kB));
+    (b.*op)();
+    exprs.push_back(b);
+  }
+  for (const int64_t d : {1, 8}) {
+    exprs.push_back(V(kA).Then(N(d)).Div().Then(V(kB)).Int(0).Mul().Add());
+    exprs.push_back(V(kA).Then(N(d)).Mod().Then(V(kB)).Int(0).Mul().Add());
+  }
+  const std::pair<int64_t, int64_t> operands[] = {{-7, 2}, {kMin, -1}, {7, 0}, {12, 10}, {-8, 3}, {0, -5}};
+  for (const auto& [a, b] : operands) {
+    SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));
+    TearDown();
+    SetUp();
+    std::vector<kxw::VarDecl> decls = {IntVar(kA, a), IntVar(kB, b),
+                                       IntVar(kOut, 0, {static_cast<uint32_t>(exprs.size())}), IntVar(kK)};
+    ASSERT_EQ(Start(ExprGame(decls,
+                             [&](ScriptWriter& s) {
+                               s.Loop(N(2));
+                               s.Assign(Ref(kK), N(0));
+                               for (const Bytecode& e : exprs) {
+                                 s.Assign(Bytecode().Elem(kOut, {V(kK)}), e);
+                                 s.Assign(Ref(kK), N(1), 1);
+                               }
+                               s.EndLoop();
+                             })),
+              0);
+    RunFrames(2);
+    EXPECT_EQ(TakeError(), 0);
+    for (size_t i = 0; i < exprs.size(); ++i) {
+      EXPECT_EQ(Int(kOut, static_cast<int64_t>(i)), EvalExprInt(exprs[i].data(), exprs[i].size())) << i;
     }
   }
 }

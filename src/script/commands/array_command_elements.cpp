@@ -76,7 +76,7 @@ int Resize(VarRecord* rec, uint32_t var_id) {
     return Notice("配列サイズを変更しようとしましたが、この変数は１次元配列ではありません。");
   }
   const int64_t current = rec->dims[0];
-  const int64_t size = ApplySettingAssignOp(ArgAssignOp[ArgPosById[kResize]], current, ArgInt(kResize));
+  const int64_t size = ApplySettingAssignOp(ArgAt[ArgPosById[kResize]].record.assign_op, current, ArgInt(kResize));
   if (size < 1) return Notice("変更後の配列サイズが不正です。");
   // Refused before the storage is touched: the array keeps its elements.
   if (size > kVarMaxElements) return RaiseScriptErrorF(kErrTooManyElements, 1, kVarMaxElements);

@@ -52,7 +52,7 @@ struct Operand {
 Operand OperandOf(uint32_t keyword) {
   const uint8_t p = ArgPosById[keyword];
   if (p == 0) return Operand{nullptr, 0, 0};
-  return Operand{ArgRawPointer[p], ArgExprLengthAtPos[p], ArgExprTypeAtPos[p]};
+  return Operand{ArgAt[p].raw, ArgAt[p].record.length, ArgAt[p].record.expr_type};
 }
 
 double FloatByType(const Operand& o) { return o.code ? EvalFloatByType(o.type, o.code, o.length) : 0.0; }

@@ -256,8 +256,15 @@ void Release(CompiledExpr* c) {
   *c = CompiledExpr{};
 }
 
+// Binary operator kOp on the two top entries of the stack of depth d: the new depth.
+template <uint8_t kOp>
+__attribute__((always_inline)) inline int ApplyBinary(int64_t* st, int d) {
+  st[d - 2] = CompiledBinary(kOp, st[d - 2], st[d - 1]);
+  return d - 1;
+}
+
 // Runs the code; false when a guard failed (nothing observable has been written).
-bool Run(const CompiledExpr* c, int64_t* result, int64_t* last_element) {
+__attribute__((always_inline)) inline bool Run(const CompiledExpr* c, int64_t* result, int64_t* last_element) {
   int64_t st[kCompiledStackSize];
   int d = 0;
   int64_t element = 0;
@@ -300,10 +307,26 @@ bool Run(const CompiledExpr* c, int64_t* result, int64_t* last_element) {
         break;
       }
       case kStepNeg: st[d - 1] = expr_int::Neg(st[d - 1]); break;
-      default:
-        --d;
-        st[d - 1] = CompiledBinary(s->op, st[d - 1], st[d]);
-        break;
+      // Each operator its own case, so that one dispatch reaches its code.
+      case kStepAdd: d = ApplyBinary<kStepAdd>(st, d); break;
+      case kStepSub: d = ApplyBinary<kStepSub>(st, d); break;
+      case kStepMul: d = ApplyBinary<kStepMul>(st, d); break;
+      case kStepDiv: d = ApplyBinary<kStepDiv>(st, d); break;
+      case kStepMod: d = ApplyBinary<kStepMod>(st, d); break;
+      case kStepEq: d = ApplyBinary<kStepEq>(st, d); break;
+      case kStepNe: d = ApplyBinary<kStepNe>(st, d); break;
+      case kStepLt: d = ApplyBinary<kStepLt>(st, d); break;
+      case kStepGt: d = ApplyBinary<kStepGt>(st, d); break;
+      case kStepLe: d = ApplyBinary<kStepLe>(st, d); break;
+      case kStepGe: d = ApplyBinary<kStepGe>(st, d); break;
+      case kStepAnd: d = ApplyBinary<kStepAnd>(st, d); break;
+      case kStepOr: d = ApplyBinary<kStepOr>(st, d); break;
+      case kStepXor: d = ApplyBinary<kStepXor>(st, d); break;
+      case kStepLogicalAnd: d = ApplyBinary<kStepLogicalAnd>(st, d); break;
+      case kStepLogicalOr: d = ApplyBinary<kStepLogicalOr>(st, d); break;
+      case kStepDivPow2: d = ApplyBinary<kStepDivPow2>(st, d); break;
+      case kStepModPow2: d = ApplyBinary<kStepModPow2>(st, d); break;
+      default: break;
     }
   }
   *result = st[0];

@@ -13,15 +13,7 @@
 
 uint8_t CurrentArgCount;
 uint8_t ArgPosById[kArgPositions];
-uint32_t ArgKeywordAtPos[kArgPositions];
-uint32_t ArgExprTypeAtPos[kArgPositions];
-uint32_t ArgExprLengthAtPos[kArgPositions];
-uint32_t ArgExprOffsetAtPos[kArgPositions];
-uint8_t ArgAssignOp[kArgPositions];
-int64_t ArgIntValue[kArgPositions];
-char* ArgStrValue[kArgPositions];
-const uint8_t* ArgRawPointer[kArgPositions];
-ArgVarRefRecord ArgVarRef[kArgPositions];
+ArgPosition ArgAt[kArgPositions];
 
 // Minimum and maximum by check code; codes 1 and 2 have no maximum, 25 and 26 take the main window's
 // size, 27 is tested on all 64 bits.
@@ -134,7 +126,7 @@ inline ArgRecordCache* PlanFor(ScriptThreadContext* ctx, uint32_t index, uint8_t
 
 // A string position: its buffer, allocated on first use; null after reporting no memory.
 char* StringBuffer(uint32_t p) {
-  char* buffer = ArgStrValue[p];
+  char* buffer = ArgAt[p].str;
   if (!buffer) {
     buffer = static_cast<char*>(std::malloc(kArgStringSize));
     if (!buffer) {
@@ -142,18 +134,14 @@ char* StringBuffer(uint32_t p) {
       return nullptr;
     }
     buffer[0] = '\0';
-    ArgStrValue[p] = buffer;
+    ArgAt[p].str = buffer;
   }
   return buffer;
 }
 
 // The record's own fields, filed by position and keyword before its value is decoded.
 inline void FilePosition(uint32_t p, const ArgRecord& r) {
-  ArgKeywordAtPos[p] = r.keyword;
-  ArgExprTypeAtPos[p] = r.expr_type;
-  ArgAssignOp[p] = r.assign_op;
-  ArgExprLengthAtPos[p] = r.length;
-  ArgExprOffsetAtPos[p] = r.offset;
+  ArgAt[p].record = r;
   ArgPosById[r.keyword] = static_cast<uint8_t>(p);
 }
 
@@ -161,11 +149,16 @@ inline void FilePosition(uint32_t p, const ArgRecord& r) {
 // from 1 upwards and stops at most at its count. Clearing just those is cheaper than clearing all.
 inline void ClearLastDecode() {
   const uint32_t n = CurrentArgCount;
-  for (uint32_t p = 1; p <= n; ++p) ArgPosById[ArgKeywordAtPos[p]] = 0;
+  for (uint32_t p = 1; p <= n; ++p) ArgPosById[ArgAt[p].record.keyword] = 0;
 }
 
+// The plan of integer literals whose decode the tables hold as it left them, when no other decode
+// has filed anything since: decoding it again writes only what depends on the evaluator's state.
+// Only decodes write the tables; a freed script forgets it (ForgetFiledArgs).
+const InstructionPlan* g_filed_plan = nullptr;
+
 inline void FileLastRef(uint32_t p) {
-  ArgVarRef[p] = ArgVarRefRecord{ExprLastRef.var_id, ExprLastRef.element, ExprLastRef.is_ref};
+  ArgAt[p].ref = ArgVarRefRecord{ExprLastRef.var_id, ExprLastRef.element, ExprLastRef.is_ref};
 }
 
 // A string position: its buffer emptied (a numeric result leaves it so), then the evaluation.
@@ -199,17 +192,17 @@ __attribute__((noinline)) int8_t DecodeUnplanned(ScriptThreadContext* ctx, const
     if (!ExprInData(ctx, r)) return ReportOutsideData(ctx);
     const uint8_t* code = ctx->data + r.offset;
     if (kind == kArgInt) {
-      ArgIntValue[p] = EvalIntByType(r.expr_type, code, r.length);
+      ArgAt[p].int_value = EvalIntByType(r.expr_type, code, r.length);
       FileLastRef(p);
       // String and raw positions leave the integer slot of an earlier instruction: only integer
       // positions are checked.
       uint8_t check = CommandNameTable.check_codes[command][keyword];
       if (check > 27) check = 0;
-      if (check != 0 && CheckValue(command, keyword, check, ArgIntValue[p]) != 0) return -1;
+      if (check != 0 && CheckValue(command, keyword, check, ArgAt[p].int_value) != 0) return -1;
     } else if (kind == kArgString) {
       if (DecodeString<kCallStrings>(p, r, code, nullptr) != 0) return -1;
     } else {
-      ArgRawPointer[p] = code;
+      ArgAt[p].raw = code;
     }
   }
   return 0;
@@ -258,15 +251,16 @@ __attribute__((noinline)) void NoteLiterals(InstructionPlan* plan, const ArgReco
 template <bool kCallStrings>
 __attribute__((always_inline)) inline int8_t DecodeLiterals(const InstructionPlan& plan, const ArgRecord* records,
                                                             const ArgRecordCache* cache, uint8_t count) {
+  g_filed_plan = nullptr;  // until the whole decode is filed
   const ArgVarRefRecord ref{ExprLastRef.var_id, ExprLastRef.element, 0};
   int64_t last = 0;
   if (plan.literal_texts == 0) {
     for (uint32_t p = 1; p <= count; ++p) {
       FilePosition(p, records[p - 1]);
-      ArgIntValue[p] = cache[p - 1].expr.value;
-      ArgVarRef[p] = ref;
+      ArgAt[p].int_value = cache[p - 1].expr.value;
+      ArgAt[p].ref = ref;
     }
-    last = ArgIntValue[count];
+    last = ArgAt[count].int_value;
   } else {
     for (uint32_t p = 1; p <= count; ++p) {
       const ArgRecord& r = records[p - 1];
@@ -274,9 +268,9 @@ __attribute__((always_inline)) inline int8_t DecodeLiterals(const InstructionPla
       FilePosition(p, r);
       if (a.route == kRouteInt) {
         last = a.expr.value;
-        ArgIntValue[p] = last;
+        ArgAt[p].int_value = last;
       } else {
-        char* buffer = ArgStrValue[p] != nullptr ? ArgStrValue[p] : StringBuffer(p);
+        char* buffer = ArgAt[p].str != nullptr ? ArgAt[p].str : StringBuffer(p);
         if (buffer == nullptr) return -1;
         std::memcpy(buffer, a.text.text, a.text.length + 1);
         ExprState.mode =
@@ -285,10 +279,23 @@ __attribute__((always_inline)) inline int8_t DecodeLiterals(const InstructionPla
         ExprState.result_length = a.text.length;
         last = 0;
       }
-      ArgVarRef[p] = ref;
+      ArgAt[p].ref = ref;
     }
   }
   ExprPendingResult.value = last;
+  ExprPendingResult.set = 1;
+  ExprLastRef.is_ref = 0;
+  ExprLastRunResult = 0;
+  g_filed_plan = plan.literal_texts == 0 ? &plan : nullptr;
+  return 0;
+}
+
+// DecodeLiterals of the integer plan the tables already hold: only the references, which copy the
+// evaluator's, and what running the literals leaves.
+__attribute__((always_inline)) inline int8_t RefileLiterals(uint8_t count) {
+  const ArgVarRefRecord ref{ExprLastRef.var_id, ExprLastRef.element, 0};
+  for (uint32_t p = 1; p <= count; ++p) ArgAt[p].ref = ref;
+  ExprPendingResult.value = ArgAt[count].int_value;
   ExprPendingResult.set = 1;
   ExprLastRef.is_ref = 0;
   ExprLastRunResult = 0;
@@ -315,41 +322,68 @@ __attribute__((noinline)) int8_t DecodeRecords(ScriptThreadContext* ctx, uint32_
     FilePosition(p, r);
     ArgRecordCache& a = cache[p - 1];
     switch (a.route) {
-      case kRouteInt: ArgIntValue[p] = EvalCompiledInt(&a.expr, ctx->data + r.offset, r.length); break;
-      case kRouteIntByType: ArgIntValue[p] = EvalIntByType(r.expr_type, ctx->data + r.offset, r.length); break;
+      case kRouteInt: ArgAt[p].int_value = EvalCompiledInt(&a.expr, ctx->data + r.offset, r.length); break;
+      case kRouteIntByType: ArgAt[p].int_value = EvalIntByType(r.expr_type, ctx->data + r.offset, r.length); break;
       case kRouteString:
         if (DecodeString<kCallStrings>(p, r, ctx->data + r.offset, &a.text) != 0) return -1;
         continue;
-      case kRouteRaw: ArgRawPointer[p] = ctx->data + r.offset; continue;
+      case kRouteRaw: ArgAt[p].raw = ctx->data + r.offset; continue;
       case kRouteOutside: return ReportOutsideData(ctx);
       default: continue;  // filed only
     }
     FileLastRef(p);
-    if (a.check != 0 && CheckValue(command, r.keyword, a.check, ArgIntValue[p]) != 0) return -1;
+    if (a.check != 0 && CheckValue(command, r.keyword, a.check, ArgAt[p].int_value) != 0) return -1;
   }
   if (plan.literal_state == kLiteralsUnknown) NoteLiterals<kCallStrings>(&plan, records, cache, count);
   return 0;
 }
 
-// Inline, the two commonest decodes: no records at all (nothing to evaluate, plan or check), and
-// literals already planned for this command.
+// The plan's literals decode now as they did when the tables were filed from them.
 template <bool kCallStrings>
-__attribute__((always_inline)) inline int8_t Decode(uint8_t command) {
+__attribute__((always_inline)) inline bool LiteralsReady(const InstructionPlan& plan, uint8_t command) {
+  return plan.literal_state == kLiteralsReady && plan.table_generation == CommandTableGeneration &&
+         plan.command == command && plan.literal_generation == ExprOpTableGeneration && ExprState.declare_mode == 0 &&
+         plan.literal_call == (kCallStrings ? 1 : 0);
+}
+
+// Every decode of records but a repeat of the integer literals the tables hold: literals already
+// planned for this command, and the rest.
+template <bool kCallStrings>
+__attribute__((noinline)) int8_t DecodeFiling(uint8_t command) {
   ScriptThreadContext* ctx = CurrentThreadContext;
   const uint32_t index = CurrentInstructionIndex;
-  ClearLastDecode();
   const uint8_t count = ctx->arg_counts[index];
+  ClearLastDecode();
   CurrentArgCount = count;
-  if (count == 0) return 0;
   if (ctx->plans != nullptr && index < ctx->instruction_count) {
     const InstructionPlan& plan = ctx->plans[index];
-    if (plan.literal_state == kLiteralsReady && plan.table_generation == CommandTableGeneration &&
-        plan.command == command && plan.literal_generation == ExprOpTableGeneration && ExprState.declare_mode == 0 &&
-        plan.literal_call == (kCallStrings ? 1 : 0)) {
+    if (LiteralsReady<kCallStrings>(plan, command)) {
       return DecodeLiterals<kCallStrings>(plan, ctx->arg_records[index], ctx->arg_cache + plan.first_cache, count);
     }
   }
+  g_filed_plan = nullptr;
   return DecodeRecords<kCallStrings>(ctx, index, count, command);
+}
+
+// Inline, the two commonest decodes in loops: no records at all (nothing to evaluate, plan or check),
+// and the same instruction of integer literals again with no other decode since.
+template <bool kCallStrings>
+__attribute__((always_inline)) inline int8_t Decode(uint8_t command) {
+  const ScriptThreadContext* ctx = CurrentThreadContext;
+  const uint32_t index = CurrentInstructionIndex;
+  const uint8_t count = ctx->arg_counts[index];
+  if (count == 0) {
+    ClearLastDecode();
+    CurrentArgCount = 0;
+    g_filed_plan = nullptr;
+    return 0;
+  }
+  const InstructionPlan* filed = g_filed_plan;
+  if (filed != nullptr && ctx->plans != nullptr && index < ctx->instruction_count && &ctx->plans[index] == filed &&
+      LiteralsReady<kCallStrings>(*filed, command)) {
+    return RefileLiterals(count);
+  }
+  return DecodeFiling<kCallStrings>(command);
 }
 
 }  // namespace
@@ -406,15 +440,14 @@ int CurrentArgExprFailed(uint32_t position) {
   return ReportOutsideData(ctx);
 }
 
+void ForgetFiledArgs() { g_filed_plan = nullptr; }
+
 void ResetCommandArgs() {
-  for (char*& b : ArgStrValue) {
-    std::free(b);
-    b = nullptr;
+  g_filed_plan = nullptr;
+  for (ArgPosition& a : ArgAt) {
+    std::free(a.str);
+    a = ArgPosition{};
   }
   CurrentArgCount = 0;
   std::memset(ArgPosById, 0, sizeof ArgPosById);
-  std::memset(ArgIntValue, 0, sizeof ArgIntValue);
-  std::memset(ArgAssignOp, 0, sizeof ArgAssignOp);
-  for (const uint8_t*& p : ArgRawPointer) p = nullptr;
-  for (ArgVarRefRecord& r : ArgVarRef) r = ArgVarRefRecord{};
 }

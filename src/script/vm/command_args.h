@@ -2,7 +2,7 @@
 //
 // DecodeCommandArgs evaluates the current instruction's argument records by the kind the command
 // table gives each keyword, range-checks them by check code and files the results by position
-// (1..99). ArgPosById[k] is the position that gave keyword k, 0 when k was not given.
+// (1..99) in ArgAt. ArgPosById[k] is the position that gave keyword k, 0 when k was not given.
 #pragma once
 #include <cstdint>
 
@@ -23,15 +23,16 @@ struct ArgVarRefRecord {
 
 extern uint8_t CurrentArgCount;
 extern uint8_t ArgPosById[kArgPositions];
-extern uint32_t ArgKeywordAtPos[kArgPositions];
-extern uint32_t ArgExprTypeAtPos[kArgPositions];
-extern uint32_t ArgExprLengthAtPos[kArgPositions];
-extern uint32_t ArgExprOffsetAtPos[kArgPositions];
-extern uint8_t ArgAssignOp[kArgPositions];
-extern int64_t ArgIntValue[kArgPositions];
-extern char* ArgStrValue[kArgPositions];             // 4096-byte buffers, allocated on first use
-extern const uint8_t* ArgRawPointer[kArgPositions];  // expression inside the data section
-extern ArgVarRefRecord ArgVarRef[kArgPositions];
+// What one position holds after a decode, kept together so that filing a position writes one place.
+// Position 0 stays empty: a keyword not given reads it (operator 0, no text).
+struct ArgPosition {
+  ArgRecord record;  // the argument record as filed: keyword, expression type, operator, length, offset
+  int64_t int_value;
+  char* str;           // a 4096-byte buffer, allocated on first use
+  const uint8_t* raw;  // expression inside the data section
+  ArgVarRefRecord ref;
+};
+extern ArgPosition ArgAt[kArgPositions];
 
 // Decodes the current instruction (CurrentInstructionIndex of CurrentThreadContext) for the
 // handler in `command` slot. 0 all decoded and in range; -1 an argument failed (reported).
@@ -100,13 +101,13 @@ __attribute__((always_inline)) inline int CurrentFirstArgInt(int64_t* value) {
 
 // Look-ups by keyword id for handlers. Valid only when the keyword was given.
 inline bool ArgGiven(uint32_t keyword) { return ArgPosById[keyword] != 0; }
-inline int64_t ArgInt(uint32_t keyword) { return ArgIntValue[ArgPosById[keyword]]; }
+inline int64_t ArgInt(uint32_t keyword) { return ArgAt[ArgPosById[keyword]].int_value; }
 // "" when the position holds no text (a keyword the table does not mark as a string).
 inline const char* ArgStr(uint32_t keyword) {
-  const char* s = ArgStrValue[ArgPosById[keyword]];
+  const char* s = ArgAt[ArgPosById[keyword]].str;
   return s ? s : "";
 }
-inline const ArgVarRefRecord& ArgRef(uint32_t keyword) { return ArgVarRef[ArgPosById[keyword]]; }
+inline const ArgVarRefRecord& ArgRef(uint32_t keyword) { return ArgAt[ArgPosById[keyword]].ref; }
 
 // The main window's logical size, which check codes 25 and 26 bound (a screen-saver build and the
 // window command change it). The shell installs the source at start-up; with none installed the
@@ -117,6 +118,9 @@ void SetMainWindowSizeSource(MainWindowSizeSource source);
 // Minimum and maximum of check codes 0..27 (codes 1..22 used).
 extern const int32_t ArgRangeMin[28];
 extern const int32_t ArgRangeMax[28];
+
+// Forgets which instruction's decode the tables hold: its script's plans are about to be freed.
+void ForgetFiledArgs();
 
 // Frees the string buffers and clears the tables (tests).
 void ResetCommandArgs();

@@ -13,7 +13,7 @@ int32_t CmdSetCheckSwitches() {
   if (DecodeCommandArgs(kSlotSetCheckSwitches) != 0) return -1;
   // Keywords 0 and 1 are not switches.
   for (uint32_t k = 2; k < kKeywordIds; ++k) {
-    if (ArgPosById[k] != 0) CheckSwitchTable[k - 1] = static_cast<uint8_t>(ArgIntValue[ArgPosById[k]]);
+    if (ArgPosById[k] != 0) CheckSwitchTable[k - 1] = static_cast<uint8_t>(ArgAt[ArgPosById[k]].int_value);
   }
   return 0;
 }

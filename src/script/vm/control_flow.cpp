@@ -36,7 +36,7 @@ int32_t GoTo(ScriptThreadContext* ctx, uint16_t script, uint32_t instruction) {
 // A real value given as a raw expression, evaluated with double arithmetic.
 double RealArg(const ScriptThreadContext* ctx, uint32_t keyword) {
   const uint8_t p = ArgPosById[keyword];
-  const uint32_t offset = ArgExprOffsetAtPos[p], length = ArgExprLengthAtPos[p];
+  const uint32_t offset = ArgAt[p].record.offset, length = ArgAt[p].record.length;
   if (static_cast<uint64_t>(offset) + length > ctx->data_size) return 0.0;
   return EvalFloatByType(2, ctx->data + offset, length);
 }
@@ -83,7 +83,7 @@ inline int StoreValues(const ScriptThreadContext* ctx, int64_t* ints, double* re
   int highest = 0;
   const uint32_t count = CurrentArgCount;
   for (uint32_t p = 1; p <= count; ++p) {
-    const int k = static_cast<int>(ArgKeywordAtPos[p]);
+    const int k = static_cast<int>(ArgAt[p].record.keyword);
     highest = std::max(highest, ValueNumber(k - base_int));
     highest = std::max(highest, ValueNumber(k - base_real));
     highest = std::max(highest, ValueNumber(k - base_str));

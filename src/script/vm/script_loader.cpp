@@ -31,6 +31,7 @@ void Descramble(uint8_t* section, uint32_t size) {
 
 void FreeRecord(ScriptFileRecord* record) {
   if (!record) return;
+  ForgetFiledArgs();
   if (record->handler_pair) {
     delete[] record->handler_pair[0];
     delete[] record->handler_pair[1];

@@ -98,7 +98,7 @@ int32_t CmdThreadStart() {
 
   int64_t key = 1;
   const bool keyed = ArgGiven(3);
-  const uint8_t key_op = keyed ? ArgAssignOp[ArgPosById[3]] : 0;
+  const uint8_t key_op = keyed ? ArgAt[ArgPosById[3]].record.assign_op : 0;
   if (keyed) {
     key = ApplyOrderOp(key_op, KeyBase(node), ArgInt(3));
     if (node) SetNodeOrder(node, key);

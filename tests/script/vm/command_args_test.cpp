@@ -161,7 +161,7 @@ TEST_F(VmGameTest, DecodingFilesKeywordsByPosition) {
   // The wait decoded last: keyword 0 at position 1.
   EXPECT_EQ(CurrentArgCount, 1);
   EXPECT_EQ(ArgPosById[0], 1);
-  EXPECT_EQ(ArgIntValue[1], 1);
+  EXPECT_EQ(ArgAt[1].int_value, 1);
   EXPECT_EQ(ArgPosById[5], 0);
 }
 
@@ -180,8 +180,8 @@ TEST_F(VmGameTest, KeywordGivenTwiceTakesTheLaterPosition) {
   EXPECT_EQ(CurrentArgCount, 3);
   EXPECT_EQ(ArgPosById[0], 3);
   EXPECT_EQ(ArgInt(0), 9);
-  EXPECT_EQ(ArgIntValue[2], 7);
-  EXPECT_EQ(ArgKeywordAtPos[1], 3u);
+  EXPECT_EQ(ArgAt[2].int_value, 7);
+  EXPECT_EQ(ArgAt[1].record.keyword, 3u);
 }
 
 TEST_F(VmGameTest, StringPositionBuffersAreMadeOnceAndReused) {
@@ -202,13 +202,13 @@ TEST_F(VmGameTest, StringPositionBuffersAreMadeOnceAndReused) {
   ResetCommandArgs();
   CurrentInstructionIndex = 0;
   ASSERT_EQ(DecodeCommandArgs(0), 0);
-  char* buffer = ArgStrValue[7];
+  char* buffer = ArgAt[7].str;
   ASSERT_NE(buffer, nullptr);
   EXPECT_STREQ(buffer, "first");
-  EXPECT_EQ(ArgStrValue[6], nullptr);
+  EXPECT_EQ(ArgAt[6].str, nullptr);
   CurrentInstructionIndex = 1;
   ASSERT_EQ(DecodeCommandArgs(0), 0);
-  EXPECT_EQ(ArgStrValue[7], buffer);
+  EXPECT_EQ(ArgAt[7].str, buffer);
   EXPECT_STREQ(ArgStr(29), "second");
 }
 
@@ -415,5 +415,56 @@ TEST_F(VmGameTest, LiteralDecodesCopyWhatTheFirstDecodeFiled) {
     ASSERT_EQ(DecodeCommandArgs(0), 0);
     EXPECT_EQ(CurrentArgCount, 0);
     EXPECT_FALSE(ArgGiven(5) || ArgGiven(29) || ArgGiven(1));
+  }
+}
+
+TEST_F(VmGameTest, LiteralDecodedAgainKeepsItsFilingAndTakesTheReferenceAsItIsNow) {
+  // Instruction 0 decoded twice in a row files nothing anew but the references, which copy the
+  // evaluator's last reference as it is at each decode; another instruction's decode in between, or
+  // cleared tables, file it all again.
+  GameSpec g = CheckGame([](ScriptWriter& s) {
+    s.Cmd(0, {IntArg(5, 3), IntArg(1, 8)});
+    s.Cmd(0, {IntArg(2, 4)});
+  });
+  ASSERT_EQ(Start(g), 0);
+  ObjectTreeNode* system = FindTreeNode(&ThreadTreeRoot, "SYSTEM", 0);
+  CurrentThreadNode = system;
+  CurrentThreadContext = static_cast<ScriptThreadContext*>(system->payload);
+  const auto decode = [](uint32_t index) {
+    CurrentInstructionIndex = index;
+    return DecodeCommandArgs(0);
+  };
+  const auto expect_first = [](uint32_t ref_var, int64_t ref_element) {
+    EXPECT_EQ(CurrentArgCount, 2);
+    EXPECT_EQ(ArgPosById[5], 1);
+    EXPECT_EQ(ArgPosById[1], 2);
+    EXPECT_FALSE(ArgGiven(2));
+    EXPECT_EQ(ArgInt(5), 3);
+    EXPECT_EQ(ArgInt(1), 8);
+    EXPECT_EQ(ArgRef(5).var_id, ref_var);
+    EXPECT_EQ(ArgRef(1).element, ref_element);
+    EXPECT_EQ(ArgRef(1).is_ref, 0);
+    EXPECT_EQ(ExprPendingResult.value, 8);
+    EXPECT_EQ(ExprLastRef.is_ref, 0);
+  };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 3) ResetCommandArgs();
+    ExprLastRef.var_id = kX;
+    ExprLastRef.element = round;
+    ExprLastRef.is_ref = 1;
+    ASSERT_EQ(decode(0), 0);
+    expect_first(kX, round);
+    ExprLastRef.var_id = kX + 1;
+    ExprLastRef.element = 10 + round;
+    ExprLastRef.is_ref = 1;
+    ASSERT_EQ(decode(0), 0);
+    expect_first(kX + 1, 10 + round);
+    if (round == 1) continue;  // the next round's first decode is again a repeat
+    ASSERT_EQ(decode(1), 0);
+    EXPECT_EQ(CurrentArgCount, 1);
+    EXPECT_FALSE(ArgGiven(5) || ArgGiven(1));
+    EXPECT_EQ(ArgInt(2), 4);
+    EXPECT_EQ(ExprPendingResult.value, 4);
   }
 }
