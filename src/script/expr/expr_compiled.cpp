@@ -105,8 +105,11 @@ uint8_t Shape(const CompiledStep* steps, int n) {
   if (n == 1 && steps[0].op == kStepVar) return kCompiledVar;
   if (n == 1 && steps[0].op == kStepRef) return kCompiledRef;
   const bool var_op = n >= 3 && steps[0].op == kStepVar && steps[1].op == kStepConst && IsBinary(steps[2].op);
-  if (n == 3 && var_op) return kCompiledVarOp;
-  if (n == 5 && var_op && steps[3].op == kStepConst && IsBinary(steps[4].op)) return kCompiledVarOpOp;
+  const uint8_t first = static_cast<uint8_t>(var_op ? steps[2].op - kStepAdd : 0);
+  if (n == 3 && var_op) return static_cast<uint8_t>(kCompiledVarOp + first);
+  if (n == 5 && var_op && steps[3].op == kStepConst && IsBinary(steps[4].op)) {
+    return static_cast<uint8_t>(kCompiledVarOpOp + first);
+  }
   return kCompiledCode;
 }
 

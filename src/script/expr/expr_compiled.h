@@ -65,8 +65,10 @@ enum CompiledForm : uint8_t {
   // target), a scalar and a literal under one operator, and that result and a literal under another.
   kCompiledVar,
   kCompiledRef,
+  // The two operator forms are one form per first operator (kCompiledVarOp + op - kStepAdd), so
+  // that the dispatch on the form already reaches that operator's code.
   kCompiledVarOp,
-  kCompiledVarOpOp,
+  kCompiledVarOpOp = kCompiledVarOp + (kStepModPow2 - kStepAdd + 1),
 };
 
 // A form runs as compiled while both generations are those it was checked at: the opcode table's
@@ -147,10 +149,30 @@ __attribute__((always_inline)) inline bool CompiledInlineValue(const CompiledExp
     case kCompiledConst: *v = c->value; return true;
     case kCompiledVar: *v = *s[0].slot; return true;
     case kCompiledRef: *v = 0; return true;
-    case kCompiledVarOp: *v = CompiledBinary(s[2].op, *s[0].slot, s[1].value); return true;
-    case kCompiledVarOpOp:
-      *v = CompiledBinary(s[4].op, CompiledBinary(s[2].op, *s[0].slot, s[1].value), s[3].value);
-      return true;
+#define KX_COMPILED_OP_FORMS(first)                                                                          \
+  case kCompiledVarOp + (first - kStepAdd): *v = CompiledBinary(first, *s[0].slot, s[1].value); return true; \
+  case kCompiledVarOpOp + (first - kStepAdd):                                                                \
+    *v = CompiledBinary(s[4].op, CompiledBinary(first, *s[0].slot, s[1].value), s[3].value);                 \
+    return true;
+      KX_COMPILED_OP_FORMS(kStepAdd)
+      KX_COMPILED_OP_FORMS(kStepSub)
+      KX_COMPILED_OP_FORMS(kStepMul)
+      KX_COMPILED_OP_FORMS(kStepDiv)
+      KX_COMPILED_OP_FORMS(kStepMod)
+      KX_COMPILED_OP_FORMS(kStepEq)
+      KX_COMPILED_OP_FORMS(kStepNe)
+      KX_COMPILED_OP_FORMS(kStepLt)
+      KX_COMPILED_OP_FORMS(kStepGt)
+      KX_COMPILED_OP_FORMS(kStepLe)
+      KX_COMPILED_OP_FORMS(kStepGe)
+      KX_COMPILED_OP_FORMS(kStepAnd)
+      KX_COMPILED_OP_FORMS(kStepOr)
+      KX_COMPILED_OP_FORMS(kStepXor)
+      KX_COMPILED_OP_FORMS(kStepLogicalAnd)
+      KX_COMPILED_OP_FORMS(kStepLogicalOr)
+      KX_COMPILED_OP_FORMS(kStepDivPow2)
+      KX_COMPILED_OP_FORMS(kStepModPow2)
+#undef KX_COMPILED_OP_FORMS
     default: return false;
   }
 }
