@@ -262,21 +262,22 @@ int32_t SoundReqSetLoopEnd(uint32_t entry) {
   return 1;
 }
 
-int32_t SoundReqSetStart(uint32_t entry) {
+namespace {
+
+// A start position of the entry's channel: the value when it lies before the end, else 0.
+int32_t SetStartPosition(uint32_t entry, int32_t SoundChannel::*field) {
   SoundChannel* c = EntryChannel(entry);
   if (!c || Idle(c)) return 1;
   const int64_t p = EntryValue(entry);
-  c->start_ms = p < c->length_ms ? static_cast<int32_t>(p) : 0;
+  c->*field = p < c->length_ms ? static_cast<int32_t>(p) : 0;
   return 1;
 }
 
-int32_t SoundReqSetLoopStart(uint32_t entry) {
-  SoundChannel* c = EntryChannel(entry);
-  if (!c || Idle(c)) return 1;
-  const int64_t p = EntryValue(entry);
-  c->loop_start_ms = p < c->length_ms ? static_cast<int32_t>(p) : 0;
-  return 1;
-}
+}  // namespace
+
+int32_t SoundReqSetStart(uint32_t entry) { return SetStartPosition(entry, &SoundChannel::start_ms); }
+
+int32_t SoundReqSetLoopStart(uint32_t entry) { return SetStartPosition(entry, &SoundChannel::loop_start_ms); }
 
 int32_t SoundReqSetPan(uint32_t entry) {
   SoundChannel* c = EntryChannel(entry);

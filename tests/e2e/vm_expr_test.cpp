@@ -200,46 +200,31 @@ TEST_F(VmGameTest, DivisionByLiteralPowersOfTwoTruncatesLikeAnyDivision) {
   }
 }
 
-TEST_F(VmGameTest, CompiledOperatorFormsGiveTheInterpretersValueForEveryOperator) {
-  // A variable under an operator with a literal, and that result under a second operator with another
-  // literal: each first operator is its own compiled form. Literals include a power of two (the
-  // divide-free forms), a negative one and zero; every result equals the interpreter's on the same
-  // bytecode, on the second pass as on the first.
-  constexpr uint16_t kA = 1000, kOut = 1001, kK = 1002;
-  using Op = Bytecode& (Bytecode::*)();
-  const Op ops[] = {&Bytecode::Add,   &Bytecode::Sub,    &Bytecode::Mul, &Bytecode::Div,
-                    &Bytecode::Mod,   &Bytecode::Eq,     &Bytecode::Ne,  &Bytecode::Lt,
-                    &Bytecode::Gt,    &Bytecode::Le,     &Bytecode::Ge,  &Bytecode::BitAnd,
-                    &Bytecode::BitOr, &Bytecode::BitXor, &Bytecode::And, &Bytecode::Or};
-  constexpr size_t kOpCount = std::size(ops);
-  std::vector<Bytecode> exprs;
-  for (size_t i = 0; i < kOpCount; ++i) {
-    for (const int64_t literal : {8, -3, 0}) {
-      Bytecode one = V(kA);
-      one.Then(N(literal));
-      (one.*ops[i])();
-      exprs.push_back(one);
-      for (const size_t second : {(i + 3) % kOpCount, (i + 10) % kOpCount}) {
-        Bytecode two = one;
-        two.Then(N(literal == 8 ? 4 : 5));
-        (two.*ops[second])();
-        exprs.push_back(two);
-      }
-    }
-  }
-  for (const int64_t a : {int64_t{-7}, kMin, int64_t{12}, int64_t{0}, kMax}) {
-    SCOPED_TRACE(a);
+using BinaryOp = Bytecode& (Bytecode::*)();
+// Every binary operator of the evaluator.
+const BinaryOp kBinaryOps[] = {&Bytecode::Add,   &Bytecode::Sub,    &Bytecode::Mul, &Bytecode::Div,
+                               &Bytecode::Mod,   &Bytecode::Eq,     &Bytecode::Ne,  &Bytecode::Lt,
+                               &Bytecode::Gt,    &Bytecode::Le,     &Bytecode::Ge,  &Bytecode::BitAnd,
+                               &Bytecode::BitOr, &Bytecode::BitXor, &Bytecode::And, &Bytecode::Or};
+
+class VmCompiledFormsTest : public VmGameTest {
+ protected:
+  // A fresh game with `decls` stores each of `exprs` into element k of array `out`, twice (the second
+  // pass runs what the first compiled); each stored value must equal the interpreter's value of the
+  // same bytecode.
+  void ExpectTheInterpretersValues(std::vector<kxw::VarDecl> decls, const std::vector<Bytecode>& exprs, uint16_t out,
+                                   uint16_t k) {
     TearDown();
     SetUp();
-    std::vector<kxw::VarDecl> decls = {IntVar(kA, a), IntVar(kOut, 0, {static_cast<uint32_t>(exprs.size())}),
-                                       IntVar(kK)};
+    decls.push_back(IntVar(out, 0, {static_cast<uint32_t>(exprs.size())}));
+    decls.push_back(IntVar(k));
     ASSERT_EQ(Start(ExprGame(decls,
                              [&](ScriptWriter& s) {
                                s.Loop(N(2));
-                               s.Assign(Ref(kK), N(0));
+                               s.Assign(Ref(k), N(0));
                                for (const Bytecode& e : exprs) {
-                                 s.Assign(Bytecode().Elem(kOut, {V(kK)}), e);
-                                 s.Assign(Ref(kK), N(1), 1);
+                                 s.Assign(Bytecode().Elem(out, {V(k)}), e);
+                                 s.Assign(Ref(k), N(1), 1);
                                }
                                s.EndLoop();
                              })),
@@ -247,23 +232,46 @@ TEST_F(VmGameTest, CompiledOperatorFormsGiveTheInterpretersValueForEveryOperator
     RunFrames(2);
     EXPECT_EQ(TakeError(), 0);
     for (size_t i = 0; i < exprs.size(); ++i) {
-      EXPECT_EQ(Int(kOut, static_cast<int64_t>(i)), EvalExprInt(exprs[i].data(), exprs[i].size())) << i;
+      EXPECT_EQ(Int(out, static_cast<int64_t>(i)), EvalExprInt(exprs[i].data(), exprs[i].size())) << i;
     }
+  }
+};
+
+TEST_F(VmCompiledFormsTest, CompiledOperatorFormsGiveTheInterpretersValueForEveryOperator) {
+  // A variable under an operator with a literal, and that result under a second operator with another
+  // literal: each first operator is its own compiled form. Literals include a power of two (the
+  // divide-free forms), a negative one and zero; every result equals the interpreter's on the same
+  // bytecode, on the second pass as on the first.
+  constexpr uint16_t kA = 1000, kOut = 1001, kK = 1002;
+  constexpr size_t kOpCount = std::size(kBinaryOps);
+  std::vector<Bytecode> exprs;
+  for (size_t i = 0; i < kOpCount; ++i) {
+    for (const int64_t literal : {8, -3, 0}) {
+      Bytecode one = V(kA);
+      one.Then(N(literal));
+      (one.*kBinaryOps[i])();
+      exprs.push_back(one);
+      for (const size_t second : {(i + 3) % kOpCount, (i + 10) % kOpCount}) {
+        Bytecode two = one;
+        two.Then(N(literal == 8 ? 4 : 5));
+        (two.*kBinaryOps[second])();
+        exprs.push_back(two);
+      }
+    }
+  }
+  for (const int64_t a : {int64_t{-7}, kMin, int64_t{12}, int64_t{0}, kMax}) {
+    SCOPED_TRACE(a);
+    ExpectTheInterpretersValues({IntVar(kA, a)}, exprs, kOut, kK);
   }
 }
 
-TEST_F(VmGameTest, CompiledStepCodeGivesTheInterpretersValueForEveryOperator) {
+TEST_F(VmCompiledFormsTest, CompiledStepCodeGivesTheInterpretersValueForEveryOperator) {
   // Two variables under one operator, and divisions by literal powers of two beside a second variable,
   // run through the compiled step code (twice: the second pass runs what the first compiled); each
   // result equals what the interpreter gives on the same bytecode.
   constexpr uint16_t kA = 1000, kB = 1001, kOut = 1002, kK = 1003;
-  using Op = Bytecode& (Bytecode::*)();
-  const Op ops[] = {&Bytecode::Add,   &Bytecode::Sub,    &Bytecode::Mul, &Bytecode::Div,
-                    &Bytecode::Mod,   &Bytecode::Eq,     &Bytecode::Ne,  &Bytecode::Lt,
-                    &Bytecode::Gt,    &Bytecode::Le,     &Bytecode::Ge,  &Bytecode::BitAnd,
-                    &Bytecode::BitOr, &Bytecode::BitXor, &Bytecode::And, &Bytecode::Or};
   std::vector<Bytecode> exprs;
-  for (const Op op : ops) {
+  for (const BinaryOp op : kBinaryOps) {
     Bytecode b = V(kA);
     b.Then(V(kB));
     (b.*op)();
@@ -276,25 +284,6 @@ TEST_F(VmGameTest, CompiledStepCodeGivesTheInterpretersValueForEveryOperator) {
   const std::pair<int64_t, int64_t> operands[] = {{-7, 2}, {kMin, -1}, {7, 0}, {12, 10}, {-8, 3}, {0, -5}};
   for (const auto& [a, b] : operands) {
     SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));
-    TearDown();
-    SetUp();
-    std::vector<kxw::VarDecl> decls = {IntVar(kA, a), IntVar(kB, b),
-                                       IntVar(kOut, 0, {static_cast<uint32_t>(exprs.size())}), IntVar(kK)};
-    ASSERT_EQ(Start(ExprGame(decls,
-                             [&](ScriptWriter& s) {
-                               s.Loop(N(2));
-                               s.Assign(Ref(kK), N(0));
-                               for (const Bytecode& e : exprs) {
-                                 s.Assign(Bytecode().Elem(kOut, {V(kK)}), e);
-                                 s.Assign(Ref(kK), N(1), 1);
-                               }
-                               s.EndLoop();
-                             })),
-              0);
-    RunFrames(2);
-    EXPECT_EQ(TakeError(), 0);
-    for (size_t i = 0; i < exprs.size(); ++i) {
-      EXPECT_EQ(Int(kOut, static_cast<int64_t>(i)), EvalExprInt(exprs[i].data(), exprs[i].size())) << i;
-    }
+    ExpectTheInterpretersValues({IntVar(kA, a), IntVar(kB, b)}, exprs, kOut, kK);
   }
 }
