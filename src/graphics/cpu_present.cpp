@@ -14,6 +14,7 @@
 #include "script/vm/stop_flag.h"
 
 std::mutex PresentationLock;
+std::atomic<uint8_t> PresentRootsInPlace{0};
 
 namespace {
 
@@ -48,7 +49,10 @@ void PresentOneToOne(int32_t window, const void* identity, const CgRecord* r, in
     bottom = static_cast<int32_t>(std::clamp<int64_t>(r->update.bottom, top, bottom));
   }
   const int32_t cw = right - left + 1, ch = bottom - top + 1;
-  if (PresentPicture(window, x + left, y + top, cw, ch, r->pixels, r->width, r->height, left, top, cw, ch) == 0) {
+  // In place the window reads the root's pixels when it repaints: the copy of the change is saved.
+  if ((PresentRootsInPlace.load() != 0 &&
+       PresentView(window, x, y, r->pixels, r->width, r->height, left, top, cw, ch) == 0) ||
+      PresentPicture(window, x + left, y + top, cw, ch, r->pixels, r->width, r->height, left, top, cw, ch) == 0) {
     shown = now;
   } else {
     shown = ShownPicture{};

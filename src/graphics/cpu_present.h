@@ -2,6 +2,7 @@
 // into the screen buffer first, or stretched by the window system, with the main window's picture
 // centred in full screen and when maximised.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -10,6 +11,11 @@ struct CgRecord;
 // Presentation, the screen buffer and the draw size are used by one thread at a time: the frame step
 // presents, while a repaint or a size change may come from the GUI thread.
 extern std::mutex PresentationLock;
+
+// 1 when the game windows may show a root CG's pixels in place rather than a copy of them: the roots
+// are composed and presented on the GUI thread (no frame thread), so a repaint never reads a picture
+// half composed. Their buffers are handed back (PresentPixelsGone) before they are freed or moved.
+extern std::atomic<uint8_t> PresentRootsInPlace;
 
 // Shows root CG `root`'s picture in game window `window` (0 the main window) now (nothing while the
 // stop flag is set, with an empty update rectangle or an empty draw size). `identity` tells one window

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/alloc_zeroed.h"
+#include "image/image_pixel_buffer.h"
 #include "script/errors/error_report.h"
 
 namespace {
@@ -16,7 +17,7 @@ void ReleaseCgRecord(CgRecord* r) {
     if (texture && texture_release_hook) texture_release_hook(texture);
     texture = nullptr;
   }
-  std::free(r->pixels);
+  FreeCgPixels(r->pixels);
   if (r->frame_table) {
     for (int i = 0; i < kCgFrameTableSize; ++i) std::free(r->frame_table[i]);
     std::free(r->frame_table);

@@ -111,7 +111,7 @@ int ResizeCgImage(ObjectTreeNode* node, CgRecord* record) {
                   cols * 4);
     }
   }
-  std::free(record->pixels);
+  FreeCgPixels(record->pixels);
   SetCgPixels(record, fresh, w, h);
   PropagateCgDirtyRect(node);
   return 0;

@@ -36,7 +36,7 @@ uint8_t* NewCgTransformBuffer(int64_t width, int64_t height) {
 void InstallCgTransformBuffer(ObjectTreeNode* node, CgRecord* record, uint8_t* pixels, int32_t width, int32_t height) {
   // The old area and the new one both change.
   PropagateCgDirtyRect(node);
-  std::free(record->pixels);
+  FreeCgPixels(record->pixels);
   SetCgPixels(record, pixels, width, height);
   PropagateCgDirtyRect(node);
 }

@@ -217,7 +217,7 @@ int DecodeJpegFrame(const uint8_t* data, uint32_t size, ObjectTreeNode* node) {
   }
   if (fresh) {
     PropagateCgDirtyRect(node);
-    std::free(record->pixels);
+    FreeCgPixels(record->pixels);
     SetCgPixels(record, fresh, w, h);
     PropagateCgDirtyRect(node);
   }

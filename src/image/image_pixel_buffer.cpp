@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/cg_record.h"
+#include "platform/present.h"
 #include "platform/text_sjis.h"
 #include "script/errors/error_report.h"
 
@@ -26,6 +27,8 @@ uint8_t* AllocCgPixels(uint8_t* old_buffer, int32_t width, int32_t height, const
   }
   uint8_t* buffer = nullptr;
   if (width >= 0 && height >= 0) {
+    // The buffer may move: a window must not go on reading it in place.
+    PresentPixelsGone(old_buffer);
     const size_t bytes = static_cast<size_t>(width) * 4 * (static_cast<size_t>(height) + 1) + 4;
     buffer = static_cast<uint8_t*>(std::realloc(old_buffer, bytes));
   }
@@ -38,6 +41,11 @@ uint8_t* AllocCgPixels(uint8_t* old_buffer, int32_t width, int32_t height, const
     return nullptr;
   }
   return buffer;
+}
+
+void FreeCgPixels(uint8_t* pixels) {
+  PresentPixelsGone(pixels);
+  std::free(pixels);
 }
 
 void FillTransparentPixels(CgRecord* record) {

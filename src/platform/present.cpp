@@ -11,8 +11,12 @@ int NoPicture(void*, int32_t, int32_t, int32_t, int32_t, int32_t, const void*, i
 }
 int NoFill(void*, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t) { return -1; }
 bool NoSnapshot(void*, int32_t, std::vector<uint32_t>*, int32_t*, int32_t*) { return false; }
+int NoView(void*, int32_t, int32_t, int32_t, const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+  return -1;
+}
+void NoPixelsGone(void*, const void*) {}
 
-const PresentBackend kNoWindows = {NoPicture, NoFill, NoSnapshot, nullptr};
+const PresentBackend kNoWindows = {NoPicture, NoFill, NoSnapshot, NoView, NoPixelsGone, nullptr};
 std::atomic<const PresentBackend*> g_backend{&kNoWindows};
 
 constexpr uint32_t kOpaque = 0xFF000000u;
@@ -54,6 +58,18 @@ int PresentFill(int32_t index, int32_t x, int32_t y, int32_t width, int32_t heig
 bool PresentSnapshot(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
   const PresentBackend* b = g_backend.load(std::memory_order_acquire);
   return b->snapshot(b->ctx, index, pixels, width, height);
+}
+
+int PresentView(int32_t index, int32_t x, int32_t y, const void* pixels, int32_t width, int32_t height, int32_t cx,
+                int32_t cy, int32_t cw, int32_t ch) {
+  const PresentBackend* b = g_backend.load(std::memory_order_acquire);
+  return b->view(b->ctx, index, x, y, pixels, width, height, cx, cy, cw, ch);
+}
+
+void PresentPixelsGone(const void* pixels) {
+  if (!pixels) return;
+  const PresentBackend* b = g_backend.load(std::memory_order_acquire);
+  b->pixels_gone(b->ctx, pixels);
 }
 
 PresentSpan DrawPictureInto(const PresentSurface& surface, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
@@ -106,4 +122,43 @@ PresentSpan FillPictureInto(const PresentSurface& surface, int32_t x, int32_t y,
     std::fill(dst + span.x0, dst + span.x1, bgrx | kOpaque);
   }
   return span;
+}
+
+void SettlePresentView(const PresentSurface& surface, PresentViewRecord* view) {
+  if (!view->pixels) return;
+  DrawPictureInto(surface, view->x, view->y, view->width, view->height, view->pixels, view->width, view->height, 0, 0,
+                  view->width, view->height);
+  *view = PresentViewRecord{};
+}
+
+PresentSpan SetPresentView(const PresentSurface& surface, PresentViewRecord* view, int32_t x, int32_t y,
+                           const void* pixels, int32_t width, int32_t height, int32_t cx, int32_t cy, int32_t cw,
+                           int32_t ch) {
+  if (!pixels || width <= 0 || height <= 0) return {};
+  const uint32_t* p = static_cast<const uint32_t*>(pixels);
+  if (view->pixels != p || view->x != x || view->y != y || view->width != width || view->height != height) {
+    // What the window showed there came from elsewhere: all of this picture is new to it.
+    SettlePresentView(surface, view);
+    *view = PresentViewRecord{p, x, y, width, height};
+    cx = 0;
+    cy = 0;
+    cw = width;
+    ch = height;
+  }
+  // The change, inside the picture, then inside the client area.
+  const int64_t l = std::max<int64_t>(cx, 0), t = std::max<int64_t>(cy, 0);
+  const int64_t r = std::min<int64_t>(int64_t(cx) + cw, width), b = std::min<int64_t>(int64_t(cy) + ch, height);
+  const int64_t w = surface.width, h = surface.height;
+  const PresentSpan span = {int32_t(std::clamp<int64_t>(l + x, 0, w)), int32_t(std::clamp<int64_t>(t + y, 0, h)),
+                            int32_t(std::clamp<int64_t>(r + x, 0, w)), int32_t(std::clamp<int64_t>(b + y, 0, h))};
+  return span.Empty() ? PresentSpan{} : span;
+}
+
+void SnapshotWithView(const PresentSurface& surface, const PresentViewRecord& view, std::vector<uint32_t>* out) {
+  out->resize(size_t(surface.width) * size_t(surface.height));
+  for (int32_t y = 0; y < surface.height; ++y) {
+    std::copy_n(surface.pixels + size_t(y) * surface.stride, surface.width, out->data() + size_t(y) * surface.width);
+  }
+  PresentViewRecord copy = view;
+  SettlePresentView({out->data(), surface.width, surface.height, size_t(surface.width)}, &copy);
 }

@@ -21,12 +21,30 @@ int PresentFill(int32_t index, int32_t x, int32_t y, int32_t width, int32_t heig
 // Copies what the window shows (B,G,R,0xFF, rows top-down). false when the window does not exist.
 bool PresentSnapshot(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height);
 
+// Shows a picture of width x height pixels (rows packed, top-down) 1:1 with its top-left at client
+// (x, y) without copying it: the window reads the caller's pixels whenever it repaints. The rectangle
+// (cx, cy, cw, ch) of the picture is what changed since the window last read them; a window that was
+// not already viewing these pixels at this place repaints the whole picture. The window keeps reading
+// them until PresentPixelsGone(pixels), until a picture or a fill is drawn into it, or until another
+// view replaces this one; each of these first copies what the view shows into the window's own picture.
+// Only for pixels that are written on the GUI thread alone, from the GUI thread: a repaint runs there
+// too, so it never sees a picture half drawn. -1 when the window does not exist or the call is not on
+// the GUI thread (the caller then presents a copy with PresentPicture).
+int PresentView(int32_t index, int32_t x, int32_t y, const void* pixels, int32_t width, int32_t height, int32_t cx,
+                int32_t cy, int32_t cw, int32_t ch);
+// Pixels given to PresentView are about to be freed or moved: every window viewing them keeps a copy
+// of what it shows instead. Any thread; nothing happens for pixels no window views.
+void PresentPixelsGone(const void* pixels);
+
 // Where the pictures go: one function for each free function above, each given `ctx`.
 struct PresentBackend {
   int (*picture)(void* ctx, int32_t index, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const void* pixels,
                  int32_t src_width, int32_t src_height, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
   int (*fill)(void* ctx, int32_t index, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t bgrx);
   bool (*snapshot)(void* ctx, int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height);
+  int (*view)(void* ctx, int32_t index, int32_t x, int32_t y, const void* pixels, int32_t width, int32_t height,
+              int32_t cx, int32_t cy, int32_t cw, int32_t ch);
+  void (*pixels_gone)(void* ctx, const void* pixels);
   void* ctx;
 };
 
@@ -50,3 +68,18 @@ PresentSpan DrawPictureInto(const PresentSurface& surface, int32_t dx, int32_t d
                             int32_t sw, int32_t sh);
 PresentSpan FillPictureInto(const PresentSurface& surface, int32_t x, int32_t y, int32_t width, int32_t height,
                             uint32_t bgrx);
+
+// For backends: the pixels a window views (PresentView) in place of part of its kept picture.
+struct PresentViewRecord {
+  const uint32_t* pixels = nullptr;  // null: no view
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+// What PresentView does to a window's view; the part of the client area to repaint (empty when the
+// view did not change). The old view, when it is replaced, is first settled into `surface`.
+PresentSpan SetPresentView(const PresentSurface& surface, PresentViewRecord* view, int32_t x, int32_t y,
+                           const void* pixels, int32_t width, int32_t height, int32_t cx, int32_t cy, int32_t cw,
+                           int32_t ch);
+// Copies what the view shows into `surface` and ends the view (nothing without one).
+void SettlePresentView(const PresentSurface& surface, PresentViewRecord* view);
+// Copies the surface and the view over it as the window shows them (B,G,R,0xFF).
+void SnapshotWithView(const PresentSurface& surface, const PresentViewRecord& view, std::vector<uint32_t>* out);

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "graphics/blend_tables.h"
+#include "graphics/cpu_present.h"
 #include "graphics/font_table.h"
 #include "graphics/gpu_device.h"
 #include "graphics/message_text.h"
@@ -337,10 +338,12 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   // Last, so that no frame step runs before the drawing path and the timers are ready. A frame
   // thread that cannot be made leaves the frame steps to the GUI thread.
   if (FrameThreadMode && StartFrameThread() != 0) FrameThreadMode = 0;
+  PresentRootsInPlace.store(FrameThreadMode ? 0 : 1);
   return 0;
 }
 
 void ResetStartup() {
+  PresentRootsInPlace.store(0);
   CommandLineArgs = CommandLineArgsRecord{};
   WindowsCode = 0;
   CpuCount = 0;

@@ -2,6 +2,7 @@
 // sees) and the fakes that tests install in their place.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,71 @@ TEST_F(FakeWindowsTest, UserCommandsAreCarriedOutUnlessSwallowed) {
   FakeUserSystemCommand(0, kSysCommandClose);
   PumpEvents();
   EXPECT_EQ(Kinds(), (std::vector{HostEventKind::kSystemCommand, HostEventKind::kClose}));
+}
+
+// A view repaints all of its picture when it is new to the window (new pixels or place), otherwise
+// only the change, each clipped to the picture and the 32x24 client area.
+TEST_F(FakeWindowsTest, ViewsRepaintWhatIsNewToTheWindow) {
+  std::vector<uint32_t> a(4 * 2, 0x00112233u), b(4 * 2, 0x00445566u);
+  struct Case {
+    const char* what;
+    const uint32_t* pixels;
+    int32_t x, y, cx, cy, cw, ch;
+    PresentSpan repaint;
+  };
+  const Case cases[] = {
+      {"new view", a.data(), 2, 1, 1, 1, 1, 1, {2, 1, 6, 3}},
+      {"same view, one pixel", a.data(), 2, 1, 1, 1, 1, 1, {3, 2, 4, 3}},
+      {"change outside the picture", a.data(), 2, 1, 10, 10, 2, 2, {0, 0, 0, 0}},
+      {"change partly outside", a.data(), 2, 1, -5, -5, 6, 6, {2, 1, 3, 2}},
+      {"moved past the top left", a.data(), -3, -1, 0, 0, 1, 1, {0, 0, 1, 1}},
+      {"other pixels", b.data(), -3, -1, 0, 0, 1, 1, {0, 0, 1, 1}},
+      {"far outside the client area", b.data(), INT32_MAX - 1, 0, 0, 0, 4, 2, {0, 0, 0, 0}},
+      {"back at the origin", b.data(), 0, 0, 3, 1, 1, 1, {0, 0, 4, 2}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(PresentView(0, c.x, c.y, c.pixels, 4, 2, c.cx, c.cy, c.cw, c.ch), 0) << c.what;
+    const PresentSpan r = TheFakeWindowHost.Window(0).view_repaint;
+    EXPECT_EQ(r.Empty(), c.repaint.Empty()) << c.what;
+    if (!c.repaint.Empty()) {
+      EXPECT_EQ((std::vector{r.x0, r.y0, r.x1, r.y1}),
+                (std::vector{c.repaint.x0, c.repaint.y0, c.repaint.x1, c.repaint.y1}))
+          << c.what;
+    }
+  }
+  EXPECT_EQ(PresentView(3, 0, 0, a.data(), 4, 2, 0, 0, 4, 2), -1) << "no such window";
+}
+
+// A view shows the caller's pixels as they are now (the fourth byte shown as 0xFF); a picture or a
+// fill drawn into the window, or the pixels going, first keep what the view showed.
+TEST_F(FakeWindowsTest, ViewsShowThePixelsLiveUntilSettled) {
+  std::vector<uint32_t> pic(2 * 2, 0x00010203u);
+  auto shown = [](int32_t x, int32_t y) {
+    std::vector<uint32_t> px;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(PresentSnapshot(0, &px, &w, &h));
+    return px[size_t(y) * w + x];
+  };
+  ASSERT_EQ(PresentView(0, 1, 1, pic.data(), 2, 2, 0, 0, 2, 2), 0);
+  EXPECT_EQ(shown(1, 1), 0xFF010203u);
+  pic[0] = 0x00AABBCCu;
+  EXPECT_EQ(shown(1, 1), 0xFFAABBCCu) << "read in place";
+  EXPECT_EQ(shown(0, 0), 0xFF000000u);
+  // A fill beside the view settles it: later changes to the pixels no longer show.
+  EXPECT_EQ(PresentFill(0, 10, 10, 1, 1, 0x00777777u), 0);
+  pic[0] = 0x00DDEEFFu;
+  EXPECT_EQ(shown(1, 1), 0xFFAABBCCu);
+  EXPECT_EQ(shown(10, 10), 0xFF777777u);
+  // Viewed again, then the pixels go (freed at once: a window still reading them would fail here
+  // under the address checker).
+  auto* heap = new uint32_t[4]{0x00101010u, 0x00202020u, 0x00303030u, 0x00404040u};
+  ASSERT_EQ(PresentView(0, 1, 1, heap, 2, 2, 0, 0, 2, 2), 0);
+  PresentPixelsGone(pic.data());  // not viewed: nothing happens
+  EXPECT_EQ(TheFakeWindowHost.Window(0).view.pixels, heap);
+  PresentPixelsGone(heap);
+  delete[] heap;
+  EXPECT_EQ(TheFakeWindowHost.Window(0).view.pixels, nullptr);
+  EXPECT_EQ(shown(2, 2), 0xFF404040u);
 }
 
 TEST_F(FakeWindowsTest, PicturesKeepWhatWasShownAcrossSizes) {

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -562,6 +563,39 @@ TEST_F(QtWindowHost, PresentationFromAnotherThreadReachesTheScreen) {
   const QImage grabbed = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(grabbed.size(), QSize(16, 16));
   EXPECT_EQ(grabbed.pixel(8, 8), 0xFFFF8040u);
+}
+
+// In place the window paints the caller's pixels as they are when it paints (their fourth byte is
+// not shown) and keeps a copy once they go; only the GUI thread may hand pixels over.
+TEST_F(QtWindowHost, PresentationInPlacePaintsTheCallersPixelsUntilTheyGo) {
+  QWidget* widget = Open(0, 0, 16, 16);
+  std::vector<uint32_t> pic(8 * 4, 0x00FF8040u);
+  ASSERT_EQ(PresentView(0, 4, 2, pic.data(), 8, 4, 0, 0, 8, 4), 0);
+  Pump();
+  auto grabbed = [&] { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  QImage g = grabbed();
+  EXPECT_EQ(g.pixel(4, 2), 0xFFFF8040u);
+  EXPECT_EQ(g.pixel(11, 5), 0xFFFF8040u);
+  EXPECT_EQ(g.pixel(3, 2), 0xFF000000u);
+  EXPECT_EQ(g.pixel(12, 6), 0xFF000000u);
+  pic[0] = 0x00102030u;
+  ASSERT_EQ(PresentView(0, 4, 2, pic.data(), 8, 4, 0, 0, 1, 1), 0);
+  Pump();
+  EXPECT_EQ(grabbed().pixel(4, 2), 0xFF102030u);
+  std::vector<uint32_t> shown;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(PresentSnapshot(0, &shown, &w, &h));
+  EXPECT_EQ(Px(shown, w, 4, 2), 0xFF102030u);
+  PresentPixelsGone(pic.data());
+  std::fill(pic.begin(), pic.end(), 0x00FFFFFFu);
+  g = grabbed();
+  EXPECT_EQ(g.pixel(4, 2), 0xFF102030u);
+  EXPECT_EQ(g.pixel(5, 2), 0xFFFF8040u);
+  int from_other_thread = 0;
+  std::thread other([&] { from_other_thread = PresentView(0, 0, 0, pic.data(), 8, 4, 0, 0, 8, 4); });
+  other.join();
+  EXPECT_EQ(from_other_thread, -1);
+  EXPECT_EQ(grabbed().pixel(4, 2), 0xFF102030u);
 }
 
 TEST_F(QtWindowHost, CallsFromOtherThreadsRunOnTheGuiThread) {

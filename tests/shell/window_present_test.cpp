@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "graphics/cpu_present.h"
 #include "graphics/letterbox.h"
 #include "image/cg_record.h"
+#include "image/cg_transform_buffer.h"
+#include "image/image_pixel_buffer.h"
 #include "platform/event_pump.h"
 #include "platform/fake/fake_display.h"
 #include "platform/fake/fake_window_host.h"
@@ -65,6 +69,7 @@ class WindowPresentTest : public ::testing::Test {
     AllocScreenBufferForDrawSize();
   }
   void TearDown() override {
+    PresentRootsInPlace.store(0);
     ResetWindowRecords();
     ClearTestCgTree();
     std::free(ScreenBuffer.pixels);
@@ -149,6 +154,49 @@ TEST_F(WindowPresentTest, ChangesAreCopiedByTheirUpdateRectangle) {
   s = present_small_change();
   EXPECT_EQ(s.At(41, 30), 0xFF00FF00u);
   EXPECT_EQ(s.At(51, 40), 0xFF123456u);
+}
+
+// With the roots composed on the GUI thread the window reads the root's pixels in place: a change
+// repaints its update rectangle alone, and whatever ends the root's buffer (the root destroyed, a
+// transform's new buffer, a resize) first leaves the window a copy of its last picture.
+TEST_F(WindowPresentTest, InPlaceTheWindowReadsTheRootUntilItsBufferGoes) {
+  PresentRootsInPlace.store(1);
+  auto window = [] { return TheFakeWindowHost.Window(0); };
+  auto spans = [](const PresentSpan& s) { return std::vector{s.x0, s.y0, s.x1, s.y1}; };
+  const char* const ways[] = {"destroyed", "transformed", "resized"};
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(ways[way]);
+    ObjectTreeNode* node = AddTestCgFolder(way == 0 ? "V0" : way == 1 ? "V1" : "V2", 10 + way, 64, 48);
+    CgRecord* root = CgRecordOf(node);
+    FillCgPixels(root, [](int32_t x, int32_t y) { return uint32_t(x) << 8 | uint32_t(y); });  // fourth byte 0
+    main_->root_cg = node;
+    root->update = {0, 0, 63, 47};
+    root->needs_redraw = 1;
+    PresentWindow(main_);
+    EXPECT_EQ(window().view.pixels, reinterpret_cast<const uint32_t*>(root->pixels));
+    EXPECT_EQ(spans(window().view_repaint), (std::vector{0, 0, 64, 48}));
+    SetCgPixel(root, 10, 10, 0x000000FFu);
+    root->update = {5, 5, 20, 20};
+    root->needs_redraw = 1;
+    PresentWindow(main_);
+    EXPECT_EQ(spans(window().view_repaint), (std::vector{5, 5, 21, 21}));
+    EXPECT_EQ(Snapshot(0).At(10, 10), 0xFF0000FFu);
+    if (way == 0) {
+      main_->root_cg = nullptr;
+      DestroyCgNode(node);
+    } else if (way == 1) {
+      InstallCgTransformBuffer(node, root, static_cast<uint8_t*>(std::calloc(1, CgPixelBufferSize(64, 48))), 64, 48);
+    } else {
+      uint8_t* moved = AllocCgPixels(root->pixels, 1024, 1024, nullptr);
+      ASSERT_NE(moved, nullptr);
+      std::memset(moved, 0, 1024 * 4);
+      SetCgPixels(root, moved, 1024, 1024);
+    }
+    EXPECT_EQ(window().view.pixels, nullptr);
+    const Shot s = Snapshot(0);
+    EXPECT_EQ(s.At(10, 10), 0xFF0000FFu);
+    EXPECT_EQ(s.At(63, 47), kOpaque | 63 << 8 | 47);
+  }
 }
 
 TEST_F(WindowPresentTest, HiddenRootIsBlackedOutOnce) {

@@ -430,6 +430,10 @@ const WindowHostBackend kFakeWindows = {
 
 // Pictures.
 
+PresentSurface SurfaceOf(FakeWindow& w) {
+  return {w.picture.data(), w.geometry.client_width, w.geometry.client_height, size_t(w.geometry.client_width)};
+}
+
 template <class Draw>
 int DrawInto(void* ctx, int32_t index, Draw&& draw) {
   if (index < 0 || index >= kHostWindowCount) return -1;
@@ -437,8 +441,8 @@ int DrawInto(void* ctx, int32_t index, Draw&& draw) {
   Guard g(h.lock);
   FakeWindow& w = h.windows[index];
   if (!w.exists) return -1;
-  draw(PresentSurface{w.picture.data(), w.geometry.client_width, w.geometry.client_height,
-                      size_t(w.geometry.client_width)});
+  SettlePresentView(SurfaceOf(w), &w.view);
+  draw(SurfaceOf(w));
   return 0;
 }
 
@@ -459,13 +463,33 @@ bool Snapshot(void* ctx, int32_t index, std::vector<uint32_t>* pixels, int32_t* 
   Guard g(h.lock);
   const FakeWindow& w = h.windows[index];
   if (!w.exists) return false;
-  *pixels = w.picture;
+  SnapshotWithView(SurfaceOf(h.windows[index]), w.view, pixels);
   *width = w.geometry.client_width;
   *height = w.geometry.client_height;
   return true;
 }
 
-const PresentBackend kFakePresent = {Picture, Fill, Snapshot, &TheFakeWindowHost};
+// Any thread may hand over a view here: the fake has no paint that could read it at the wrong time.
+int View(void* ctx, int32_t index, int32_t x, int32_t y, const void* pixels, int32_t width, int32_t height, int32_t cx,
+         int32_t cy, int32_t cw, int32_t ch) {
+  if (index < 0 || index >= kHostWindowCount) return -1;
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  FakeWindow& w = h.windows[index];
+  if (!w.exists) return -1;
+  w.view_repaint = SetPresentView(SurfaceOf(w), &w.view, x, y, pixels, width, height, cx, cy, cw, ch);
+  return 0;
+}
+
+void PixelsGone(void* ctx, const void* pixels) {
+  FakeWindowHost& h = Host(ctx);
+  Guard g(h.lock);
+  for (FakeWindow& w : h.windows) {
+    if (w.view.pixels == pixels) SettlePresentView(SurfaceOf(w), &w.view);
+  }
+}
+
+const PresentBackend kFakePresent = {Picture, Fill, Snapshot, View, PixelsGone, &TheFakeWindowHost};
 
 // The event pump: hands over the queue, one event at a time without the lock, since the engine's
 // handlers call back into the windows.

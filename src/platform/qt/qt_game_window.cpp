@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -235,7 +236,18 @@ void GameWindow::paintEvent(QPaintEvent* e) {
   QtWindowSlot& slot = QtWindowSlots[index_];
   std::lock_guard<std::mutex> g(slot.lock);
   if (slot.widget != this || !slot.surface.rect().contains(r)) p.fillRect(r, Qt::black);
-  if (slot.widget == this) p.drawImage(r.topLeft(), slot.surface, r);
+  if (slot.widget != this) return;
+  const PresentViewRecord& v = slot.view;
+  const QRect viewed = v.pixels ? QRect(v.x, v.y, v.width, v.height) & r : QRect();
+  if (viewed.isEmpty()) {
+    p.drawImage(r.topLeft(), slot.surface, r);
+    return;
+  }
+  for (const QRect& part : QRegion(r) - viewed) p.drawImage(part.topLeft(), slot.surface, part);
+  // The fourth byte of the viewed pixels is not an alpha; Qt's 32-bit RGB format ignores it.
+  const QImage picture(reinterpret_cast<const uchar*>(v.pixels), v.width, v.height, qsizetype(v.width) * 4,
+                       QImage::Format_RGB32);
+  p.drawImage(viewed.topLeft(), picture, viewed.translated(-v.x, -v.y));
 }
 
 void GameWindow::resizeEvent(QResizeEvent*) {

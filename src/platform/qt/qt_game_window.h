@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/present.h"
 #include "platform/qt/qt_vk_keys.h"
 #include "platform/window_host.h"
 
@@ -28,6 +29,7 @@ struct QtWindowSlot {
   std::mutex lock;
   bool exists = false;              // under lock
   QImage surface;                   // under lock: what the client area shows, client-sized, Format_RGB32
+  PresentViewRecord view;           // under lock: pixels shown over the surface without a copy
   QRect pending_update;             // under lock: changed since the last repaint request
   bool update_posted = false;       // under lock: a repaint request is on its way to the GUI thread
   std::atomic<bool> active{false};  // the window has the keyboard; read by any thread

@@ -1,6 +1,5 @@
 // CPU presentation into the pictures the game windows keep. The copy runs on the presenting thread
 // under the window's picture lock; only the repaint request goes to the GUI thread.
-#include <cstring>
 #include <vector>
 
 #include "platform/gui_call_queue.h"
@@ -46,6 +45,7 @@ int DrawIntoWindow(int32_t index, Draw&& draw) {
   {
     std::lock_guard<std::mutex> g(slot.lock);
     if (!slot.exists) return -1;
+    SettlePresentView(SurfaceOf(slot.surface), &slot.view);
     span = draw(SurfaceOf(slot.surface));
   }
   if (!span.Empty()) RequestRepaint(index, slot, QRect(span.x0, span.y0, span.x1 - span.x0, span.y1 - span.y0));
@@ -71,14 +71,34 @@ bool QtPresentSnapshot(void*, int32_t index, std::vector<uint32_t>* pixels, int3
   if (!slot.exists) return false;
   *width = slot.surface.width();
   *height = slot.surface.height();
-  pixels->resize(size_t(*width) * size_t(*height));
-  for (int32_t y = 0; y < *height; ++y) {
-    std::memcpy(pixels->data() + size_t(y) * size_t(*width), slot.surface.constScanLine(y), size_t(*width) * 4);
-  }
+  SnapshotWithView(SurfaceOf(slot.surface), slot.view, pixels);
   return true;
 }
 
-const PresentBackend kQtPresent = {QtPresentPicture, QtPresentFill, QtPresentSnapshot, nullptr};
+// The paint event reads the viewed pixels on the GUI thread, so only that thread may hand them over.
+int QtPresentView(void*, int32_t index, int32_t x, int32_t y, const void* pixels, int32_t width, int32_t height,
+                  int32_t cx, int32_t cy, int32_t cw, int32_t ch) {
+  if (index < 0 || index >= kHostWindowCount || !IsGuiThread()) return -1;
+  QtWindowSlot& slot = QtWindowSlots[index];
+  PresentSpan span;
+  {
+    std::lock_guard<std::mutex> g(slot.lock);
+    if (!slot.exists) return -1;
+    span = SetPresentView(SurfaceOf(slot.surface), &slot.view, x, y, pixels, width, height, cx, cy, cw, ch);
+  }
+  if (!span.Empty()) RequestRepaint(index, slot, QRect(span.x0, span.y0, span.x1 - span.x0, span.y1 - span.y0));
+  return 0;
+}
+
+void QtPresentPixelsGone(void*, const void* pixels) {
+  for (QtWindowSlot& slot : QtWindowSlots) {
+    std::lock_guard<std::mutex> g(slot.lock);
+    if (slot.view.pixels == pixels) SettlePresentView(SurfaceOf(slot.surface), &slot.view);
+  }
+}
+
+const PresentBackend kQtPresent = {QtPresentPicture, QtPresentFill,       QtPresentSnapshot,
+                                   QtPresentView,    QtPresentPixelsGone, nullptr};
 
 }  // namespace
 

@@ -47,6 +47,7 @@ int QtCreate(void*, int32_t index, const HostWindowSpec* spec) {
       std::lock_guard<std::mutex> g(slot.lock);
       slot.surface = QImage(w, h, QImage::Format_RGB32);
       slot.surface.fill(Qt::black);
+      slot.view = PresentViewRecord{};
       slot.pending_update = QRect();
       slot.update_posted = false;
     }
@@ -78,6 +79,7 @@ void QtDestroy(void*, int32_t index) {
       std::lock_guard<std::mutex> g(slot.lock);
       slot.exists = false;
       slot.surface = QImage();
+      slot.view = PresentViewRecord{};
       slot.pending_update = QRect();
       slot.update_posted = false;
     }
