@@ -261,6 +261,31 @@ TEST_F(GpuPresentTest, EachFailureOfMakingTheDeviceShowsItsBox) {
   EXPECT_TRUE(BoxTexts().empty());
 }
 
+// A failed upload (here: the frame texture deleted behind the device's back) shows its box once for
+// the device while the frames go on; a device made again reports its own failure again.
+TEST_F(GpuPresentTest, FailedUploadShowsItsBoxOncePerDevice) {
+  StartGpu(2);
+  MovieScreen.graph_playing.store(1);  // the frames upload without drawing
+  const std::vector<std::string> box = {Utf8ToCp932("CTG 転送できませんでした。")};
+  auto break_texture = [] {
+    const GLuint t = GpuDevice.renderer.texture;
+    glDeleteTextures(1, &t);
+  };
+  PresentChange();
+  EXPECT_TRUE(BoxTexts().empty());
+  break_texture();
+  PresentChange();
+  PresentChange();
+  EXPECT_EQ(BoxTexts(), box);
+  EXPECT_EQ(GpuInUse.load(), 1);
+  DeviceResetPending.store(1);
+  PresentChange();
+  EXPECT_TRUE(BoxTexts().empty());
+  break_texture();
+  PresentChange();
+  EXPECT_EQ(BoxTexts(), box);
+}
+
 TEST_F(GpuPresentTest, CapabilityCheckRunsOncePerProcess) {
   TheFakeGpuSurface.claimed = {3, 0};
   PixelShaderLevel.store(2);
