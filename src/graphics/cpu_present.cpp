@@ -79,8 +79,10 @@ void PresentScaled(int32_t window, const CgRecord* r, bool bilinear, int32_t dw,
   } else {
     ScaleNearestMT(ScreenBuffer.pixels, r->pixels, 0, 0, r->width - 1, r->height - 1, r->width, r->height, dw, dh);
   }
-  PresentPicture(window, LetterboxOffset.x.load(), LetterboxOffset.y.load(), dw, dh, ScreenBuffer.pixels, dw, dh, 0, 0,
-                 dw, dh);
+  const int32_t x = LetterboxOffset.x.load(), y = LetterboxOffset.y.load();
+  if (PresentRootsInPlace.load() != 0 && PresentView(window, x, y, ScreenBuffer.pixels, dw, dh, 0, 0, dw, dh) == 0)
+    return;
+  PresentPicture(window, x, y, dw, dh, ScreenBuffer.pixels, dw, dh, 0, 0, dw, dh);
 }
 
 // The main window on the GPU path. The GL work runs on the GUI thread, which may itself be waiting for

@@ -12,9 +12,10 @@ struct CgRecord;
 // presents, while a repaint or a size change may come from the GUI thread.
 extern std::mutex PresentationLock;
 
-// 1 when the game windows may show a root CG's pixels in place rather than a copy of them: the roots
-// are composed and presented on the GUI thread (no frame thread), so a repaint never reads a picture
-// half composed. Their buffers are handed back (PresentPixelsGone) before they are freed or moved.
+// 1 when the game windows may show a root CG's pixels, or the screen buffer scaled from them, in place
+// rather than a copy: the roots are composed and presented on the GUI thread (no frame thread), so a
+// repaint never reads a picture half drawn. Both buffers are handed back (PresentPixelsGone) before
+// they are freed or moved.
 extern std::atomic<uint8_t> PresentRootsInPlace;
 
 // Shows root CG `root`'s picture in game window `window` (0 the main window) now (nothing while the

@@ -31,6 +31,7 @@
 #include "platform/joystick.h"
 #include "platform/movie.h"
 #include "platform/mpv/mpv_movie.h"
+#include "platform/present.h"
 #include "platform/process.h"
 #include "platform/text_sjis.h"
 #include "script/commands/random.h"
@@ -349,6 +350,7 @@ void ResetStartup() {
   CpuCount = 0;
   PlannedWorkerCount = 0;
   ResetDisplayGeometry();
+  PresentPixelsGone(ScreenBuffer.pixels);
   std::free(ScreenBuffer.pixels);
   ScreenBuffer = {};
   ReadOnlyFolder = 0;

@@ -67,6 +67,7 @@ void ReportScreenBufferFault() {
 }
 
 void ReallocScreenBuffer(int32_t w, int32_t h) {
+  PresentPixelsGone(ScreenBuffer.pixels);
   std::free(ScreenBuffer.pixels);
   ScreenBuffer = {};
   // Heights are bounded like widths, so that the size below cannot grow past what a picture may be.

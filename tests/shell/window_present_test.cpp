@@ -247,19 +247,31 @@ TEST_F(WindowPresentTest, SubWindowShowsItsRootOneToOne) {
   EXPECT_EQ(LetterboxOffset.x.load(), 9);
 }
 
+// Half the size: nearest and bilinear both take every second pixel here. The scaled picture is copied,
+// or read in place from the screen buffer until that buffer is made anew.
 TEST_F(WindowPresentTest, OtherDrawSizesAreScaled) {
-  // Half the size: nearest and bilinear both take every second pixel here.
-  for (uint8_t bilinear : {0, 1}) {
-    CpuBilinear = bilinear;
-    DisplayGeometry.draw_width = 32;
-    DisplayGeometry.draw_height = 24;
+  for (uint8_t in_place : {0, 1}) {
+    PresentRootsInPlace.store(in_place);
+    for (uint8_t bilinear : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "in place " << int(in_place) << ", bilinear " << int(bilinear));
+      CpuBilinear = bilinear;
+      DisplayGeometry.draw_width = 32;
+      DisplayGeometry.draw_height = 24;
+      AllocScreenBufferForDrawSize();
+      PresentFill(0, 0, 0, 64, 48, 0);
+      MarkChanged();
+      PresentWindow(main_);
+      Shot s = Snapshot(0);
+      EXPECT_EQ(s.At(10, 5) & 0xFFFFFF, uint32_t(20 << 8 | 10));
+      EXPECT_EQ(s.At(40, 30), kOpaque);  // outside the draw size
+      EXPECT_EQ(TheFakeWindowHost.Window(0).view.pixels == reinterpret_cast<uint32_t*>(ScreenBuffer.pixels),
+                in_place == 1);
+    }
+    DisplayGeometry.draw_width = 16;
+    DisplayGeometry.draw_height = 12;
     AllocScreenBufferForDrawSize();
-    PresentFill(0, 0, 0, 64, 48, 0);
-    MarkChanged();
-    PresentWindow(main_);
-    Shot s = Snapshot(0);
-    EXPECT_EQ(s.At(10, 5) & 0xFFFFFF, uint32_t(20 << 8 | 10)) << int(bilinear);
-    EXPECT_EQ(s.At(40, 30), kOpaque) << int(bilinear);  // outside the draw size
+    EXPECT_EQ(TheFakeWindowHost.Window(0).view.pixels, nullptr);
+    EXPECT_EQ(Snapshot(0).At(10, 5) & 0xFFFFFF, uint32_t(20 << 8 | 10));
   }
 }
 
