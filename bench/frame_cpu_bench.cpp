@@ -1,19 +1,25 @@
-// The whole engine's CPU time per frame: the kestrix program runs writer-made games of one scene
-// (a 1280x720 opaque background, six 256x256 sprites with per-pixel alpha, three at full and three at
-// half opacity, partly off the window, and a 1280x200 message window at opacity 180), still and with
-// every sprite moving each frame, with one and with two pixel workers (offscreen windows on a
-// 1920x1080 screen unless QT_QPA_PLATFORM names another platform). The CPU time (user + system, all
-// threads) of the process is read through its CPU clock over a window of its run that leaves out the
-// start-up and the end. Against it: pixman composing the same dirty rectangles on one thread here.
+// The whole engine's cost per frame: the kestrix program runs writer-made games of one scene (a
+// 1280x720 opaque background, six 256x256 sprites with per-pixel alpha, three at full and three at half
+// opacity, partly off the window, and a 1280x200 message window at opacity 180), still and with every
+// sprite moving each frame, with one and with two pixel workers (offscreen windows on a 1920x1080
+// screen unless QT_QPA_PLATFORM names another platform).
 //
-// The engine paces frames at 60 per second (scripts have no frame-rate command yet), so a run of
-// N frames lasts N / 60 seconds; the CPU time does not depend on the pacing.
+// Frames back to back: the games raise the frame rate far past what a frame costs, with frame
+// skipping off, and each game runs twice, for a short and a long number of frames. The difference
+// of the two runs' CPU time (user + system, all threads, from the process's resource usage) and of
+// their wall time, over the difference of their frames, is the cost of one frame without the
+// start-up and the end. A changed frame costs what a moving frame costs above a still one. Against
+// them: pixman composing the same dirty rectangles on one thread here.
+//
+// At the usual 60 frames per second: the CPU time of a still game, read through the process's CPU
+// clock over a window of its run that leaves out the start-up and the end.
 //
 // usage: frame_cpu_bench [frames (600, at least 300)] [folder to keep the games in]
 #include <fcntl.h>
 #include <pixman.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,6 +33,7 @@
 #include <vector>
 
 #include "support/writer/command_schema_cg.h"
+#include "support/writer/command_schema_shell.h"
 #include "support/writer/game_writer.h"
 #include "support/writer/image_png_builder.h"
 #include "support/writer/pack_writer.h"
@@ -86,10 +93,15 @@ std::vector<uint8_t> Png(int32_t w, int32_t h, bool alpha, F at) {
 
 kxw::ArgSpec Path(const std::string& p) { return kxw::StrArg(kw::kCgPath, p); }
 
-// The scene, then `frames` frames; the moving game places every sprite anew each frame.
-kxw::GameSpec SceneGame(bool moving, int64_t frames) {
+// Frames per second that no frame can keep up with: the pacing never sleeps.
+constexpr int32_t kUnpacedRate = 100000;
+
+// The scene, then `frames` frames; the moving game places every sprite anew each frame. `unpaced`
+// runs the frames back to back with frame skipping off; otherwise at 60 per second.
+kxw::GameSpec SceneGame(bool moving, int64_t frames, bool unpaced) {
   kxw::GameSpec game;
   kxw::AddCgCommands(&game.schema);
+  kxw::AddShellCommands(&game.schema);
   game.config.width = kW;
   game.config.height = kH;
   game.config.framed = 1;
@@ -99,6 +111,7 @@ kxw::GameSpec SceneGame(bool moving, int64_t frames) {
   game.decls = {frame};
   kxw::ScriptWriter s(0, "scene.kxs");
   s.Label("SYSTEM_START");
+  if (unpaced) s.Cmd(cmd::kFrameRate, {kxw::IntArg(kw::kFpsRate, kUnpacedRate), kxw::IntArg(kw::kFpsSkip, 0)});
   s.Cmd(cmd::kCgSet, {Path("bg"), kxw::StrArg(kw::kCgFile, "fc_bg"), kxw::IntArg(kw::kCgOrder, 1)});
   for (int i = 0; i < 6; ++i) {
     const Sprite& sp = kSprites[i];
@@ -129,9 +142,9 @@ kxw::GameSpec SceneGame(bool moving, int64_t frames) {
   return game;
 }
 
-bool WriteScene(const std::string& folder, bool moving, int64_t frames, int workers) {
+bool WriteScene(const std::string& folder, bool moving, int64_t frames, bool unpaced, int workers) {
   std::vector<kxw::PackEntrySpec> entries;
-  for (const kxw::GameFile& f : kxw::GameFiles(SceneGame(moving, frames))) {
+  for (const kxw::GameFile& f : kxw::GameFiles(SceneGame(moving, frames, unpaced))) {
     kxw::PackEntrySpec e;
     e.name = f.first;
     e.data = f.second;
@@ -155,63 +168,103 @@ bool WriteScene(const std::string& folder, bool moving, int64_t frames, int work
          kxw::WriteUserSettings(folder, kxw::UserSettingsWords(words));
 }
 
-// The CPU time (user + system, every thread) that the engine spends in a window of its run, from
+double Seconds(const timespec& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; }
+double MonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return Seconds(now);
+}
+
+// The kestrix program on the game in `folder`, its output thrown away but for the errors.
+class EngineProcess {
+ public:
+  explicit EngineProcess(const std::string& folder) : err_(folder + "/stderr.txt") {
+    std::vector<std::string> env_store;
+    for (char** e = environ; *e; ++e) {
+      if (std::strncmp(*e, "KESTRIX_GAME_DIR=", 17) != 0) env_store.emplace_back(*e);
+    }
+    env_store.push_back("KESTRIX_GAME_DIR=" + folder);
+    std::vector<char*> envp;
+    for (std::string& s : env_store) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string program = KX_KESTRIX_BIN;
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    start_s_ = MonotonicSeconds();
+    if (posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  bool Started() const { return pid_ > 0; }
+  double StartSeconds() const { return start_s_; }
+  pid_t Pid() const { return pid_; }
+  // Waits for the end: true when the engine ended well; its CPU time in total and the wall time from
+  // the start to the end.
+  bool Wait(double* cpu_ms, double* wall_ms) {
+    int status = 0;
+    rusage usage{};
+    const bool ended = pid_ > 0 && wait4(pid_, &status, 0, &usage) == pid_;
+    *wall_ms = (MonotonicSeconds() - start_s_) * 1e3;
+    *cpu_ms =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    pid_ = -1;
+    if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    std::fprintf(stderr, "kestrix failed (status %d), see %s\n", status, err_.c_str());
+    return false;
+  }
+
+ private:
+  std::string err_;
+  pid_t pid_ = -1;
+  double start_s_ = 0;
+};
+
+// The CPU time (user + system, every thread) that a paced engine spends in a window of its run, from
 // `from_s` to `to_s` seconds after it started (past the start-up, before the end), and the frames the
-// pacing ran in that time.
-struct Run {
+// pacing ran in that time (60 per second).
+struct PacedRun {
   double cpu_ms = -1, frames = 0;
 };
 
-double Seconds(const timespec& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; }
+PacedRun RunPaced(const std::string& folder, double from_s, double to_s) {
+  EngineProcess engine(folder);
+  PacedRun r;
+  if (!engine.Started()) return r;
+  clockid_t cpu_clock{};
+  const bool have_clock = clock_getcpuclockid(engine.Pid(), &cpu_clock) == 0;
+  // CPU time and wall time at `at_s` seconds after the start.
+  auto sample = [&](double at_s, double* cpu_ms, double* wall_s) {
+    const double wait = at_s - (MonotonicSeconds() - engine.StartSeconds());
+    if (wait > 0) usleep(static_cast<useconds_t>(wait * 1e6));
+    timespec cpu{};
+    if (!have_clock || clock_gettime(cpu_clock, &cpu) != 0) return false;
+    *cpu_ms = Seconds(cpu) * 1e3;
+    *wall_s = MonotonicSeconds();
+    return true;
+  };
+  double cpu0 = 0, cpu1 = 0, wall0 = 0, wall1 = 0;
+  const bool sampled = sample(from_s, &cpu0, &wall0) && sample(to_s, &cpu1, &wall1);
+  double total_cpu = 0, total_wall = 0;
+  if (engine.Wait(&total_cpu, &total_wall) && sampled) {
+    r.cpu_ms = cpu1 - cpu0;
+    r.frames = (wall1 - wall0) * 60.0;
+  }
+  return r;
+}
 
-Run RunEngine(const std::string& folder, double from_s, double to_s) {
-  std::vector<std::string> env_store;
-  for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "KESTRIX_GAME_DIR=", 17) != 0) env_store.emplace_back(*e);
-  }
-  env_store.push_back("KESTRIX_GAME_DIR=" + folder);
-  std::vector<char*> envp;
-  for (std::string& s : env_store) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::string program = KX_KESTRIX_BIN;
-  char* argv[] = {program.data(), nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  const std::string err = folder + "/stderr.txt";
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  pid_t pid = -1;
-  Run r;
-  if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, envp.data()) == 0) {
-    clockid_t cpu_clock{};
-    const bool have_clock = clock_getcpuclockid(pid, &cpu_clock) == 0;
-    // CPU time and wall time at `at_s` seconds after the start.
-    auto sample = [&](double at_s, double* cpu_ms, double* wall_s) {
-      timespec now{};
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      const double wait = at_s - (Seconds(now) - Seconds(start));
-      if (wait > 0) usleep(static_cast<useconds_t>(wait * 1e6));
-      timespec cpu{};
-      if (!have_clock || clock_gettime(cpu_clock, &cpu) != 0) return false;
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      *cpu_ms = Seconds(cpu) * 1e3;
-      *wall_s = Seconds(now);
-      return true;
-    };
-    double cpu0 = 0, cpu1 = 0, wall0 = 0, wall1 = 0;
-    const bool sampled = sample(from_s, &cpu0, &wall0) && sample(to_s, &cpu1, &wall1);
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && sampled) {
-      r.cpu_ms = cpu1 - cpu0;
-      r.frames = (wall1 - wall0) * 60.0;
-    } else {
-      std::fprintf(stderr, "kestrix failed (status %d) or ended early, see %s\n", status, err.c_str());
-    }
-  }
-  posix_spawn_file_actions_destroy(&fa);
+// A whole run of an unpaced game: its CPU and wall time.
+struct WholeRun {
+  double cpu_ms = -1, wall_ms = -1;
+};
+
+WholeRun RunWhole(const std::string& folder) {
+  EngineProcess engine(folder);
+  WholeRun r;
+  double cpu = 0, wall = 0;
+  if (engine.Started() && engine.Wait(&cpu, &wall)) r = {cpu, wall};
   return r;
 }
 
@@ -289,9 +342,11 @@ double PixmanFrameMs(int64_t frames) {
 
 int main(int argc, char** argv) {
   const int64_t frames = argc > 1 ? std::max<int64_t>(300, std::atoll(argv[1])) : 600;
-  // The measured window: from 3 s after the start (the start-up is over) to 1 s before the last
-  // frame could be run.
-  const double from_s = 3.0, to_s = static_cast<double>(frames) / 60.0 - 1.0;
+  const int64_t short_frames = frames / 4;
+  // The still game at 60 frames per second, measured from 3 s after the start (the start-up is over)
+  // to 1 s before its last frame.
+  constexpr int64_t kPacedFrames = 360;
+  const double from_s = 3.0, to_s = static_cast<double>(kPacedFrames) / 60.0 - 1.0;
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   // A folder as the second argument keeps the games there (to profile the engine on them).
   char pattern[] = "/tmp/kx_frame_cpu_XXXXXX";
@@ -313,37 +368,71 @@ int main(int argc, char** argv) {
     }
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
   }
-  auto run = [&](bool moving, int workers) {
-    const std::string folder = root + "/" + (moving ? "moving" : "still") + std::to_string(workers);
+  auto folder_of = [&](const char* game, int workers) {
+    const std::string folder = root + "/" + game + std::to_string(workers);
     std::filesystem::create_directories(folder);
-    if (!WriteScene(folder, moving, frames, workers)) return Run{};
-    return RunEngine(folder, from_s, to_s);
+    return folder;
+  };
+  // One frame of an unpaced game: the long run less the short one. A still frame costs little, so
+  // that its runs are longer, for the difference to stand out of the start-up's noise.
+  struct PerFrame {
+    bool ok = false;
+    double cpu_ms = 0, wall_ms = 0;
+  };
+  auto per_frame = [&](bool moving, int workers) {
+    WholeRun runs[2];
+    const int64_t scale = moving ? 1 : 8;
+    const int64_t counts[2] = {short_frames * scale, frames * scale};
+    for (int i = 0; i < 2; ++i) {
+      const std::string folder =
+          folder_of(moving ? (i ? "moving" : "moving-short") : (i ? "still" : "still-short"), workers);
+      if (!WriteScene(folder, moving, counts[i], true, workers)) return PerFrame{};
+      runs[i] = RunWhole(folder);
+      if (runs[i].cpu_ms < 0) return PerFrame{};
+    }
+    const double n = static_cast<double>(counts[1] - counts[0]);
+    return PerFrame{true, (runs[1].cpu_ms - runs[0].cpu_ms) / n, (runs[1].wall_ms - runs[0].wall_ms) / n};
   };
   std::printf(
-      "kestrix %s, games of %lld frames at 60 per second, measured from %.0f s to %.0f s;\n"
+      "kestrix %s; frames back to back: games of %lld and %lld frames (still: 8 times as many), the\n"
+      "difference per frame;\n"
       "QT_QPA_PLATFORM=%s\n",
-      KX_KESTRIX_BIN, static_cast<long long>(frames), from_s, to_s, getenv("QT_QPA_PLATFORM"));
+      KX_KESTRIX_BIN, static_cast<long long>(short_frames), static_cast<long long>(frames), getenv("QT_QPA_PLATFORM"));
   const double pixman_ms = PixmanFrameMs(frames);
   std::printf("pixman, one thread, the same dirty rectangles: %.3f ms CPU per frame\n\n", pixman_ms);
-  std::printf("%-8s %-7s %8s %10s %12s %16s %9s\n", "workers", "game", "frames", "CPU ms", "CPU ms/frame",
-              "changed frame ms", "x pixman");
+  std::printf("%-8s %-8s %13s %14s\n", "workers", "game", "CPU ms/frame", "wall ms/frame");
+  PerFrame changed[3];
   for (int workers : {1, 2}) {
-    const Run still = run(false, workers);
-    const Run moving = run(true, workers);
-    if (still.cpu_ms < 0 || moving.cpu_ms < 0) {
+    const PerFrame still = per_frame(false, workers);
+    const PerFrame moving = per_frame(true, workers);
+    if (!still.ok || !moving.ok) {
       std::printf("%d worker(s): a run failed\n", workers);
       continue;
     }
-    const double still_per_frame = still.cpu_ms / still.frames;
-    const double moving_per_frame = moving.cpu_ms / moving.frames;
-    const double changed = moving_per_frame - still_per_frame;
-    std::printf("%-8d %-7s %8.0f %10.1f %12.3f\n", workers, "still", still.frames, still.cpu_ms, still_per_frame);
-    std::printf("%-8d %-7s %8.0f %10.1f %12.3f %16.3f %9.3f\n", workers, "moving", moving.frames, moving.cpu_ms,
-                moving_per_frame, changed, changed / pixman_ms);
+    std::printf("%-8d %-8s %13.3f %14.3f\n", workers, "still", still.cpu_ms, still.wall_ms);
+    std::printf("%-8d %-8s %13.3f %14.3f\n", workers, "moving", moving.cpu_ms, moving.wall_ms);
+    changed[workers] = {true, moving.cpu_ms - still.cpu_ms, moving.wall_ms - still.wall_ms};
   }
-  std::printf(
-      "\nchanged frame: CPU per frame of the moving game minus that of the still game (its frames'\n"
-      "script, composition and presentation); x pixman: that against pixman's composition alone.\n");
+  std::printf("\nchanged frame (a moving frame less a still one: its script, composition and presentation)\n");
+  std::printf("%-8s %10s %9s %10s %9s\n", "workers", "CPU ms", "x pixman", "wall ms", "x pixman");
+  for (int workers : {1, 2}) {
+    const PerFrame& c = changed[workers];
+    if (!c.ok) continue;
+    std::printf("%-8d %10.3f %9.3f %10.3f %9.3f\n", workers, c.cpu_ms, c.cpu_ms / pixman_ms, c.wall_ms,
+                c.wall_ms / pixman_ms);
+  }
+  std::printf("\nthe still game at 60 frames per second, measured from %.0f s to %.0f s\n", from_s, to_s);
+  for (int workers : {1, 2}) {
+    const std::string folder = folder_of("still-paced", workers);
+    if (!WriteScene(folder, false, kPacedFrames, false, workers)) continue;
+    const PacedRun still = RunPaced(folder, from_s, to_s);
+    if (still.cpu_ms < 0) {
+      std::printf("%d worker(s): the run failed\n", workers);
+      continue;
+    }
+    const double ms = still.cpu_ms / still.frames;
+    std::printf("%d worker(s): %.3f ms CPU per frame, %.2f%% of a core\n", workers, ms, ms * 60.0 / 10.0);
+  }
   if (!keep) std::filesystem::remove_all(root);
   return 0;
 }

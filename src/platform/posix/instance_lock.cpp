@@ -71,6 +71,9 @@ void DropPeer(InstanceLock* lock, int i) {
 }
 
 void AcceptPeers(InstanceLock* lock, int64_t now) {
+  // accept() makes and drops a whole socket when nobody waits, and this runs at every pump: ask first.
+  pollfd waiting{lock->socket_fd, POLLIN, 0};
+  if (poll(&waiting, 1, 0) != 1 || (waiting.revents & POLLIN) == 0) return;
   int slot = 0;
   for (int tries = 0; tries < kAcceptsPerCall; ++tries) {
     while (slot < kComeForwardPeers && lock->peer_fd[slot] >= 0) ++slot;
