@@ -152,10 +152,14 @@ inline void ClearLastDecode() {
   for (uint32_t p = 1; p <= n; ++p) ArgPosById[ArgAt[p].record.keyword] = 0;
 }
 
-// The plan of integer literals whose decode the tables hold as it left them, when no other decode
-// has filed anything since: decoding it again writes only what depends on the evaluator's state.
-// Only decodes write the tables; a freed script forgets it (ForgetFiledArgs).
+// The plan of literals whose decode positions 1..count hold as it left them (records, values and
+// texts), when no decode has filed a position since: decoding it again writes only the keywords a
+// decode without records cleared and what depends on the evaluator's state. Only decodes write the
+// positions and their text buffers (handlers read the texts through ArgStr); a freed script forgets
+// it (ForgetFiledArgs). The instruction is known by its first record, which no other instruction
+// with records shares while its script stays loaded.
 const InstructionPlan* g_filed_plan = nullptr;
+const ArgRecord* g_filed_records = nullptr;
 
 inline void FileLastRef(uint32_t p) {
   ArgAt[p].ref = ArgVarRefRecord{ExprLastRef.var_id, ExprLastRef.element, ExprLastRef.is_ref};
@@ -223,11 +227,11 @@ __attribute__((noinline)) void NoteLiterals(InstructionPlan* plan, const ArgReco
                                             const ArgRecordCache* cache, uint8_t count) {
   plan->literal_state = kLiteralsNever;
   if (count == 0) return;
-  uint8_t texts = 0;
+  uint8_t last_text = 0;
   for (uint32_t p = 0; p < count; ++p) {
     const ArgRecordCache& a = cache[p];
     if (a.route == kRouteString) {
-      texts = 1;
+      last_text = static_cast<uint8_t>(p + 1);
       const uint32_t type = StringType<kCallStrings>(records[p]);
       if (a.text.form != kCompiledConst || a.text.op_generation != ExprOpTableGeneration || type >= kEvalTableSize ||
           (EvalStringTable[type] != EvalExprString && EvalStringTable[type] != EvalExprStringFloat)) {
@@ -240,7 +244,7 @@ __attribute__((noinline)) void NoteLiterals(InstructionPlan* plan, const ArgReco
   }
   plan->literal_state = kLiteralsReady;
   plan->literal_call = kCallStrings ? 1 : 0;
-  plan->literal_texts = texts;
+  plan->literal_last_text = last_text;
   plan->literal_generation = ExprOpTableGeneration;
 }
 
@@ -254,7 +258,7 @@ __attribute__((always_inline)) inline int8_t DecodeLiterals(const InstructionPla
   g_filed_plan = nullptr;  // until the whole decode is filed
   const ArgVarRefRecord ref{ExprLastRef.var_id, ExprLastRef.element, 0};
   int64_t last = 0;
-  if (plan.literal_texts == 0) {
+  if (plan.literal_last_text == 0) {
     for (uint32_t p = 1; p <= count; ++p) {
       FilePosition(p, records[p - 1]);
       ArgAt[p].int_value = cache[p - 1].expr.value;
@@ -286,16 +290,39 @@ __attribute__((always_inline)) inline int8_t DecodeLiterals(const InstructionPla
   ExprPendingResult.set = 1;
   ExprLastRef.is_ref = 0;
   ExprLastRunResult = 0;
-  g_filed_plan = plan.literal_texts == 0 ? &plan : nullptr;
+  g_filed_plan = &plan;
+  g_filed_records = records;
   return 0;
 }
 
-// DecodeLiterals of the integer plan the tables already hold: only the references, which copy the
+// Of a plan the positions already hold, what RefileLiterals leaves outside the common case: the
+// keywords again when a decode without records cleared them since (any other decode forgets the
+// plan), and the last text's result as its copy left it. Entry 0's value: the last position's, 0
+// for a text.
+template <bool kCallStrings>
+__attribute__((noinline)) int64_t RefileKeywordsAndTexts(const InstructionPlan& plan, uint8_t count) {
+  if (CurrentArgCount != count) {
+    for (uint32_t p = 1; p <= count; ++p) ArgPosById[ArgAt[p].record.keyword] = static_cast<uint8_t>(p);
+    CurrentArgCount = count;
+  }
+  const uint32_t t = plan.literal_last_text;
+  if (t == 0) return ArgAt[count].int_value;
+  ExprState.mode = EvalStringTable[StringType<kCallStrings>(ArgAt[t].record)] == EvalExprString ? kExprModeString
+                                                                                                : kExprModeStringFloat;
+  ExprState.result_buffer = ArgAt[t].str;
+  ExprState.result_length = CurrentThreadContext->arg_cache[plan.first_cache + t - 1].text.length;
+  return t == count ? 0 : ArgAt[count].int_value;
+}
+
+// DecodeLiterals of the plan the positions already hold: the references, which copy the
 // evaluator's, and what running the literals leaves.
-__attribute__((always_inline)) inline int8_t RefileLiterals(uint8_t count) {
+template <bool kCallStrings>
+__attribute__((always_inline)) inline int8_t RefileLiterals(const InstructionPlan& plan, uint8_t count) {
   const ArgVarRefRecord ref{ExprLastRef.var_id, ExprLastRef.element, 0};
   for (uint32_t p = 1; p <= count; ++p) ArgAt[p].ref = ref;
-  ExprPendingResult.value = ArgAt[count].int_value;
+  ExprPendingResult.value = CurrentArgCount == count && plan.literal_last_text == 0
+                                ? ArgAt[count].int_value
+                                : RefileKeywordsAndTexts<kCallStrings>(plan, count);
   ExprPendingResult.set = 1;
   ExprLastRef.is_ref = 0;
   ExprLastRunResult = 0;
@@ -365,8 +392,9 @@ __attribute__((noinline)) int8_t DecodeFiling(uint8_t command) {
   return DecodeRecords<kCallStrings>(ctx, index, count, command);
 }
 
-// Inline, the two commonest decodes in loops: no records at all (nothing to evaluate, plan or check),
-// and the same instruction of integer literals again with no other decode since.
+// Inline, the two commonest decodes in loops: no records at all (nothing to evaluate, plan or check;
+// the positions stay as they are), and the same instruction of literals again with no decode of
+// records since.
 template <bool kCallStrings>
 __attribute__((always_inline)) inline int8_t Decode(uint8_t command) {
   const ScriptThreadContext* ctx = CurrentThreadContext;
@@ -375,13 +403,11 @@ __attribute__((always_inline)) inline int8_t Decode(uint8_t command) {
   if (count == 0) {
     ClearLastDecode();
     CurrentArgCount = 0;
-    g_filed_plan = nullptr;
     return 0;
   }
   const InstructionPlan* filed = g_filed_plan;
-  if (filed != nullptr && ctx->plans != nullptr && index < ctx->instruction_count && &ctx->plans[index] == filed &&
-      LiteralsReady<kCallStrings>(*filed, command)) {
-    return RefileLiterals(count);
+  if (filed != nullptr && ctx->arg_records[index] == g_filed_records && LiteralsReady<kCallStrings>(*filed, command)) {
+    return RefileLiterals<kCallStrings>(*filed, count);
   }
   return DecodeFiling<kCallStrings>(command);
 }

@@ -62,11 +62,11 @@ struct ArgRecordCache {
 struct InstructionPlan {
   uint32_t table_generation;
   uint8_t command;
-  uint8_t assign;         // InstructionAssignPlan
-  uint8_t literal_state;  // InstructionLiteralState
-  uint8_t scalar_op;      // the assignment operator
-  uint8_t literal_call;   // the literals were noted for a call's decode (its texts by evaluator 3)
-  uint8_t literal_texts;  // some of them are texts
+  uint8_t assign;             // InstructionAssignPlan
+  uint8_t literal_state;      // InstructionLiteralState
+  uint8_t scalar_op;          // the assignment operator
+  uint8_t literal_call;       // the literals were noted for a call's decode (its texts by evaluator 3)
+  uint8_t literal_last_text;  // the position (1..) of the last of them that is a text, 0: none is
   uint32_t literal_generation;
   uint32_t first_cache;  // index of the instruction's first record in the script's arg_cache
   uint32_t scalar_var_generation;
