@@ -107,6 +107,14 @@ TEST_F(VmCompiledGuardTest, ChangedVariablesReadAsTheInterpreterReadsThem) {
          Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(kA, {2, 2}), N(3));
        },
        5},
+      // A scalar beside an element indexed by a scalar under an operator with a literal.
+      {"array of a scalar's element resized smaller", V(kX).Then(E(kA, V(kX).Int(2).Mod())).Add(),
+       [](ScriptWriter& s) { Resize(s, 1); }, 12},
+      {"scalar beside its element redeclared as a double", V(kX).Then(E(kA, V(kX).Int(2).Mod())).Add(),
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareFloat, kxw::DeclScalar(kX), Bytecode().F64(2.9), et::kFloat); },
+       12},
+      {"array of a scalar's element redeclared as strings", V(kX).Then(E(kA, V(kX).Int(2).Mod())).Add(),
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareString, kxw::DeclArray(kA, {3}), T("q"), et::kString); }, 12},
       {"array redeclared as strings", E(kA, N(1)).Int(1).Add(),
        [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareString, kxw::DeclArray(kA, {3}), T("q"), et::kString); }, 6},
   };
@@ -118,8 +126,8 @@ TEST_F(VmCompiledGuardTest, ChangedVariablesReadAsTheInterpreterReadsThem) {
     EXPECT_EQ(Int(kOut, 1), c.first);
     const auto [want, want_error] = Interpret(c.expr);
     EXPECT_EQ(error, want_error);
-    // A failed evaluation stores nothing.
-    EXPECT_EQ(Int(kOut, 2), want_error == 0 ? want : 0);
+    // A failed evaluation stores what the interpreter left in entry 0.
+    EXPECT_EQ(Int(kOut, 2), want);
 
     // The same into an integer scalar: a failed value is still stored, as the interpreter left it,
     // and the engine stops before the copy.

@@ -266,8 +266,9 @@ TEST_F(VmCompiledFormsTest, CompiledOperatorFormsGiveTheInterpretersValueForEver
 }
 
 TEST_F(VmCompiledFormsTest, CompiledStepCodeGivesTheInterpretersValueForEveryOperator) {
-  // Two variables under one operator, and divisions by literal powers of two beside a second variable,
-  // run through the compiled step code (twice: the second pass runs what the first compiled); each
+  // Two variables under one operator, divisions by literal powers of two beside a second variable,
+  // and a second variable beside the first under an operator with a literal, run through the compiled
+  // step code (twice: the second pass runs what the first compiled); each
   // result equals what the interpreter gives on the same bytecode.
   constexpr uint16_t kA = 1000, kB = 1001, kOut = 1002, kK = 1003;
   std::vector<Bytecode> exprs;
@@ -280,6 +281,16 @@ TEST_F(VmCompiledFormsTest, CompiledStepCodeGivesTheInterpretersValueForEveryOpe
   for (const int64_t d : {1, 8}) {
     exprs.push_back(V(kA).Then(N(d)).Div().Then(V(kB)).Int(0).Mul().Add());
     exprs.push_back(V(kA).Then(N(d)).Mod().Then(V(kB)).Int(0).Mul().Add());
+  }
+  // b beside a under an operator with a literal: that operator and its literal are one step of the
+  // code, for every operator and a power of two, a negative literal and zero.
+  for (const BinaryOp op : kBinaryOps) {
+    for (const int64_t literal : {8, -3, 0}) {
+      Bytecode b = V(kB);
+      b.Then(V(kA)).Then(N(literal));
+      (b.*op)();
+      exprs.push_back(b.Sub());
+    }
   }
   const std::pair<int64_t, int64_t> operands[] = {{-7, 2}, {kMin, -1}, {7, 0}, {12, 10}, {-8, 3}, {0, -5}};
   for (const auto& [a, b] : operands) {
