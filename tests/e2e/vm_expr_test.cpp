@@ -267,8 +267,8 @@ TEST_F(VmCompiledFormsTest, CompiledOperatorFormsGiveTheInterpretersValueForEver
 
 TEST_F(VmCompiledFormsTest, CompiledStepCodeGivesTheInterpretersValueForEveryOperator) {
   // Two variables under one operator, divisions by literal powers of two beside a second variable,
-  // and a second variable beside the first under an operator with a literal, run through the compiled
-  // step code (twice: the second pass runs what the first compiled); each
+  // a second variable beside the first under an operator with a literal, and beside element reads,
+  // run through the compiled step code (twice: the second pass runs what the first compiled); each
   // result equals what the interpreter gives on the same bytecode.
   constexpr uint16_t kA = 1000, kB = 1001, kOut = 1002, kK = 1003;
   std::vector<Bytecode> exprs;
@@ -292,6 +292,9 @@ TEST_F(VmCompiledFormsTest, CompiledStepCodeGivesTheInterpretersValueForEveryOpe
       exprs.push_back(b.Sub());
     }
   }
+  // Element reads of one and two indices above another entry of the stack.
+  exprs.push_back(V(kB).Then(Bytecode().Elem(kArr, {N(2), V(kA).Int(3).BitAnd()})).Sub());
+  exprs.push_back(V(kB).Then(Bytecode().Elem(kArr, {V(kA).Int(1).BitAnd(), N(3)})).Sub());
   const std::pair<int64_t, int64_t> operands[] = {{-7, 2}, {kMin, -1}, {7, 0}, {12, 10}, {-8, 3}, {0, -5}};
   for (const auto& [a, b] : operands) {
     SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));

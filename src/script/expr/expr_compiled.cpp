@@ -266,47 +266,47 @@ void Release(CompiledExpr* c) {
   *c = CompiledExpr{};
 }
 
-// Binary operator kOp on the two top entries of the stack of depth d: the new depth.
-template <uint8_t kOp>
-__attribute__((always_inline)) inline int ApplyBinary(int64_t* st, int d) {
-  st[d - 2] = CompiledBinary(kOp, st[d - 2], st[d - 1]);
-  return d - 1;
-}
-
 // The guards of an element read of `rec`, checked live: the record as it is now.
 __attribute__((always_inline)) inline bool ElementReadable(const VarRecord* rec, int n) {
   return rec->type == kVarTypeInt && rec->dim_count == n && rec->ints != nullptr;
 }
 
-// Runs the code; false when a guard failed (nothing observable has been written).
+// Runs the code; false when a guard failed (nothing observable has been written). The top entry of
+// the stack is kept in `top`; below it entry i is st[i + 1] (st[0] takes the empty stack's top).
 __attribute__((always_inline)) inline bool Run(const CompiledExpr* c, int64_t* result, int64_t* last_element) {
-  int64_t st[kCompiledStackSize];
-  int d = 0;
+  int64_t st[kCompiledStackSize + 1];
+  int d = 0;  // entries on the stack
+  int64_t top = 0;
   int64_t element = 0;
   // The code ends in kStepEnd, and holds no other op than those below.
   for (const CompiledStep* s = c->steps;; ++s) {
     switch (s->op) {
       case kStepEnd:
-        *result = st[0];
+        *result = d == 1 ? top : st[1];
         *last_element = element;
         return true;
-      case kStepConst: st[d++] = s->value; break;
+      case kStepConst:
+        st[d++] = top;
+        top = s->value;
+        break;
       case kStepVar:
-        st[d++] = *s->slot;
+        st[d++] = top;
+        top = *s->slot;
         element = 0;
         break;
       case kStepRef:
-        st[d++] = 0;
+        st[d++] = top;
+        top = 0;
         element = 0;
         break;
       case kStepElem1: {
         // One index, compared unsigned: a negative index is out of range too.
         const VarRecord* rec = s->record;
-        const uint64_t index = static_cast<uint64_t>(st[d - 1]);
+        const uint64_t index = static_cast<uint64_t>(top);
         if (!ElementReadable(rec, 1) || index >= rec->dims[0] || static_cast<int64_t>(index) >= rec->element_count) {
           return false;
         }
-        st[d - 1] = rec->ints[index];
+        top = rec->ints[index];
         element = static_cast<int64_t>(index);
         break;
       }
@@ -314,7 +314,9 @@ __attribute__((always_inline)) inline bool Run(const CompiledExpr* c, int64_t* r
         const VarRecord* rec = s->record;
         const int n = s->count;
         if (!ElementReadable(rec, n)) return false;
-        d -= n;
+        // The indices: entries d - n to d - 2 below the top, then the top.
+        st[d] = top;
+        d -= n - 1;
         uint64_t flat = 0;
         for (int k = 0; k < n; ++k) {
           const int64_t index = st[d + k];
@@ -322,17 +324,17 @@ __attribute__((always_inline)) inline bool Run(const CompiledExpr* c, int64_t* r
           flat = flat * rec->dims[k] + static_cast<uint64_t>(index);
         }
         if (static_cast<int64_t>(flat) >= rec->element_count) return false;
-        st[d++] = rec->ints[flat];
+        top = rec->ints[flat];
         element = static_cast<int64_t>(flat);
         break;
       }
       case kStepNeg:
-        st[d - 1] = expr_int::Neg(st[d - 1]);
+        top = expr_int::Neg(top);
         break;
         // Each operator its own two cases, so that one dispatch reaches its code.
-#define KX_BINARY_CASES(op)                   \
-  case op: d = ApplyBinary<op>(st, d); break; \
-  case kStepByLiteral + (op - kStepAdd): st[d - 1] = CompiledBinary(op, st[d - 1], s->value); break;
+#define KX_BINARY_CASES(op)                               \
+  case op: top = CompiledBinary(op, st[--d], top); break; \
+  case kStepByLiteral + (op - kStepAdd): top = CompiledBinary(op, top, s->value); break;
         KX_COMPILED_BINARY_STEPS(KX_BINARY_CASES)
 #undef KX_BINARY_CASES
       default: __builtin_unreachable();
