@@ -217,4 +217,40 @@ TEST_F(VmCompiledGuardTest, KeptAssignmentTargetFollowsItsVariable) {
   }
 }
 
+TEST_F(VmCompiledGuardTest, KeptAssignmentLeavesTheValuesLastReference) {
+  // loop 3 { k += 1; y = value; label exists result=<empty> }: the empty result takes the reference
+  // the assignment left, the value's last variable (an element, or a scalar), on the runs that
+  // compile the value and keep the assignment as on the kept one after them. An element outside the
+  // array on the kept run gives the interpreter's value and error.
+  struct Case {
+    const char* name;
+    Bytecode value;
+    int32_t error;
+    int64_t y, x, a[3];  // y, x and a[1..3] afterwards
+  };
+  const std::vector<Case> cases = {
+      {"an element last", V(kX).Then(E(kA, V(kK))).Add(), 0, 12, 7, {1, 1, 1}},
+      {"a scalar last", E(kA, V(kK)).Then(V(kX)).Add(), 0, 6, 1, {5, 5, 5}},
+      {"an element outside on the kept run", V(kX).Then(E(kA, V(kK).Int(1).Add())).Add(), 107010, 7, 7, {5, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const int32_t error = Run(
+        {Decl(kX, kInt, {}, 7), Decl(kA, kInt, {4}, 5), Decl(kK, kInt, {}), Decl(kY, kInt, {})}, [&](ScriptWriter& s) {
+          s.Label("here");
+          s.Loop(N(3));
+          s.Assign(Ref(kK), N(1), 1);
+          s.Assign(Ref(kY), c.value);
+          s.Cmd(cmd::kLabelExists, {kxw::IntArg(2, 1), kxw::Arg(1, Bytecode()), kxw::Arg(0, T("here"))});
+          s.EndLoop();
+        });
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(Int(kY), c.y);
+    EXPECT_EQ(Int(kX), c.x);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(Int(kA, i), c.a[i - 1]) << i;
+  }
+}
+
 }  // namespace

@@ -372,9 +372,23 @@ int64_t EvalCompiledIntSlow(CompiledExpr* c, const uint8_t* code, uint32_t lengt
   return EvalExprInt(code, length);
 }
 
-int64_t EvalCompiledCode(CompiledExpr* c, const uint8_t* code, uint32_t length) {
+int64_t EvalCompiledCodeAfter(const CompiledExpr* before, CompiledExpr* c, const uint8_t* code, uint32_t length) {
   int64_t v, element;
-  if (Run(c, &v, &element)) return CompiledCommit(c, v, element);
+  if (Run(c, &v, &element)) {
+    // The second commit over the first, written once: the first's reference stays where the code
+    // names none.
+    const bool named = c->last_ref != kCompiledNoRef;
+    ExprPendingResult.value = v;
+    ExprPendingResult.set = 1;
+    ExprLastRef.is_ref = c->has_ref;
+    if (named || before->last_ref != kCompiledNoRef) {
+      ExprLastRef.var_id = named ? c->last_ref : before->last_ref;
+      ExprLastRef.element = named ? element : 0;
+    }
+    ExprLastRunResult = 0;
+    return v;
+  }
+  CompiledCommit(before, 0, 0);
   return EvalExprInt(code, length);
 }
 

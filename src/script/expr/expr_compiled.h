@@ -165,9 +165,10 @@ inline bool CompiledCurrent(const CompiledExpr* c) {
 
 // Everything but the common forms of a current compiled expression.
 int64_t EvalCompiledIntSlow(CompiledExpr* c, const uint8_t* code, uint32_t length);
-// A current form of straight-line code (kCompiledCode): its run, or the interpreter's where a guard
-// of an element read fails.
-int64_t EvalCompiledCode(CompiledExpr* c, const uint8_t* code, uint32_t length);
+// A current form of straight-line code (kCompiledCode) evaluated right after the current form
+// `before` (an assignment's target): what both evaluations leave, through the run of `c`, or the
+// interpreter's where a guard of an element read fails.
+int64_t EvalCompiledCodeAfter(const CompiledExpr* before, CompiledExpr* c, const uint8_t* code, uint32_t length);
 
 // The value of a current form that runs without the step loop, into *v; false for the others.
 __attribute__((always_inline)) inline bool CompiledInlineValue(const CompiledExpr* c, int64_t* v) {
