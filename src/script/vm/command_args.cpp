@@ -152,14 +152,23 @@ inline void ClearLastDecode() {
   for (uint32_t p = 1; p <= n; ++p) ArgPosById[ArgAt[p].record.keyword] = 0;
 }
 
-// The plan of literals whose decode positions 1..count hold as it left them (records, values and
-// texts), when no decode has filed a position since: decoding it again writes only the keywords a
-// decode without records cleared and what depends on the evaluator's state. Only decodes write the
-// positions and their text buffers (handlers read the texts through ArgStr); a freed script forgets
-// it (ForgetFiledArgs). The instruction is known by its first record, which no other instruction
-// with records shares while its script stays loaded.
-const InstructionPlan* g_filed_plan = nullptr;
-const ArgRecord* g_filed_records = nullptr;
+// The decode of literals that positions 1..count hold as it left them (records, values and texts),
+// when no decode has filed a position since: decoding it again writes only the keywords a decode
+// without records cleared and what depends on the evaluator's state, as the filing decode left
+// it. Only decodes write the positions and their text buffers (handlers read the texts through
+// ArgStr); a freed script forgets it (ForgetFiledArgs). The instruction is known by its first
+// record, which no other instruction with records shares while its script stays loaded.
+struct FiledDecode {
+  const InstructionPlan* plan;  // null: none
+  const ArgRecord* records;
+  int64_t last;  // entry 0: the last position's value, 0 for a text
+  // Some position is a text: the evaluator's string result is the last text's.
+  uint8_t texts;
+  uint8_t mode;
+  char* buffer;
+  uint32_t length;
+};
+FiledDecode g_filed{};
 
 inline void FileLastRef(uint32_t p) {
   ArgAt[p].ref = ArgVarRefRecord{ExprLastRef.var_id, ExprLastRef.element, ExprLastRef.is_ref};
@@ -227,11 +236,11 @@ __attribute__((noinline)) void NoteLiterals(InstructionPlan* plan, const ArgReco
                                             const ArgRecordCache* cache, uint8_t count) {
   plan->literal_state = kLiteralsNever;
   if (count == 0) return;
-  uint8_t last_text = 0;
+  uint8_t texts = 0;
   for (uint32_t p = 0; p < count; ++p) {
     const ArgRecordCache& a = cache[p];
     if (a.route == kRouteString) {
-      last_text = static_cast<uint8_t>(p + 1);
+      texts = 1;
       const uint32_t type = StringType<kCallStrings>(records[p]);
       if (a.text.form != kCompiledConst || a.text.op_generation != ExprOpTableGeneration || type >= kEvalTableSize ||
           (EvalStringTable[type] != EvalExprString && EvalStringTable[type] != EvalExprStringFloat)) {
@@ -244,7 +253,7 @@ __attribute__((noinline)) void NoteLiterals(InstructionPlan* plan, const ArgReco
   }
   plan->literal_state = kLiteralsReady;
   plan->literal_call = kCallStrings ? 1 : 0;
-  plan->literal_last_text = last_text;
+  plan->literal_texts = texts;
   plan->literal_generation = ExprOpTableGeneration;
 }
 
@@ -255,10 +264,10 @@ __attribute__((noinline)) void NoteLiterals(InstructionPlan* plan, const ArgReco
 template <bool kCallStrings>
 __attribute__((always_inline)) inline int8_t DecodeLiterals(const InstructionPlan& plan, const ArgRecord* records,
                                                             const ArgRecordCache* cache, uint8_t count) {
-  g_filed_plan = nullptr;  // until the whole decode is filed
+  g_filed.plan = nullptr;  // until the whole decode is filed
   const ArgVarRefRecord ref{ExprLastRef.var_id, ExprLastRef.element, 0};
   int64_t last = 0;
-  if (plan.literal_last_text == 0) {
+  if (plan.literal_texts == 0) {
     for (uint32_t p = 1; p <= count; ++p) {
       FilePosition(p, records[p - 1]);
       ArgAt[p].int_value = cache[p - 1].expr.value;
@@ -290,39 +299,30 @@ __attribute__((always_inline)) inline int8_t DecodeLiterals(const InstructionPla
   ExprPendingResult.set = 1;
   ExprLastRef.is_ref = 0;
   ExprLastRunResult = 0;
-  g_filed_plan = &plan;
-  g_filed_records = records;
+  g_filed = FiledDecode{
+      &plan, records, last, plan.literal_texts, ExprState.mode, ExprState.result_buffer, ExprState.result_length};
   return 0;
 }
 
-// Of a plan the positions already hold, what RefileLiterals leaves outside the common case: the
-// keywords again when a decode without records cleared them since (any other decode forgets the
-// plan), and the last text's result as its copy left it. Entry 0's value: the last position's, 0
-// for a text.
-template <bool kCallStrings>
-__attribute__((noinline)) int64_t RefileKeywordsAndTexts(const InstructionPlan& plan, uint8_t count) {
-  if (CurrentArgCount != count) {
-    for (uint32_t p = 1; p <= count; ++p) ArgPosById[ArgAt[p].record.keyword] = static_cast<uint8_t>(p);
-    CurrentArgCount = count;
-  }
-  const uint32_t t = plan.literal_last_text;
-  if (t == 0) return ArgAt[count].int_value;
-  ExprState.mode = EvalStringTable[StringType<kCallStrings>(ArgAt[t].record)] == EvalExprString ? kExprModeString
-                                                                                                : kExprModeStringFloat;
-  ExprState.result_buffer = ArgAt[t].str;
-  ExprState.result_length = CurrentThreadContext->arg_cache[plan.first_cache + t - 1].text.length;
-  return t == count ? 0 : ArgAt[count].int_value;
+// The keywords of the filed decode again, after a decode without records cleared them (any other
+// decode forgets the filed one).
+__attribute__((noinline)) void RefileKeywords(uint8_t count) {
+  for (uint32_t p = 1; p <= count; ++p) ArgPosById[ArgAt[p].record.keyword] = static_cast<uint8_t>(p);
+  CurrentArgCount = count;
 }
 
-// DecodeLiterals of the plan the positions already hold: the references, which copy the
+// DecodeLiterals of the decode the positions already hold: the references, which copy the
 // evaluator's, and what running the literals leaves.
-template <bool kCallStrings>
-__attribute__((always_inline)) inline int8_t RefileLiterals(const InstructionPlan& plan, uint8_t count) {
+__attribute__((always_inline)) inline int8_t RefileLiterals(uint8_t count) {
+  if (CurrentArgCount != count) RefileKeywords(count);
   const ArgVarRefRecord ref{ExprLastRef.var_id, ExprLastRef.element, 0};
   for (uint32_t p = 1; p <= count; ++p) ArgAt[p].ref = ref;
-  ExprPendingResult.value = CurrentArgCount == count && plan.literal_last_text == 0
-                                ? ArgAt[count].int_value
-                                : RefileKeywordsAndTexts<kCallStrings>(plan, count);
+  if (g_filed.texts != 0) {
+    ExprState.mode = g_filed.mode;
+    ExprState.result_buffer = g_filed.buffer;
+    ExprState.result_length = g_filed.length;
+  }
+  ExprPendingResult.value = g_filed.last;
   ExprPendingResult.set = 1;
   ExprLastRef.is_ref = 0;
   ExprLastRunResult = 0;
@@ -388,7 +388,7 @@ __attribute__((noinline)) int8_t DecodeFiling(uint8_t command) {
       return DecodeLiterals<kCallStrings>(plan, ctx->arg_records[index], ctx->arg_cache + plan.first_cache, count);
     }
   }
-  g_filed_plan = nullptr;
+  g_filed.plan = nullptr;
   return DecodeRecords<kCallStrings>(ctx, index, count, command);
 }
 
@@ -405,9 +405,9 @@ __attribute__((always_inline)) inline int8_t Decode(uint8_t command) {
     CurrentArgCount = 0;
     return 0;
   }
-  const InstructionPlan* filed = g_filed_plan;
-  if (filed != nullptr && ctx->arg_records[index] == g_filed_records && LiteralsReady<kCallStrings>(*filed, command)) {
-    return RefileLiterals<kCallStrings>(*filed, count);
+  const InstructionPlan* filed = g_filed.plan;
+  if (filed != nullptr && ctx->arg_records[index] == g_filed.records && LiteralsReady<kCallStrings>(*filed, command)) {
+    return RefileLiterals(count);
   }
   return DecodeFiling<kCallStrings>(command);
 }
@@ -466,10 +466,10 @@ int CurrentArgExprFailed(uint32_t position) {
   return ReportOutsideData(ctx);
 }
 
-void ForgetFiledArgs() { g_filed_plan = nullptr; }
+void ForgetFiledArgs() { g_filed.plan = nullptr; }
 
 void ResetCommandArgs() {
-  g_filed_plan = nullptr;
+  g_filed = FiledDecode{};
   for (ArgPosition& a : ArgAt) {
     std::free(a.str);
     a = ArgPosition{};

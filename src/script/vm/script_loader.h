@@ -62,11 +62,11 @@ struct ArgRecordCache {
 struct InstructionPlan {
   uint32_t table_generation;
   uint8_t command;
-  uint8_t assign;             // InstructionAssignPlan
-  uint8_t literal_state;      // InstructionLiteralState
-  uint8_t scalar_op;          // the assignment operator
-  uint8_t literal_call;       // the literals were noted for a call's decode (its texts by evaluator 3)
-  uint8_t literal_last_text;  // the position (1..) of the last of them that is a text, 0: none is
+  uint8_t assign;         // InstructionAssignPlan
+  uint8_t literal_state;  // InstructionLiteralState
+  uint8_t scalar_op;      // the assignment operator
+  uint8_t literal_call;   // the literals were noted for a call's decode (its texts by evaluator 3)
+  uint8_t literal_texts;  // some of them are texts
   // A call or return: the highest value (0..10) its records give, known for the values of
   // `values_kind` (InstructionValuesKind). Records never change while their script stays loaded.
   uint8_t values_kind;
