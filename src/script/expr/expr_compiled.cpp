@@ -331,7 +331,7 @@ __attribute__((always_inline)) inline bool Run(const CompiledExpr* c, int64_t* r
       case kStepNeg:
         top = expr_int::Neg(top);
         break;
-        // Each operator its own two cases, so that one dispatch reaches its code.
+// Each operator its own two cases, so that one dispatch reaches its code.
 #define KX_BINARY_CASES(op)                               \
   case op: top = CompiledBinary(op, st[--d], top); break; \
   case kStepByLiteral + (op - kStepAdd): top = CompiledBinary(op, top, s->value); break;
