@@ -107,6 +107,14 @@ TEST_F(VmCompiledGuardTest, ChangedVariablesReadAsTheInterpreterReadsThem) {
          Declare(s, cmd::kVarDeclareInt, kxw::DeclArray(kA, {2, 2}), N(3));
        },
        5},
+      // A scalar beside an element indexed by a scalar under an operator with a literal.
+      {"array of a scalar's element resized smaller", V(kX).Then(E(kA, V(kX).Int(2).Mod())).Add(),
+       [](ScriptWriter& s) { Resize(s, 1); }, 12},
+      {"scalar beside its element redeclared as a double", V(kX).Then(E(kA, V(kX).Int(2).Mod())).Add(),
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareFloat, kxw::DeclScalar(kX), Bytecode().F64(2.9), et::kFloat); },
+       12},
+      {"array of a scalar's element redeclared as strings", V(kX).Then(E(kA, V(kX).Int(2).Mod())).Add(),
+       [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareString, kxw::DeclArray(kA, {3}), T("q"), et::kString); }, 12},
       {"array redeclared as strings", E(kA, N(1)).Int(1).Add(),
        [](ScriptWriter& s) { Declare(s, cmd::kVarDeclareString, kxw::DeclArray(kA, {3}), T("q"), et::kString); }, 6},
   };
@@ -118,8 +126,8 @@ TEST_F(VmCompiledGuardTest, ChangedVariablesReadAsTheInterpreterReadsThem) {
     EXPECT_EQ(Int(kOut, 1), c.first);
     const auto [want, want_error] = Interpret(c.expr);
     EXPECT_EQ(error, want_error);
-    // A failed evaluation stores nothing.
-    EXPECT_EQ(Int(kOut, 2), want_error == 0 ? want : 0);
+    // A failed evaluation stores what the interpreter left in entry 0.
+    EXPECT_EQ(Int(kOut, 2), want);
 
     // The same into an integer scalar: a failed value is still stored, as the interpreter left it,
     // and the engine stops before the copy.
@@ -206,6 +214,42 @@ TEST_F(VmCompiledGuardTest, KeptAssignmentTargetFollowsItsVariable) {
     EXPECT_EQ(error, 0);
     EXPECT_EQ(Int(target, 0), c.want);
     EXPECT_EQ(Int(kK), 3);
+  }
+}
+
+TEST_F(VmCompiledGuardTest, KeptAssignmentLeavesTheValuesLastReference) {
+  // loop 3 { k += 1; y = value; label exists result=<empty> }: the empty result takes the reference
+  // the assignment left, the value's last variable (an element, or a scalar), on the runs that
+  // compile the value and keep the assignment as on the kept one after them. An element outside the
+  // array on the kept run gives the interpreter's value and error.
+  struct Case {
+    const char* name;
+    Bytecode value;
+    int32_t error;
+    int64_t y, x, a[3];  // y, x and a[1..3] afterwards
+  };
+  const std::vector<Case> cases = {
+      {"an element last", V(kX).Then(E(kA, V(kK))).Add(), 0, 12, 7, {1, 1, 1}},
+      {"a scalar last", E(kA, V(kK)).Then(V(kX)).Add(), 0, 6, 1, {5, 5, 5}},
+      {"an element outside on the kept run", V(kX).Then(E(kA, V(kK).Int(1).Add())).Add(), 107010, 7, 7, {5, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const int32_t error = Run(
+        {Decl(kX, kInt, {}, 7), Decl(kA, kInt, {4}, 5), Decl(kK, kInt, {}), Decl(kY, kInt, {})}, [&](ScriptWriter& s) {
+          s.Label("here");
+          s.Loop(N(3));
+          s.Assign(Ref(kK), N(1), 1);
+          s.Assign(Ref(kY), c.value);
+          s.Cmd(cmd::kLabelExists, {kxw::IntArg(2, 1), kxw::Arg(1, Bytecode()), kxw::Arg(0, T("here"))});
+          s.EndLoop();
+        });
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(Int(kY), c.y);
+    EXPECT_EQ(Int(kX), c.x);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(Int(kA, i), c.a[i - 1]) << i;
   }
 }
 

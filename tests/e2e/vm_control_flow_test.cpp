@@ -1,5 +1,6 @@
 // Loops, blocks, jumps and calls run end to end from writer-made games.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "e2e/vm_game_fixture.h"
@@ -262,6 +263,41 @@ TEST_F(VmGameTest, LaterCallsAndReturnsClearValuesEarlierOnesSet) {
     EXPECT_TRUE(c->call_string_params[1][i] == nullptr || c->call_string_params[1][i][0] == '\0');
     EXPECT_EQ(c->return_int_values[0][i], 0);
     EXPECT_TRUE(c->return_string_values[0][i] == nullptr || c->return_string_values[0][i][0] == '\0');
+  }
+}
+
+TEST_F(VmGameTest, RepeatedCallsAndReturnsStoreTheirOwnValuesEveryTime) {
+  // loop 2 { call q p2=2; call r p1=1 p3=3 }, r: wait; return v2=7, q: wait; return. Each call and
+  // return keeps which values it gives after its first run: every run still stores exactly its own.
+  GameSpec g;
+  ScriptWriter s(0, "main.txt");
+  s.Label("SYSTEM_START");
+  s.Loop(N(2));
+  s.Call("q", {IntArg(2, 2)});
+  s.Call("r", {IntArg(1, 1), IntArg(3, 3)});
+  s.EndLoop();
+  s.End();
+  s.Label("r");
+  s.Cmd(kxw::cmd::kWait, {IntArg(0, 1)});
+  s.Return({IntArg(1, 7)});
+  s.Label("q");
+  s.Cmd(kxw::cmd::kWait, {IntArg(0, 1)});
+  s.Return();
+  g.scripts.push_back(s);
+  ASSERT_EQ(Start(g), 0);
+  struct Frame {
+    int64_t params[3];   // parameters 1..3 inside the routine
+    int64_t returned_2;  // return value 2 of the routine before
+  };
+  const Frame frames[] = {{{0, 2, 0}, 0}, {{1, 0, 3}, 0}, {{0, 2, 0}, 7}, {{1, 0, 3}, 0}};
+  ScriptThreadContext* c = MainContext();
+  for (size_t f = 0; f < std::size(frames); ++f) {
+    SCOPED_TRACE(f);
+    RunFrames(1);
+    EXPECT_EQ(TakeError(), 0);
+    ASSERT_EQ(c->call_depth, 1);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(c->call_int_params[1][i], frames[f].params[i - 1]) << i;
+    EXPECT_EQ(c->return_int_values[0][2], frames[f].returned_2);
   }
 }
 

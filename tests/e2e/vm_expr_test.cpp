@@ -266,7 +266,8 @@ TEST_F(VmCompiledFormsTest, CompiledOperatorFormsGiveTheInterpretersValueForEver
 }
 
 TEST_F(VmCompiledFormsTest, CompiledStepCodeGivesTheInterpretersValueForEveryOperator) {
-  // Two variables under one operator, and divisions by literal powers of two beside a second variable,
+  // Two variables under one operator, divisions by literal powers of two beside a second variable,
+  // a second variable beside the first under an operator with a literal, and beside element reads,
   // run through the compiled step code (twice: the second pass runs what the first compiled); each
   // result equals what the interpreter gives on the same bytecode.
   constexpr uint16_t kA = 1000, kB = 1001, kOut = 1002, kK = 1003;
@@ -281,6 +282,19 @@ TEST_F(VmCompiledFormsTest, CompiledStepCodeGivesTheInterpretersValueForEveryOpe
     exprs.push_back(V(kA).Then(N(d)).Div().Then(V(kB)).Int(0).Mul().Add());
     exprs.push_back(V(kA).Then(N(d)).Mod().Then(V(kB)).Int(0).Mul().Add());
   }
+  // b beside a under an operator with a literal: that operator and its literal are one step of the
+  // code, for every operator and a power of two, a negative literal and zero.
+  for (const BinaryOp op : kBinaryOps) {
+    for (const int64_t literal : {8, -3, 0}) {
+      Bytecode b = V(kB);
+      b.Then(V(kA)).Then(N(literal));
+      (b.*op)();
+      exprs.push_back(b.Sub());
+    }
+  }
+  // Element reads of one and two indices above another entry of the stack.
+  exprs.push_back(V(kB).Then(Bytecode().Elem(kArr, {N(2), V(kA).Int(3).BitAnd()})).Sub());
+  exprs.push_back(V(kB).Then(Bytecode().Elem(kArr, {V(kA).Int(1).BitAnd(), N(3)})).Sub());
   const std::pair<int64_t, int64_t> operands[] = {{-7, 2}, {kMin, -1}, {7, 0}, {12, 10}, {-8, 3}, {0, -5}};
   for (const auto& [a, b] : operands) {
     SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/runtime_test_support.h"
 #include "e2e/vm_game_fixture.h"
 
 using kxw::Bytecode;
@@ -118,4 +119,60 @@ TEST_F(VmGameTest, LiteralArgumentsAfterAnotherScriptLoads) {
   EXPECT_EQ(TakeError(), 0);
   EXPECT_EQ(Int(kX), 3);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(Int(kFound, k), 1) << k;
+}
+
+// The call's parameters read back by the routine through the real system variables.
+using VmLiteralCallTest = RuntimeGameTest;
+
+TEST_F(VmLiteralCallTest, RepeatedLiteralCallFilesItsArgumentsAfterEachReturn) {
+  // loop 3 { k += 1; call r p1=5 p3="abc" }, r: n[k] = parameter 1; t[k] = parameter 3; `between`;
+  // return. The return decodes no records and another decode may write a text at the call's text
+  // position: every call still gives its own value and text.
+  constexpr uint16_t kN = 1003, kT = 1004, kParamInts = 0x32, kParamTexts = 0x34;
+  struct Case {
+    const char* what;
+    std::function<void(ScriptWriter&)> between;
+  };
+  const std::vector<Case> cases = {
+      {"only the return's decode", nullptr},
+      {"a decode of another text at the same position",
+       [](ScriptWriter& w) {
+         w.Cmd(kxw::cmd::kLabelExists, {IntArg(2, 1), Arg(0, Bytecode().Str("zz")), Arg(1, Elem(kFound, V(kK)))});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    GameSpec g = LabelGame();
+    g.decls.push_back(VmGameTest::IntVar(kN, 0, {4}));
+    kxw::VarDecl texts = VmGameTest::StrVar(kT);
+    texts.dims = {4};
+    g.decls.push_back(texts);
+    // The call's integer and text parameters, read as system variables.
+    g.decls.push_back(VmGameTest::IntVar(kParamInts, 0, {11}));
+    kxw::VarDecl param_texts = VmGameTest::StrVar(kParamTexts);
+    param_texts.dims = {11};
+    g.decls.push_back(param_texts);
+    ScriptWriter s(0, "main.txt");
+    s.Label("SYSTEM_START");
+    s.Loop(N(3));
+    s.Assign(Ref(kK), N(1), 1);
+    s.Call("r", {IntArg(1, 5), StrArg(23, "abc")});
+    s.EndLoop();
+    s.End();
+    s.Label("r");
+    s.Assign(Elem(kN, V(kK)), Elem(kParamInts, N(1)));
+    s.Assign(Elem(kT, V(kK)), Elem(kParamTexts, N(3)), 0, kxw::expr_type::kString);
+    if (c.between) c.between(s);
+    s.Return();
+    g.scripts.push_back(s);
+    ASSERT_EQ(Start(g), 0);
+    RunFrames(1);
+    EXPECT_EQ(TakeError(), 0);
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(Int(kN, k), 5) << k;
+      EXPECT_EQ(Str(kT, k), "abc") << k;
+    }
+  }
 }

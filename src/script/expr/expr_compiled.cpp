@@ -89,7 +89,7 @@ struct Builder {
   }
 };
 
-bool IsBinary(uint8_t op) { return op >= kStepAdd && op <= kStepModPow2; }
+bool IsByLiteral(uint8_t op) { return op >= kStepByLiteral && op < kStepEnd; }
 
 // The step of binary `op` whose right operand is the literal `v` (the top entry known: the last step
 // pushed it).
@@ -104,12 +104,10 @@ uint8_t ByLiteral(uint8_t op, int64_t v) {
 uint8_t Shape(const CompiledStep* steps, int n) {
   if (n == 1 && steps[0].op == kStepVar) return kCompiledVar;
   if (n == 1 && steps[0].op == kStepRef) return kCompiledRef;
-  const bool var_op = n >= 3 && steps[0].op == kStepVar && steps[1].op == kStepConst && IsBinary(steps[2].op);
-  const uint8_t first = static_cast<uint8_t>(var_op ? steps[2].op - kStepAdd : 0);
-  if (n == 3 && var_op) return static_cast<uint8_t>(kCompiledVarOp + first);
-  if (n == 5 && var_op && steps[3].op == kStepConst && IsBinary(steps[4].op)) {
-    return static_cast<uint8_t>(kCompiledVarOpOp + first);
-  }
+  const bool var_op = n >= 2 && steps[0].op == kStepVar && IsByLiteral(steps[1].op);
+  const uint8_t first = static_cast<uint8_t>(var_op ? steps[1].op - kStepByLiteral : 0);
+  if (n == 2 && var_op) return static_cast<uint8_t>(kCompiledVarOp + first);
+  if (n == 3 && var_op && IsByLiteral(steps[2].op)) return static_cast<uint8_t>(kCompiledVarOpOp + first);
   return kCompiledCode;
 }
 
@@ -138,9 +136,15 @@ bool Compile(CompiledExpr* c, const uint8_t* code, uint32_t length) {
       if (b.depth < floor + 2) return false;
       if (b.known[b.depth - 1] && b.known[b.depth - 2]) {
         if (!b.FoldBinary(op)) return false;
+      } else if (b.known[b.depth - 1]) {
+        // The literal's push (the last step) becomes the operator's right operand.
+        CompiledStep s{};
+        s.value = b.steps[--b.step_count].value;
+        s.op = static_cast<uint8_t>(kStepByLiteral + (ByLiteral(op, s.value) - kStepAdd));
+        if (!b.Emit(s, 2, false)) return false;
       } else {
         CompiledStep s{};
-        s.op = b.known[b.depth - 1] ? ByLiteral(op, b.steps[b.step_count - 1].value) : op;
+        s.op = op;
         if (!b.Emit(s, 2, false)) return false;
       }
       continue;
@@ -197,7 +201,7 @@ bool Compile(CompiledExpr* c, const uint8_t* code, uint32_t length) {
         const int count = b.depth - subscript_base;
         if (count < 1 || count > kExprMaxIndices) return false;
         CompiledStep s{};
-        s.op = kStepElem;
+        s.op = count == 1 ? kStepElem1 : kStepElem;
         s.count = static_cast<uint8_t>(count);
         s.var_id = subscript_var;
         if (!b.Emit(s, count, false)) return false;
@@ -219,9 +223,11 @@ bool Compile(CompiledExpr* c, const uint8_t* code, uint32_t length) {
     c->value = b.steps[0].value;
     return true;
   }
-  c->steps = static_cast<CompiledStep*>(std::malloc(sizeof(CompiledStep) * static_cast<size_t>(b.step_count)));
+  c->steps = static_cast<CompiledStep*>(std::malloc(sizeof(CompiledStep) * static_cast<size_t>(b.step_count + 1)));
   if (c->steps == nullptr) return false;
   std::memcpy(c->steps, b.steps, sizeof(CompiledStep) * static_cast<size_t>(b.step_count));
+  c->steps[b.step_count] = CompiledStep{};
+  c->steps[b.step_count].op = kStepEnd;
   c->step_count = static_cast<uint8_t>(b.step_count);
   c->form = Shape(b.steps, b.step_count);
   return true;
@@ -244,6 +250,7 @@ bool CheckVariables(CompiledExpr* c) {
         if (rec == nullptr) return false;
         break;
       case kStepElem:
+      case kStepElem1:
         if (rec == nullptr) return false;
         s.record = rec;
         break;
@@ -259,45 +266,57 @@ void Release(CompiledExpr* c) {
   *c = CompiledExpr{};
 }
 
-// Binary operator kOp on the two top entries of the stack of depth d: the new depth.
-template <uint8_t kOp>
-__attribute__((always_inline)) inline int ApplyBinary(int64_t* st, int d) {
-  st[d - 2] = CompiledBinary(kOp, st[d - 2], st[d - 1]);
-  return d - 1;
+// The guards of an element read of `rec`, checked live: the record as it is now.
+__attribute__((always_inline)) inline bool ElementReadable(const VarRecord* rec, int n) {
+  return rec->type == kVarTypeInt && rec->dim_count == n && rec->ints != nullptr;
 }
 
-// Runs the code; false when a guard failed (nothing observable has been written).
+// Runs the code; false when a guard failed (nothing observable has been written). The top entry of
+// the stack is kept in `top`; below it entry i is st[i + 1] (st[0] takes the empty stack's top).
 __attribute__((always_inline)) inline bool Run(const CompiledExpr* c, int64_t* result, int64_t* last_element) {
-  int64_t st[kCompiledStackSize];
-  int d = 0;
+  int64_t st[kCompiledStackSize + 1];
+  int d = 0;  // entries on the stack
+  int64_t top = 0;
   int64_t element = 0;
-  const CompiledStep* s = c->steps;
-  const CompiledStep* const end = s + c->step_count;
-  for (; s != end; ++s) {
+  // The code ends in kStepEnd, and holds no other op than those below.
+  for (const CompiledStep* s = c->steps;; ++s) {
     switch (s->op) {
-      case kStepConst: st[d++] = s->value; break;
+      case kStepEnd:
+        *result = d == 1 ? top : st[1];
+        *last_element = element;
+        return true;
+      case kStepConst:
+        st[d++] = top;
+        top = s->value;
+        break;
       case kStepVar:
-        st[d++] = *s->slot;
+        st[d++] = top;
+        top = *s->slot;
         element = 0;
         break;
       case kStepRef:
-        st[d++] = 0;
+        st[d++] = top;
+        top = 0;
         element = 0;
         break;
+      case kStepElem1: {
+        // One index, compared unsigned: a negative index is out of range too.
+        const VarRecord* rec = s->record;
+        const uint64_t index = static_cast<uint64_t>(top);
+        if (!ElementReadable(rec, 1) || index >= rec->dims[0] || static_cast<int64_t>(index) >= rec->element_count) {
+          return false;
+        }
+        top = rec->ints[index];
+        element = static_cast<int64_t>(index);
+        break;
+      }
       case kStepElem: {
-        // Read live: an element read checks the record as it is now.
         const VarRecord* rec = s->record;
         const int n = s->count;
-        if (rec->type != kVarTypeInt || rec->dim_count != n || rec->ints == nullptr) return false;
-        if (n == 1) {
-          // One index, compared unsigned: a negative index is out of range too.
-          const uint64_t index = static_cast<uint64_t>(st[d - 1]);
-          if (index >= rec->dims[0] || static_cast<int64_t>(index) >= rec->element_count) return false;
-          st[d - 1] = rec->ints[index];
-          element = static_cast<int64_t>(index);
-          break;
-        }
-        d -= n;
+        if (!ElementReadable(rec, n)) return false;
+        // The indices: entries d - n to d - 2 below the top, then the top.
+        st[d] = top;
+        d -= n - 1;
         uint64_t flat = 0;
         for (int k = 0; k < n; ++k) {
           const int64_t index = st[d + k];
@@ -305,36 +324,22 @@ __attribute__((always_inline)) inline bool Run(const CompiledExpr* c, int64_t* r
           flat = flat * rec->dims[k] + static_cast<uint64_t>(index);
         }
         if (static_cast<int64_t>(flat) >= rec->element_count) return false;
-        st[d++] = rec->ints[flat];
+        top = rec->ints[flat];
         element = static_cast<int64_t>(flat);
         break;
       }
-      case kStepNeg: st[d - 1] = expr_int::Neg(st[d - 1]); break;
-      // Each operator its own case, so that one dispatch reaches its code.
-      case kStepAdd: d = ApplyBinary<kStepAdd>(st, d); break;
-      case kStepSub: d = ApplyBinary<kStepSub>(st, d); break;
-      case kStepMul: d = ApplyBinary<kStepMul>(st, d); break;
-      case kStepDiv: d = ApplyBinary<kStepDiv>(st, d); break;
-      case kStepMod: d = ApplyBinary<kStepMod>(st, d); break;
-      case kStepEq: d = ApplyBinary<kStepEq>(st, d); break;
-      case kStepNe: d = ApplyBinary<kStepNe>(st, d); break;
-      case kStepLt: d = ApplyBinary<kStepLt>(st, d); break;
-      case kStepGt: d = ApplyBinary<kStepGt>(st, d); break;
-      case kStepLe: d = ApplyBinary<kStepLe>(st, d); break;
-      case kStepGe: d = ApplyBinary<kStepGe>(st, d); break;
-      case kStepAnd: d = ApplyBinary<kStepAnd>(st, d); break;
-      case kStepOr: d = ApplyBinary<kStepOr>(st, d); break;
-      case kStepXor: d = ApplyBinary<kStepXor>(st, d); break;
-      case kStepLogicalAnd: d = ApplyBinary<kStepLogicalAnd>(st, d); break;
-      case kStepLogicalOr: d = ApplyBinary<kStepLogicalOr>(st, d); break;
-      case kStepDivPow2: d = ApplyBinary<kStepDivPow2>(st, d); break;
-      case kStepModPow2: d = ApplyBinary<kStepModPow2>(st, d); break;
-      default: break;
+      case kStepNeg:
+        top = expr_int::Neg(top);
+        break;
+// Each operator its own two cases, so that one dispatch reaches its code.
+#define KX_BINARY_CASES(op)                               \
+  case op: top = CompiledBinary(op, st[--d], top); break; \
+  case kStepByLiteral + (op - kStepAdd): top = CompiledBinary(op, top, s->value); break;
+        KX_COMPILED_BINARY_STEPS(KX_BINARY_CASES)
+#undef KX_BINARY_CASES
+      default: __builtin_unreachable();
     }
   }
-  *result = st[0];
-  *last_element = element;
-  return true;
 }
 
 // Compiles a new form, or compiles again after the opcode table changed.
@@ -367,9 +372,23 @@ int64_t EvalCompiledIntSlow(CompiledExpr* c, const uint8_t* code, uint32_t lengt
   return EvalExprInt(code, length);
 }
 
-int64_t EvalCompiledCode(CompiledExpr* c, const uint8_t* code, uint32_t length) {
+int64_t EvalCompiledCodeAfter(const CompiledExpr* before, CompiledExpr* c, const uint8_t* code, uint32_t length) {
   int64_t v, element;
-  if (Run(c, &v, &element)) return CompiledCommit(c, v, element);
+  if (Run(c, &v, &element)) {
+    // The second commit over the first, written once: the first's reference stays where the code
+    // names none.
+    const bool named = c->last_ref != kCompiledNoRef;
+    ExprPendingResult.value = v;
+    ExprPendingResult.set = 1;
+    ExprLastRef.is_ref = c->has_ref;
+    if (named || before->last_ref != kCompiledNoRef) {
+      ExprLastRef.var_id = named ? c->last_ref : before->last_ref;
+      ExprLastRef.element = named ? element : 0;
+    }
+    ExprLastRunResult = 0;
+    return v;
+  }
+  CompiledCommit(before, 0, 0);
   return EvalExprInt(code, length);
 }
 

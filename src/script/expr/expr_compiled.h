@@ -42,7 +42,33 @@ enum CompiledOp : uint8_t {
   kStepDivPow2,
   kStepModPow2,
   kStepNeg,
+  kStepElem1,  // an element of an integer user array by one index, on the stack
+  // The binary operators with a literal right operand (the step's value), one step per operator
+  // (kStepByLiteral + op - kStepAdd): the push of the literal and the operator in one dispatch.
+  kStepByLiteral,
+  kStepEnd = kStepByLiteral + (kStepModPow2 - kStepAdd + 1),  // ends every form's code
 };
+
+// The binary steps, kStepAdd to kStepModPow2, for the code that has one case per operator.
+#define KX_COMPILED_BINARY_STEPS(X) \
+  X(kStepAdd)                       \
+  X(kStepSub)                       \
+  X(kStepMul)                       \
+  X(kStepDiv)                       \
+  X(kStepMod)                       \
+  X(kStepEq)                        \
+  X(kStepNe)                        \
+  X(kStepLt)                        \
+  X(kStepGt)                        \
+  X(kStepLe)                        \
+  X(kStepGe)                        \
+  X(kStepAnd)                       \
+  X(kStepOr)                        \
+  X(kStepXor)                       \
+  X(kStepLogicalAnd)                \
+  X(kStepLogicalOr)                 \
+  X(kStepDivPow2)                   \
+  X(kStepModPow2)
 
 // One step of straight-line integer code over a stack of at most kCompiledStackSize entries.
 struct CompiledStep {
@@ -50,7 +76,7 @@ struct CompiledStep {
   uint8_t count;  // number of indices of an element read
   uint32_t var_id;
   union {
-    int64_t value;            // a literal
+    int64_t value;            // a literal, pushed or the right operand of its operator
     const int64_t* slot;      // element 0 of an integer scalar, valid for the checked generation
     const VarRecord* record;  // the record of an element read
   };
@@ -62,7 +88,8 @@ enum CompiledForm : uint8_t {
   kCompiledConst,      // a value known in advance
   kCompiledCode,       // straight-line integer code
   // The commonest code, run without the step loop: one scalar, one reference (an assignment
-  // target), a scalar and a literal under one operator, and that result and a literal under another.
+  // target), a scalar and a literal under one operator, and that result and a literal under another
+  // (steps: the scalar, then one or two kStepByLiteral steps).
   kCompiledVar,
   kCompiledRef,
   // The two operator forms are one form per first operator (kCompiledVarOp + op - kStepAdd), so
@@ -82,7 +109,7 @@ struct CompiledExpr {
   uint32_t var_generation;
   uint32_t op_generation;  // 0 until compiled; ExprOpTableGeneration is never 0
   int64_t value;           // kCompiledConst
-  CompiledStep* steps;     // the code forms, on the heap
+  CompiledStep* steps;     // the code forms, on the heap, step_count steps and kStepEnd
 };
 
 constexpr uint32_t kCompiledNoRef = UINT32_MAX;
@@ -138,9 +165,10 @@ inline bool CompiledCurrent(const CompiledExpr* c) {
 
 // Everything but the common forms of a current compiled expression.
 int64_t EvalCompiledIntSlow(CompiledExpr* c, const uint8_t* code, uint32_t length);
-// A current form of straight-line code (kCompiledCode): its run, or the interpreter's where a guard
-// of an element read fails.
-int64_t EvalCompiledCode(CompiledExpr* c, const uint8_t* code, uint32_t length);
+// A current form of straight-line code (kCompiledCode) evaluated right after the current form
+// `before` (an assignment's target): what both evaluations leave, through the run of `c`, or the
+// interpreter's where a guard of an element read fails.
+int64_t EvalCompiledCodeAfter(const CompiledExpr* before, CompiledExpr* c, const uint8_t* code, uint32_t length);
 
 // The value of a current form that runs without the step loop, into *v; false for the others.
 __attribute__((always_inline)) inline bool CompiledInlineValue(const CompiledExpr* c, int64_t* v) {
@@ -149,29 +177,13 @@ __attribute__((always_inline)) inline bool CompiledInlineValue(const CompiledExp
     case kCompiledConst: *v = c->value; return true;
     case kCompiledVar: *v = *s[0].slot; return true;
     case kCompiledRef: *v = 0; return true;
-#define KX_COMPILED_OP_FORMS(first)                                                                          \
-  case kCompiledVarOp + (first - kStepAdd): *v = CompiledBinary(first, *s[0].slot, s[1].value); return true; \
-  case kCompiledVarOpOp + (first - kStepAdd):                                                                \
-    *v = CompiledBinary(s[4].op, CompiledBinary(first, *s[0].slot, s[1].value), s[3].value);                 \
+#define KX_COMPILED_OP_FORMS(first)                                                                           \
+  case kCompiledVarOp + (first - kStepAdd): *v = CompiledBinary(first, *s[0].slot, s[1].value); return true;  \
+  case kCompiledVarOpOp + (first - kStepAdd):                                                                 \
+    *v = CompiledBinary(s[2].op - (kStepByLiteral - kStepAdd), CompiledBinary(first, *s[0].slot, s[1].value), \
+                        s[2].value);                                                                          \
     return true;
-      KX_COMPILED_OP_FORMS(kStepAdd)
-      KX_COMPILED_OP_FORMS(kStepSub)
-      KX_COMPILED_OP_FORMS(kStepMul)
-      KX_COMPILED_OP_FORMS(kStepDiv)
-      KX_COMPILED_OP_FORMS(kStepMod)
-      KX_COMPILED_OP_FORMS(kStepEq)
-      KX_COMPILED_OP_FORMS(kStepNe)
-      KX_COMPILED_OP_FORMS(kStepLt)
-      KX_COMPILED_OP_FORMS(kStepGt)
-      KX_COMPILED_OP_FORMS(kStepLe)
-      KX_COMPILED_OP_FORMS(kStepGe)
-      KX_COMPILED_OP_FORMS(kStepAnd)
-      KX_COMPILED_OP_FORMS(kStepOr)
-      KX_COMPILED_OP_FORMS(kStepXor)
-      KX_COMPILED_OP_FORMS(kStepLogicalAnd)
-      KX_COMPILED_OP_FORMS(kStepLogicalOr)
-      KX_COMPILED_OP_FORMS(kStepDivPow2)
-      KX_COMPILED_OP_FORMS(kStepModPow2)
+      KX_COMPILED_BINARY_STEPS(KX_COMPILED_OP_FORMS)
 #undef KX_COMPILED_OP_FORMS
     default: return false;
   }

@@ -201,10 +201,9 @@ int CmdAssign() {
     ExprLastRef.element = 0;
     ExprLastRunResult = 0;
   } else {
-    // Straight-line code: the kept forms are current.
-    CompiledCommit(&cache[0].expr, 0, 0);
+    // Straight-line code after the target: the kept forms are current.
     const ArgRecord& r = ctx->arg_records[index][1];
-    v.i = EvalCompiledCode(value, ctx->data + r.offset, r.length);
+    v.i = EvalCompiledCodeAfter(&cache[0].expr, value, ctx->data + r.offset, r.length);
   }
   const uint8_t op = plan.scalar_op;
   if (!ApplyStandardIntAssignOp(op, plan.scalar_slot, v.i) && op < kAssignOpCount) {

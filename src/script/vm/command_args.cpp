@@ -152,10 +152,23 @@ inline void ClearLastDecode() {
   for (uint32_t p = 1; p <= n; ++p) ArgPosById[ArgAt[p].record.keyword] = 0;
 }
 
-// The plan of integer literals whose decode the tables hold as it left them, when no other decode
-// has filed anything since: decoding it again writes only what depends on the evaluator's state.
-// Only decodes write the tables; a freed script forgets it (ForgetFiledArgs).
-const InstructionPlan* g_filed_plan = nullptr;
+// The decode of literals that positions 1..count hold as it left them (records, values and texts),
+// when no decode has filed a position since: decoding it again writes only the keywords a decode
+// without records cleared and what depends on the evaluator's state, as the filing decode left
+// it. Only decodes write the positions and their text buffers (handlers read the texts through
+// ArgStr); a freed script forgets it (ForgetFiledArgs). The instruction is known by its first
+// record, which no other instruction with records shares while its script stays loaded.
+struct FiledDecode {
+  const InstructionPlan* plan;  // null: none
+  const ArgRecord* records;
+  int64_t last;  // entry 0: the last position's value, 0 for a text
+  // Some position is a text: the evaluator's string result is the last text's.
+  uint8_t texts;
+  uint8_t mode;
+  char* buffer;
+  uint32_t length;
+};
+FiledDecode g_filed{};
 
 inline void FileLastRef(uint32_t p) {
   ArgAt[p].ref = ArgVarRefRecord{ExprLastRef.var_id, ExprLastRef.element, ExprLastRef.is_ref};
@@ -251,7 +264,7 @@ __attribute__((noinline)) void NoteLiterals(InstructionPlan* plan, const ArgReco
 template <bool kCallStrings>
 __attribute__((always_inline)) inline int8_t DecodeLiterals(const InstructionPlan& plan, const ArgRecord* records,
                                                             const ArgRecordCache* cache, uint8_t count) {
-  g_filed_plan = nullptr;  // until the whole decode is filed
+  g_filed.plan = nullptr;  // until the whole decode is filed
   const ArgVarRefRecord ref{ExprLastRef.var_id, ExprLastRef.element, 0};
   int64_t last = 0;
   if (plan.literal_texts == 0) {
@@ -286,16 +299,30 @@ __attribute__((always_inline)) inline int8_t DecodeLiterals(const InstructionPla
   ExprPendingResult.set = 1;
   ExprLastRef.is_ref = 0;
   ExprLastRunResult = 0;
-  g_filed_plan = plan.literal_texts == 0 ? &plan : nullptr;
+  g_filed = FiledDecode{
+      &plan, records, last, plan.literal_texts, ExprState.mode, ExprState.result_buffer, ExprState.result_length};
   return 0;
 }
 
-// DecodeLiterals of the integer plan the tables already hold: only the references, which copy the
+// The keywords of the filed decode again, after a decode without records cleared them (any other
+// decode forgets the filed one).
+__attribute__((noinline)) void RefileKeywords(uint8_t count) {
+  for (uint32_t p = 1; p <= count; ++p) ArgPosById[ArgAt[p].record.keyword] = static_cast<uint8_t>(p);
+  CurrentArgCount = count;
+}
+
+// DecodeLiterals of the decode the positions already hold: the references, which copy the
 // evaluator's, and what running the literals leaves.
 __attribute__((always_inline)) inline int8_t RefileLiterals(uint8_t count) {
+  if (CurrentArgCount != count) RefileKeywords(count);
   const ArgVarRefRecord ref{ExprLastRef.var_id, ExprLastRef.element, 0};
   for (uint32_t p = 1; p <= count; ++p) ArgAt[p].ref = ref;
-  ExprPendingResult.value = ArgAt[count].int_value;
+  if (g_filed.texts != 0) {
+    ExprState.mode = g_filed.mode;
+    ExprState.result_buffer = g_filed.buffer;
+    ExprState.result_length = g_filed.length;
+  }
+  ExprPendingResult.value = g_filed.last;
   ExprPendingResult.set = 1;
   ExprLastRef.is_ref = 0;
   ExprLastRunResult = 0;
@@ -361,12 +388,13 @@ __attribute__((noinline)) int8_t DecodeFiling(uint8_t command) {
       return DecodeLiterals<kCallStrings>(plan, ctx->arg_records[index], ctx->arg_cache + plan.first_cache, count);
     }
   }
-  g_filed_plan = nullptr;
+  g_filed.plan = nullptr;
   return DecodeRecords<kCallStrings>(ctx, index, count, command);
 }
 
-// Inline, the two commonest decodes in loops: no records at all (nothing to evaluate, plan or check),
-// and the same instruction of integer literals again with no other decode since.
+// Inline, the two commonest decodes in loops: no records at all (nothing to evaluate, plan or check;
+// the positions stay as they are), and the same instruction of literals again with no decode of
+// records since.
 template <bool kCallStrings>
 __attribute__((always_inline)) inline int8_t Decode(uint8_t command) {
   const ScriptThreadContext* ctx = CurrentThreadContext;
@@ -375,12 +403,10 @@ __attribute__((always_inline)) inline int8_t Decode(uint8_t command) {
   if (count == 0) {
     ClearLastDecode();
     CurrentArgCount = 0;
-    g_filed_plan = nullptr;
     return 0;
   }
-  const InstructionPlan* filed = g_filed_plan;
-  if (filed != nullptr && ctx->plans != nullptr && index < ctx->instruction_count && &ctx->plans[index] == filed &&
-      LiteralsReady<kCallStrings>(*filed, command)) {
+  const InstructionPlan* filed = g_filed.plan;
+  if (filed != nullptr && ctx->arg_records[index] == g_filed.records && LiteralsReady<kCallStrings>(*filed, command)) {
     return RefileLiterals(count);
   }
   return DecodeFiling<kCallStrings>(command);
@@ -440,10 +466,10 @@ int CurrentArgExprFailed(uint32_t position) {
   return ReportOutsideData(ctx);
 }
 
-void ForgetFiledArgs() { g_filed_plan = nullptr; }
+void ForgetFiledArgs() { g_filed.plan = nullptr; }
 
 void ResetCommandArgs() {
-  g_filed_plan = nullptr;
+  g_filed = FiledDecode{};
   for (ArgPosition& a : ArgAt) {
     std::free(a.str);
     a = ArgPosition{};

@@ -51,23 +51,29 @@ inline void ClearValue(int64_t* ints, double* reals, char** strs, int i) {
 // i when it numbers a value (1..10), else 0.
 inline int ValueNumber(int i) { return i >= 1 && i <= 10 ? i : 0; }
 
-// Values 1..10 of one call level from keywords (i + base_int), (i + base_real), (i + base_str); up to
-// the highest value given each one is taken from its given keyword (the other two slots keep what
-// they held) or cleared, and every value above it is cleared. `used` is the level's bound on values
-// not yet clear.
+// The keywords of one kind of values: value i is given by keyword i + int_base (a number),
+// i + real_base (a real given as an expression) or i + str_base (a text).
+struct ValueKeywords {
+  int int_base, real_base, str_base;
+};
+constexpr ValueKeywords kCallValueKeywords{0, 10, 20};
+constexpr ValueKeywords kReturnValueKeywords{-1, 9, 19};
+
+// Values 1..10 of one call level from `keys`; up to the highest value given each one is taken from
+// its given keyword (the other two slots keep what they held) or cleared, and every value above it
+// is cleared. `used` is the level's bound on values not yet clear.
 __attribute__((noinline)) int StoreGivenValues(const ScriptThreadContext* ctx, int64_t* ints, double* reals,
-                                               char** strs, uint8_t* used, int highest, int base_int, int base_real,
-                                               int base_str) {
+                                               char** strs, uint8_t* used, int highest, const ValueKeywords& keys) {
   // Raised first, so that a failure part-way leaves a bound that still holds.
   const int bound = std::max(static_cast<int>(*used), highest);
   *used = static_cast<uint8_t>(bound);
   for (int i = 1; i <= highest; ++i) {
-    if (ArgGiven(i + base_int)) {
-      ints[i] = ArgInt(i + base_int);
-    } else if (ArgGiven(i + base_real)) {
-      reals[i] = RealArg(ctx, i + base_real);
-    } else if (ArgGiven(i + base_str)) {
-      if (CopyStringParam(&strs[i], ArgStr(i + base_str)) != 0) return -1;
+    if (ArgGiven(i + keys.int_base)) {
+      ints[i] = ArgInt(i + keys.int_base);
+    } else if (ArgGiven(i + keys.real_base)) {
+      reals[i] = RealArg(ctx, i + keys.real_base);
+    } else if (ArgGiven(i + keys.str_base)) {
+      if (CopyStringParam(&strs[i], ArgStr(i + keys.str_base)) != 0) return -1;
     } else {
       ClearValue(ints, reals, strs, i);
     }
@@ -77,20 +83,47 @@ __attribute__((noinline)) int StoreGivenValues(const ScriptThreadContext* ctx, i
   return 0;
 }
 
-inline int StoreValues(const ScriptThreadContext* ctx, int64_t* ints, double* reals, char** strs, uint8_t* used,
-                       int base_int, int base_real, int base_str) {
-  // The highest value given, from the instruction's own keywords rather than all thirty.
+// The highest value the decoded instruction gives, from its own keywords rather than all thirty.
+__attribute__((noinline)) int HighestValueGiven(const ValueKeywords& keys) {
   int highest = 0;
   const uint32_t count = CurrentArgCount;
   for (uint32_t p = 1; p <= count; ++p) {
     const int k = static_cast<int>(ArgAt[p].record.keyword);
-    highest = std::max(highest, ValueNumber(k - base_int));
-    highest = std::max(highest, ValueNumber(k - base_real));
-    highest = std::max(highest, ValueNumber(k - base_str));
+    highest = std::max(highest, ValueNumber(k - keys.int_base));
+    highest = std::max(highest, ValueNumber(k - keys.real_base));
+    highest = std::max(highest, ValueNumber(k - keys.str_base));
+  }
+  return highest;
+}
+
+// The current instruction's plan, or null when its script keeps none.
+inline InstructionPlan* CurrentPlan(ScriptThreadContext* ctx) {
+  return ctx->plans != nullptr && CurrentInstructionIndex < ctx->instruction_count
+             ? &ctx->plans[CurrentInstructionIndex]
+             : nullptr;
+}
+
+// The values of the decoded instruction into one level (call parameters or return values, by
+// kKind). The highest value given is kept in the instruction's plan after its first run.
+template <InstructionValuesKind kKind>
+__attribute__((always_inline)) inline int StoreValues(const ScriptThreadContext* ctx, InstructionPlan* plan,
+                                                      int64_t* ints, double* reals, char** strs, uint8_t* used) {
+  constexpr const ValueKeywords& keys = kKind == kValuesOfCall ? kCallValueKeywords : kReturnValueKeywords;
+  int highest = 0;
+  if (CurrentArgCount == 0) {
+    // Nothing given: nothing to look up.
+  } else if (plan != nullptr && plan->values_kind == kKind) {
+    highest = plan->values_highest;
+  } else {
+    highest = HighestValueGiven(keys);
+    if (plan != nullptr) {
+      plan->values_kind = kKind;
+      plan->values_highest = static_cast<uint8_t>(highest);
+    }
   }
   // No value given and none left to clear: the level stays as it is.
   if (highest == 0 && *used == 0) return 0;
-  return StoreGivenValues(ctx, ints, reals, strs, used, highest, base_int, base_real, base_str);
+  return StoreGivenValues(ctx, ints, reals, strs, used, highest, keys);
 }
 
 // The label a call last found by name. Constant names are resolved at load except the one of label
@@ -110,6 +143,27 @@ int32_t FindCalledLabel(const char* name) {
   }
   const int32_t label = FindLabel(name, static_cast<uint32_t>(std::strlen(name)));
   if (label >= 0) g_named_label = NamedLabel{LabelTableGeneration, label};
+  return label;
+}
+
+// The call's name was decoded from literals: the same text every time, so that its label stays in
+// the plan while the label table does.
+inline bool CallNameIsLiteral(const InstructionPlan* plan) {
+  return plan != nullptr && plan->literal_state == kLiteralsReady && plan->literal_call != 0 &&
+         plan->literal_generation == ExprOpTableGeneration;
+}
+
+// The label a call names by its decoded name (its first record holds no resolved index): -1 when
+// there is none (reported).
+__attribute__((noinline)) int32_t FindCallLabelByName(InstructionPlan* plan) {
+  const bool literal = CallNameIsLiteral(plan);
+  const char* name = ArgStr(0);
+  const int32_t label = FindCalledLabel(name);
+  if (label < 0) return RaiseScriptErrorF(108180, 1, name);
+  if (literal) {
+    plan->call_label = label;
+    plan->call_label_generation = LabelTableGeneration;
+  }
   return label;
 }
 
@@ -169,8 +223,9 @@ int32_t CmdCall() {
   const int c = ctx->call_depth;
   if (c + 1 >= kThreadStackDepth) return RaiseStackFull(kSlotCall);
   const int level = c + 1;
-  if (StoreValues(ctx, ctx->call_int_params[level], ctx->call_real_params[level], ctx->call_string_params[level],
-                  &ctx->call_values_used[level], 0, 10, 20) != 0) {
+  InstructionPlan* plan = CurrentPlan(ctx);
+  if (StoreValues<kValuesOfCall>(ctx, plan, ctx->call_int_params[level], ctx->call_real_params[level],
+                                 ctx->call_string_params[level], &ctx->call_values_used[level]) != 0) {
     return -1;
   }
   int32_t label = 0;
@@ -181,24 +236,11 @@ int32_t CmdCall() {
   }
   if (label != 0) {
     if (static_cast<uint32_t>(label) >= LabelTable.count) return RaiseScriptError(900000, 1);
+  } else if (CallNameIsLiteral(plan) && plan->call_label_generation == LabelTableGeneration) {
+    label = plan->call_label;
   } else {
-    // A name decoded from literals is the same text every time: its label stays while the table does.
-    InstructionPlan* plan = ctx->plans != nullptr && CurrentInstructionIndex < ctx->instruction_count
-                                ? &ctx->plans[CurrentInstructionIndex]
-                                : nullptr;
-    const bool literal = plan != nullptr && plan->literal_state == kLiteralsReady && plan->literal_call != 0 &&
-                         plan->literal_generation == ExprOpTableGeneration;
-    if (literal && plan->call_label_generation == LabelTableGeneration) {
-      label = plan->call_label;
-    } else {
-      const char* name = ArgStr(0);
-      label = FindCalledLabel(name);
-      if (label < 0) return RaiseScriptErrorF(108180, 1, name);
-      if (literal) {
-        plan->call_label = label;
-        plan->call_label_generation = LabelTableGeneration;
-      }
-    }
+    label = FindCallLabelByName(plan);
+    if (label < 0) return -1;
   }
   ctx->return_index[c] = CurrentInstructionIndex + 1;
   ctx->return_script[c] = ctx->script;
@@ -216,8 +258,9 @@ int32_t CmdReturn() {
   const int c = ctx->call_depth;
   if (c > 0) {
     const int level = c - 1;
-    if (StoreValues(ctx, ctx->return_int_values[level], ctx->return_real_values[level],
-                    ctx->return_string_values[level], &ctx->return_values_used[level], -1, 9, 19) != 0) {
+    InstructionPlan* plan = CurrentArgCount != 0 ? CurrentPlan(ctx) : nullptr;
+    if (StoreValues<kValuesOfReturn>(ctx, plan, ctx->return_int_values[level], ctx->return_real_values[level],
+                                     ctx->return_string_values[level], &ctx->return_values_used[level]) != 0) {
       return -1;
     }
     ctx->call_depth = static_cast<int8_t>(level);

@@ -67,6 +67,10 @@ struct InstructionPlan {
   uint8_t scalar_op;      // the assignment operator
   uint8_t literal_call;   // the literals were noted for a call's decode (its texts by evaluator 3)
   uint8_t literal_texts;  // some of them are texts
+  // A call or return: the highest value (0..10) its records give, known for the values of
+  // `values_kind` (InstructionValuesKind). Records never change while their script stays loaded.
+  uint8_t values_kind;
+  uint8_t values_highest;
   uint32_t literal_generation;
   uint32_t first_cache;  // index of the instruction's first record in the script's arg_cache
   uint32_t scalar_var_generation;
@@ -81,6 +85,7 @@ struct InstructionPlan {
 };
 enum InstructionAssignPlan : uint8_t { kAssignPlanNew = 0, kAssignPlanGeneral, kAssignPlanCompiled };
 enum InstructionLiteralState : uint8_t { kLiteralsUnknown = 0, kLiteralsReady, kLiteralsNever };
+enum InstructionValuesKind : uint8_t { kValuesUnknown = 0, kValuesOfCall, kValuesOfReturn };
 
 // One loaded script. The file's buffer is kept for the run and the record points into it.
 struct ScriptFileRecord {
