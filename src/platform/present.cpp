@@ -139,6 +139,9 @@ PresentSpan SetPresentView(const PresentSurface& surface, PresentViewRecord* vie
   if (view->pixels != p || view->x != x || view->y != y || view->width != width || view->height != height) {
     // What the window showed there came from elsewhere: all of this picture is new to it.
     SettlePresentView(surface, view);
+    // A picture wholly outside the client area shows nothing, as a copy of it would; keeping no view
+    // of it also keeps the window's own arithmetic on the view's edges within 32 bits.
+    if (x >= surface.width || y >= surface.height || int64_t(x) + width <= 0 || int64_t(y) + height <= 0) return {};
     *view = PresentViewRecord{p, x, y, width, height};
     cx = 0;
     cy = 0;

@@ -140,7 +140,8 @@ TEST_F(FakeWindowsTest, UserCommandsAreCarriedOutUnlessSwallowed) {
 }
 
 // A view repaints all of its picture when it is new to the window (new pixels or place), otherwise
-// only the change, each clipped to the picture and the 32x24 client area.
+// only the change, each clipped to the picture and the 32x24 client area; a picture wholly outside
+// the client area keeps no view.
 TEST_F(FakeWindowsTest, ViewsRepaintWhatIsNewToTheWindow) {
   std::vector<uint32_t> a(4 * 2, 0x00112233u), b(4 * 2, 0x00445566u);
   struct Case {
@@ -148,6 +149,7 @@ TEST_F(FakeWindowsTest, ViewsRepaintWhatIsNewToTheWindow) {
     const uint32_t* pixels;
     int32_t x, y, cx, cy, cw, ch;
     PresentSpan repaint;
+    bool kept = true;  // false: the picture lies outside the client area and no view is kept
   };
   const Case cases[] = {
       {"new view", a.data(), 2, 1, 1, 1, 1, 1, {2, 1, 6, 3}},
@@ -156,12 +158,16 @@ TEST_F(FakeWindowsTest, ViewsRepaintWhatIsNewToTheWindow) {
       {"change partly outside", a.data(), 2, 1, -5, -5, 6, 6, {2, 1, 3, 2}},
       {"moved past the top left", a.data(), -3, -1, 0, 0, 1, 1, {0, 0, 1, 1}},
       {"other pixels", b.data(), -3, -1, 0, 0, 1, 1, {0, 0, 1, 1}},
-      {"far outside the client area", b.data(), INT32_MAX - 1, 0, 0, 0, 4, 2, {0, 0, 0, 0}},
+      {"far outside the client area", b.data(), INT32_MAX - 1, 0, 0, 0, 4, 2, {0, 0, 0, 0}, false},
+      {"just past the bottom right", b.data(), 32, 24, 0, 0, 4, 2, {0, 0, 0, 0}, false},
+      {"just past the top left", b.data(), -4, -2, 0, 0, 4, 2, {0, 0, 0, 0}, false},
       {"back at the origin", b.data(), 0, 0, 3, 1, 1, 1, {0, 0, 4, 2}},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(PresentView(0, c.x, c.y, c.pixels, 4, 2, c.cx, c.cy, c.cw, c.ch), 0) << c.what;
-    const PresentSpan r = TheFakeWindowHost.Window(0).view_repaint;
+    const FakeWindow w = TheFakeWindowHost.Window(0);
+    EXPECT_EQ(w.view.pixels, c.kept ? c.pixels : nullptr) << c.what;
+    const PresentSpan r = w.view_repaint;
     EXPECT_EQ(r.Empty(), c.repaint.Empty()) << c.what;
     if (!c.repaint.Empty()) {
       EXPECT_EQ((std::vector{r.x0, r.y0, r.x1, r.y1}),
