@@ -96,7 +96,9 @@ void PresentOnGpu(std::unique_lock<std::mutex>& lock, const CgRecord* r, bool le
                           DisplayGeometry.draw_width,
                           DisplayGeometry.draw_height,
                           DisplayGeometry.output_width,
-                          DisplayGeometry.output_height};
+                          DisplayGeometry.output_height,
+                          static_cast<int32_t>(std::clamp<int64_t>(r->update.top, 0, INT32_MAX)),
+                          static_cast<int32_t>(std::clamp<int64_t>(r->update.bottom, -1, INT32_MAX))};
   lock.unlock();
   if (PresentFrameD3D(frame) != 0) {
     // CPU drawing for the rest of the run; this frame shows nothing.

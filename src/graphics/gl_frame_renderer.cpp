@@ -189,14 +189,20 @@ int GlCreateFrameTexture(GlFrameRenderer* r, int32_t width, int32_t height) {
 }
 
 int GlUploadFrame(GlFrameRenderer* r, const void* pixels, int32_t width, int32_t height, int32_t row_pixels) {
+  return GlUploadFrameRows(r, pixels, width, 0, height, row_pixels);
+}
+
+int GlUploadFrameRows(GlFrameRenderer* r, const void* pixels, int32_t width, int32_t first_row, int32_t end_row,
+                      int32_t row_pixels) {
   if (!r->texture || !pixels) return -1;
-  if (width <= 0 || height <= 0) return 0;
-  if (width > r->tex_width || height > r->tex_height || row_pixels < width) return -1;
+  if (width <= 0 || first_row >= end_row) return 0;
+  if (first_row < 0 || width > r->tex_width || end_row > r->tex_height || row_pixels < width) return -1;
   GlFailed();
   glBindTexture(GL_TEXTURE_2D, r->texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, row_pixels);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  const uint8_t* first = static_cast<const uint8_t*>(pixels) + size_t(first_row) * size_t(row_pixels) * 4;
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first_row, width, end_row - first_row, GL_RGBA, GL_UNSIGNED_BYTE, first);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glBindTexture(GL_TEXTURE_2D, 0);
   return GlFailed() ? -1 : 0;

@@ -27,6 +27,9 @@ int GlCreateFrameTexture(GlFrameRenderer* r, int32_t width, int32_t height);
 // Copies the top-left width x height B,G,R,A pixels of a picture whose rows are `row_pixels` apart into
 // the texture's top-left. 0, or -1 when GL reports an error.
 int GlUploadFrame(GlFrameRenderer* r, const void* pixels, int32_t width, int32_t height, int32_t row_pixels);
+// The same for rows [first_row, end_row) alone, into the same rows of the texture.
+int GlUploadFrameRows(GlFrameRenderer* r, const void* pixels, int32_t width, int32_t first_row, int32_t end_row,
+                      int32_t row_pixels);
 // Clears framebuffer `framebuffer` (width x height) to opaque black and draws `quad` through the
 // program with the texture. 0, or -1 when GL reports an error.
 int GlDrawFrame(GlFrameRenderer* r, uint32_t framebuffer, int32_t width, int32_t height, const QuadVertex quad[4]);

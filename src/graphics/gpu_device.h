@@ -19,6 +19,12 @@ struct GpuDeviceRecord {
   GlFrameRenderer renderer;       // quad array, program and frame texture
   bool recreate_texture = true;   // the next presentation makes the frame texture
   bool upload_box_shown = false;  // a failed upload was reported since the device was made
+  // The picture the frame texture holds (null: none, or not known): while the next frame brings the
+  // same one, only its changed rows are uploaded.
+  struct {
+    const void* pixels = nullptr;
+    int32_t row_pixels = 0, width = 0, height = 0;
+  } uploaded;
 };
 extern GpuDeviceRecord GpuDevice;
 

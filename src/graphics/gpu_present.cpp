@@ -1,5 +1,6 @@
 #include "graphics/gpu_present.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -44,6 +45,7 @@ int PresentOnGui(const GpuFrame& f) {
     if (GpuDevice.recreate_texture) {
       GpuDevice.recreate_texture = false;
       GlReleaseFrameTexture(&r);
+      GpuDevice.uploaded = {};
       if (GlCreateFrameTexture(&r, TextureSide(EngineConfig.frame_texture_width),
                                TextureSide(EngineConfig.frame_texture_height)) != 0) {
         ErrorBox("", Texts().no_texture.c_str());
@@ -56,10 +58,23 @@ int PresentOnGui(const GpuFrame& f) {
   }
   const UploadSize up = FrameUploadSize(facts.logical_width, facts.logical_height, r.tex_width, r.tex_height,
                                         f.root_width, f.root_height);
-  if (GlUploadFrame(&r, f.pixels, up.width, up.height, f.root_width) != 0 && !GpuDevice.upload_box_shown) {
-    // The texture keeps its previous picture; reported once for this device.
-    GpuDevice.upload_box_shown = true;
-    ErrorBox(Texts().error.c_str(), Texts().no_upload.c_str());
+  // While the texture holds this picture, the rows that did not change are in it already.
+  auto& held = GpuDevice.uploaded;
+  int32_t first = 0, end = up.height;
+  if (held.pixels == f.pixels && held.row_pixels == f.root_width && held.width == up.width &&
+      held.height == up.height) {
+    first = std::clamp(f.changed_top, 0, up.height);
+    end = static_cast<int32_t>(std::clamp<int64_t>(int64_t{f.changed_bottom} + 1, first, up.height));
+  }
+  if (GlUploadFrameRows(&r, f.pixels, up.width, first, end, f.root_width) == 0) {
+    held = {f.pixels, f.root_width, up.width, up.height};
+  } else {
+    held = {};
+    if (!GpuDevice.upload_box_shown) {
+      // The texture keeps its previous picture; reported once for this device.
+      GpuDevice.upload_box_shown = true;
+      ErrorBox(Texts().error.c_str(), Texts().no_upload.c_str());
+    }
   }
   if (facts.movie_owns_screen) return 0;
   const QuadView view = {facts.logical_width, facts.logical_height, r.tex_width,     r.tex_height,  f.draw_width,

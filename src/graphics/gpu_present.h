@@ -24,6 +24,8 @@ struct GpuFrame {
   bool letterboxed;  // full screen or maximised
   int32_t draw_width, draw_height;
   int32_t output_width, output_height;
+  // The root's rows that changed since the frame before (inclusive; all of them unless told).
+  int32_t changed_top = 0, changed_bottom = INT32_MAX;
 };
 
 // 0 when the frame was shown or there was nothing to show (no device, no pixels, a movie, a failed

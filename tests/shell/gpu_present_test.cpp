@@ -157,6 +157,41 @@ TEST_F(GpuPresentTest, MovieOwningTheScreenUploadsWithoutDrawing) {
   EXPECT_EQ(texels[64], 0u);  // beyond the picture: the zeros the texture was made with
 }
 
+// While the root stays the same picture only its changed rows go up to the texture again; a texture
+// made anew (after a reset) takes the whole picture whatever changed.
+TEST_F(GpuPresentTest, OnlyChangedRowsAreUploadedWhileThePictureStays) {
+  StartGpu(2);
+  PresentChange();
+  auto texel = [](int32_t x, int32_t y) {
+    GpuDrawTarget target{};
+    EXPECT_TRUE(GpuSurfaceBegin(&target));
+    std::vector<uint32_t> texels(size_t(kTexSide) * kTexSide);
+    glBindTexture(GL_TEXTURE_2D, GpuDevice.renderer.texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texels[size_t(y) * kTexSide + x];
+  };
+  auto present_rows = [&](int64_t top, int64_t bottom) {
+    root_->update = {0, top, 63, bottom};
+    root_->needs_redraw = 1;
+    PresentWindow(main_);
+  };
+  const uint32_t before = CgPixel(root_, 5, 30);
+  SetCgPixel(root_, 5, 10, 0xFF111111u);
+  SetCgPixel(root_, 5, 30, 0xFF222222u);
+  present_rows(8, 12);
+  EXPECT_EQ(texel(5, 10), 0xFF111111u);
+  EXPECT_EQ(texel(5, 30), before) << "a row outside the change";
+  present_rows(30, 30);
+  EXPECT_EQ(texel(5, 30), 0xFF222222u);
+  SetCgPixel(root_, 5, 40, 0xFF333333u);
+  DeviceResetPending.store(1);
+  present_rows(8, 12);
+  EXPECT_EQ(texel(5, 40), 0xFF333333u);
+  EXPECT_EQ(TheFakeGpuSurface.shows, 4);
+  EXPECT_LE(MaxChannelDifference(TheFakeGpuSurface.shown, Expected(2)), 1);
+}
+
 TEST_F(GpuPresentTest, PendingResetMakesTheDeviceAgainAndDraws) {
   StartGpu(2);
   PresentChange();
