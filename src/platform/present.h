@@ -1,7 +1,8 @@
 // CPU presentation: pictures of 32-bit B,G,R,X pixels (the CG pixel order; the fourth byte is
 // ignored) drawn into a game window's client area. Each window keeps the picture it shows, so the
-// window system can redraw it at any time without the engine. Any thread may present; the window
-// shows the change at the GUI thread's next pump.
+// window system can redraw it at any time without the engine, or views pixels the GUI thread owns
+// (PresentView) until they are handed back. Any thread may present a copy; the window shows the
+// change at the GUI thread's next pump.
 //
 // The free functions go to the installed backend (the Qt windows' pictures, installed by GuiStart; a
 // fake in tests). Without one there are no windows to present into.

@@ -1,5 +1,6 @@
-// CPU presentation into the pictures the game windows keep. The copy runs on the presenting thread
-// under the window's picture lock; only the repaint request goes to the GUI thread.
+// CPU presentation into the pictures the game windows keep, or as views of the engine's own pixels
+// that the paint event reads. A copy runs on the presenting thread under the window's picture lock;
+// only the repaint request goes to the GUI thread.
 #include <vector>
 
 #include "platform/gui_call_queue.h"
