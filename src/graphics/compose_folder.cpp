@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "graphics/blend_tables.h"
 #include "graphics/compose_jobs.h"
 #include "graphics/compose_plan.h"
 #include "graphics/dirty_areas.h"
+#include "graphics/dirty_parts.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/pixel_workers.h"
 #include "image/cg_record.h"
@@ -30,6 +32,15 @@ bool Covers(const CgRecord* c, const CgRect64& d) {
 
 bool Outside(const CgRecord* c, const CgRect64& d) {
   return c->x > d.right || c->y > d.bottom || CgFarEdge(c->x, c->width) < d.left || CgFarEdge(c->y, c->height) < d.top;
+}
+
+// The topmost child drawn opaque over all of `d`: nothing below it shows there. Null when none is.
+ObjectTreeNode* TopmostCover(ObjectTreeNode* folder, const CgRect64& d) {
+  for (ObjectTreeNode* c = folder->last_child; c; c = c->prev_sibling) {
+    const CgRecord* cr = CgRecordOf(c);
+    if (cr && OpaqueChild(cr) && Covers(cr, d)) return c;
+  }
+  return nullptr;
 }
 
 // The clipped blit must lie inside both pictures; anything else is not drawn.
@@ -69,21 +80,27 @@ int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested) {
   MergeDirtyRect(folder, 0);
   if (d.left > d.right || d.top > d.bottom) return 0;
 
-  ObjectTreeNode* start = nullptr;
-  for (ObjectTreeNode* c = folder->last_child; c; c = c->prev_sibling) {
-    const CgRecord* cr = CgRecordOf(c);
-    if (cr && OpaqueChild(cr) && Covers(cr, d)) {
-      start = c;
-      break;
-    }
+  // The children are walked from the topmost opaque child that covers the dirty rectangle, as a
+  // composition of the whole rectangle would walk them (the same nested folders recomposed, the same
+  // errors raised), but only the changed places in it are drawn: each of them from the topmost
+  // opaque child that covers it.
+  ObjectTreeNode* start = TopmostCover(folder, d);
+  std::vector<CgRect64> areas;
+  if (r->dirty_parts.valid) {
+    DisjointDirtyParts(r->dirty_parts, d, &areas);
+  } else {
+    areas.push_back(d);
   }
   ComposePlan plan;
   plan.dest = r;
-  plan.area = d;
-  if (!start) {
-    plan.clear = true;
-    start = folder->first_child;
+  std::vector<ObjectTreeNode*> part_start(areas.size());
+  std::vector<uint8_t> drawing(areas.size());
+  for (size_t p = 0; p < areas.size(); ++p) {
+    part_start[p] = TopmostCover(folder, areas[p]);
+    plan.parts.push_back({areas[p], part_start[p] == nullptr});
+    drawing[p] = part_start[p] == nullptr;
   }
+  if (!start) start = folder->first_child;
 
   // The children are planned first and drawn in one dispatch. Planning stops at a child that fails,
   // and when an error raised on the way stops the engine (each child's own dispatch would then have
@@ -91,6 +108,7 @@ int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested) {
   auto stopped = [] { return StopFlag.load(std::memory_order_relaxed) != 0; };
   int8_t result = 0;
   for (ObjectTreeNode* c = start; c && !stopped(); c = c->next_sibling) {
+    for (size_t p = 0; p < areas.size(); ++p) drawing[p] |= part_start[p] == c;
     CgRecord* cr = CgRecordOf(c);
     if (!cr) continue;
     if (c->is_folder) {
@@ -100,13 +118,7 @@ int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested) {
     const int32_t opacity = EffectiveOpacity(cr);
     if (cr->visible == 0 || opacity == 0 || (cr->mask_path[0] && cr->mask_level == 0)) continue;
     if (cr->width < 1 || cr->height < 1 || Outside(cr, d)) continue;
-
-    int code = 0;
-    if (cr->x < d.left) code |= kOverlapLeft;
-    if (cr->y < d.top) code |= kOverlapTop;
-    if (CgFarEdge(cr->x, cr->width) > d.right) code |= kOverlapRight;
-    if (CgFarEdge(cr->y, cr->height) > d.bottom) code |= kOverlapBottom;
-    ClipBlitRect(r, cr, code, 0);
+    ClipBlitRect(r, cr, OverlapCode(cr, d), 0);
 
     ObjectTreeNode* mask_node = nullptr;
     if (cr->mask_path[0]) {
@@ -141,15 +153,20 @@ int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested) {
       job.mask_record = mask;
       job.mask_pixels = mask->pixels;
     }
-    job.blit_width = BlitRect.width;
-    job.source_x = BlitRect.src_x;
-    job.source_y = BlitRect.src_y;
-    job.dest_x = BlitRect.dst_x;
-    job.dest_y = BlitRect.dst_y;
     job.dest_record = r;
     job.source_record = cr;
-    layer.height = BlitRect.height;
-    plan.layers.push_back(layer);
+    for (size_t p = 0; p < areas.size(); ++p) {
+      if (!drawing[p] || Outside(cr, areas[p])) continue;
+      const BlitRectRecord blit = ClipBlitTo(areas[p], cr, OverlapCode(cr, areas[p]));
+      job.blit_width = blit.width;
+      job.source_x = blit.src_x;
+      job.source_y = blit.src_y;
+      job.dest_x = blit.dst_x;
+      job.dest_y = blit.dst_y;
+      layer.height = blit.height;
+      layer.part = static_cast<int32_t>(p);
+      plan.layers.push_back(layer);
+    }
   }
   RunComposePlan(plan);
   return result;

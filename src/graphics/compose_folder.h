@@ -1,5 +1,6 @@
-// Folder composition: brings a folder's picture up to date inside its dirty rectangle from its
-// children, bottom to top, with each child's blend mode, opacity, alpha and rule mask.
+// Folder composition: brings a folder's picture up to date inside its dirty rectangle (only in the
+// changed places its dirty parts name, when it has them) from its children, bottom to top, with each
+// child's blend mode, opacity, alpha and rule mask.
 #pragma once
 #include <cstdint>
 

@@ -14,9 +14,14 @@ namespace {
 // bands per thread so that uneven layers even out.
 constexpr int64_t kMinBandRows = 16, kMaxBandRows = 64, kBandsPerThread = 4;
 
+struct Band {
+  int32_t part;
+  int64_t y0, y1;  // rows [y0, y1)
+};
+
 struct BandRun {
   const ComposePlan* plan;
-  int64_t band_rows;
+  std::vector<Band> bands;
 };
 
 void RunLayerRows(const ComposePlan& plan, const ComposeLayer& layer, int64_t y0, int64_t y1) {
@@ -38,29 +43,44 @@ void RunLayerRows(const ComposePlan& plan, const ComposeLayer& layer, int64_t y0
   }
 }
 
-void RunBand(void* context, int32_t band) {
+void RunBand(void* context, int32_t index) {
   const BandRun& run = *static_cast<const BandRun*>(context);
   const ComposePlan& plan = *run.plan;
-  const int64_t y0 = plan.area.top + band * run.band_rows;
-  const int64_t y1 = std::min(plan.area.bottom + 1, y0 + run.band_rows);
-  if (plan.clear) {
+  const Band& band = run.bands[static_cast<size_t>(index)];
+  const ComposePart& part = plan.parts[static_cast<size_t>(band.part)];
+  if (part.clear) {
     CgRecord* d = plan.dest;
-    const int32_t nbytes = static_cast<int32_t>((plan.area.right - plan.area.left + 1) * 4);
-    for (int64_t y = y0; y < y1; ++y) PixelKernels.zero_fill(d->pixels + (y * d->width + plan.area.left) * 4, nbytes);
+    const int32_t nbytes = static_cast<int32_t>((part.area.right - part.area.left + 1) * 4);
+    for (int64_t y = band.y0; y < band.y1; ++y) {
+      PixelKernels.zero_fill(d->pixels + (y * d->width + part.area.left) * 4, nbytes);
+    }
   }
-  for (const ComposeLayer& layer : plan.layers) RunLayerRows(plan, layer, y0, y1);
+  for (const ComposeLayer& layer : plan.layers) {
+    if (layer.part == band.part) RunLayerRows(plan, layer, band.y0, band.y1);
+  }
 }
 
 }  // namespace
 
 void RunComposePlan(const ComposePlan& plan) {
-  if (!plan.clear && plan.layers.empty()) return;
-  const int64_t rows = plan.area.bottom - plan.area.top + 1;
-  if (rows <= 0) return;
-  int64_t pixels = plan.clear ? rows * (plan.area.right - plan.area.left + 1) : 0;
+  int64_t rows = 0, pixels = 0;
+  for (const ComposePart& part : plan.parts) {
+    const int64_t part_rows = part.area.bottom - part.area.top + 1;
+    if (part_rows <= 0) continue;
+    rows += part_rows;
+    if (part.clear) pixels += part_rows * (part.area.right - part.area.left + 1);
+  }
   for (const ComposeLayer& layer : plan.layers) pixels += int64_t{layer.job.blit_width} * layer.height;
+  if (pixels == 0) return;
+  // One band height for every part, from the rows of all of them.
   const int64_t threads = int64_t{WorkerThreadCount} + 1;
   const int64_t band_rows = std::clamp(rows / (threads * kBandsPerThread), kMinBandRows, kMaxBandRows);
-  BandRun run{&plan, band_rows};
-  RunPixelBands(RunBand, &run, static_cast<int32_t>((rows + band_rows - 1) / band_rows), pixels);
+  BandRun run{&plan, {}};
+  for (size_t p = 0; p < plan.parts.size(); ++p) {
+    const CgRect64& a = plan.parts[p].area;
+    for (int64_t y0 = a.top; y0 <= a.bottom; y0 += band_rows) {
+      run.bands.push_back({static_cast<int32_t>(p), y0, std::min(a.bottom + 1, y0 + band_rows)});
+    }
+  }
+  RunPixelBands(RunBand, &run, static_cast<int32_t>(run.bands.size()), pixels);
 }

@@ -1,8 +1,9 @@
-// A folder's composition as planned on the composing thread: the rectangle to clear and the children's
-// blits in drawing order, each a composition job record with, for a masked child, its own mask weights.
-// Running the plan applies every layer to one band of whole rows after another, the bands spread over
-// the pixel workers and the calling thread; each row sees the same kernels in the same order as when
-// the children are drawn one by one, so the pixels do not depend on how the rows are split.
+// A folder's composition as planned on the composing thread: the disjoint rectangles to recompose, each
+// cleared or not, and the children's blits into them in drawing order, each a composition job record
+// with, for a masked child, its own mask weights. Running the plan applies every layer of a rectangle
+// to one band of its whole rows after another, the bands spread over the pixel workers and the
+// calling thread; each row sees the same kernels in the same order as when the children are drawn one
+// by one, so the pixels do not depend on how the rows are split.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -15,12 +16,17 @@ struct ComposeLayer {
   PixelWorkerJob job{};  // 101 to 104; its rows are counted from the top of the blit
   int32_t height = 0;    // rows of the blit
   int32_t weights = -1;  // for 102 and 104: the index of its table in ComposePlan::mask_weights
+  int32_t part = 0;      // the rectangle of ComposePlan::parts it lies in
+};
+
+struct ComposePart {
+  CgRect64 area{};     // inside the folder; the parts of one plan do not overlap
+  bool clear = false;  // cleared to transparent black before its first layer
 };
 
 struct ComposePlan {
   CgRecord* dest = nullptr;
-  CgRect64 area{};     // the clamped dirty rectangle; every blit lies inside it
-  bool clear = false;  // the area is cleared to transparent black before the first layer
+  std::vector<ComposePart> parts;
   std::vector<ComposeLayer> layers;
   std::vector<std::array<int32_t, 256>> mask_weights;
 };

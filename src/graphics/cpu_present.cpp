@@ -1,8 +1,10 @@
 #include "graphics/cpu_present.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "graphics/cpu_scalers.h"
+#include "graphics/dirty_parts.h"
 #include "graphics/display_geometry.h"
 #include "graphics/gpu_present.h"
 #include "graphics/letterbox.h"
@@ -34,29 +36,51 @@ ShownPicture& ShownOf(int32_t window) { return shown_pictures[static_cast<uint32
 
 void ForgetShown(int32_t window) { ShownOf(window) = ShownPicture{}; }
 
-// Shows root `r` 1:1 at (x, y) of window `window`: only its update rectangle when the window still
+// The rectangles of root `r` that changed since its last presentation, inside the picture: the update
+// parts when the root has them, else the update rectangle.
+void ChangedRects(const CgRecord* r, std::vector<CgRect64>* rects) {
+  const int64_t right = r->width - 1, bottom = r->height - 1;
+  const int64_t left = std::clamp<int64_t>(r->update.left, 0, right);
+  const int64_t top = std::clamp<int64_t>(r->update.top, 0, bottom);
+  const CgRect64 update{left, top, std::clamp<int64_t>(r->update.right, left, right),
+                        std::clamp<int64_t>(r->update.bottom, top, bottom)};
+  if (DirtyPartsSpan(r->update_parts, update)) {
+    DisjointDirtyParts(r->update_parts, update, rects);
+  } else {
+    rects->push_back(update);
+  }
+}
+
+// Shows root `r` 1:1 at (x, y) of window `window`: only its changed rectangles when the window still
 // shows the root's previous picture there.
 void PresentOneToOne(int32_t window, const void* identity, const CgRecord* r, int32_t x, int32_t y) {
   const ShownPicture now{identity, r->pixels, x, y, r->width, r->height};
   ShownPicture& shown = ShownOf(window);
   const bool same = identity != nullptr && shown.window == now.window && shown.pixels == now.pixels && shown.x == x &&
                     shown.y == y && shown.width == now.width && shown.height == now.height;
-  int32_t left = 0, top = 0, right = r->width - 1, bottom = r->height - 1;
+  std::vector<CgRect64> rects;
   if (same) {
-    left = static_cast<int32_t>(std::clamp<int64_t>(r->update.left, 0, right));
-    top = static_cast<int32_t>(std::clamp<int64_t>(r->update.top, 0, bottom));
-    right = static_cast<int32_t>(std::clamp<int64_t>(r->update.right, left, right));
-    bottom = static_cast<int32_t>(std::clamp<int64_t>(r->update.bottom, top, bottom));
-  }
-  const int32_t cw = right - left + 1, ch = bottom - top + 1;
-  // In place the window reads the root's pixels when it repaints: the copy of the change is saved.
-  if ((PresentRootsInPlace.load() != 0 &&
-       PresentView(window, x, y, r->pixels, r->width, r->height, left, top, cw, ch) == 0) ||
-      PresentPicture(window, x + left, y + top, cw, ch, r->pixels, r->width, r->height, left, top, cw, ch) == 0) {
-    shown = now;
+    ChangedRects(r, &rects);
   } else {
-    shown = ShownPicture{};
+    rects.push_back({0, 0, r->width - 1, r->height - 1});
   }
+  auto width = [](const CgRect64& c) { return static_cast<int32_t>(c.right - c.left + 1); };
+  auto height = [](const CgRect64& c) { return static_cast<int32_t>(c.bottom - c.top + 1); };
+  // In place the window reads the root's pixels when it repaints: the copy of the change is saved.
+  bool viewed = PresentRootsInPlace.load() != 0 && !rects.empty();
+  for (size_t i = 0; viewed && i < rects.size(); ++i) {
+    const CgRect64& c = rects[i];
+    viewed = PresentView(window, x, y, r->pixels, r->width, r->height, static_cast<int32_t>(c.left),
+                         static_cast<int32_t>(c.top), width(c), height(c)) == 0;
+  }
+  bool shown_well = true;
+  for (size_t i = 0; !viewed && shown_well && i < rects.size(); ++i) {
+    const CgRect64& c = rects[i];
+    const int32_t cx = static_cast<int32_t>(c.left), cy = static_cast<int32_t>(c.top);
+    shown_well = PresentPicture(window, x + cx, y + cy, width(c), height(c), r->pixels, r->width, r->height, cx, cy,
+                                width(c), height(c)) == 0;
+  }
+  shown = shown_well ? now : ShownPicture{};
 }
 
 bool UpdateEmpty(const CgRecord* r) {

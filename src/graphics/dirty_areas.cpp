@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "graphics/dirty_parts.h"
+
 BlitRectRecord BlitRect;
 
 int64_t CgFarEdge(int64_t position, int64_t size) {
@@ -27,7 +29,9 @@ void PropagateCgDirtyRect(ObjectTreeNode* node) {
       pr->dirty = {x, y, r, b};
       pr->has_dirty_rect = 1;
       pr->dirty_count += 1;
+      StartDirtyParts(&pr->dirty_parts, pr->dirty, pr->width, pr->height);
     } else {
+      AddDirtyPart(&pr->dirty_parts, {x, y, r, b}, pr->width, pr->height);
       pr->dirty.left = std::min(pr->dirty.left, x);
       pr->dirty.top = std::min(pr->dirty.top, y);
       pr->dirty.right = std::max(pr->dirty.right, r);
@@ -43,6 +47,8 @@ int MarkCgDirtyUpward(ObjectTreeNode* node) {
     const int64_t x = r->x, y = r->y;
     const int64_t right = CgFarEdge(x, r->width), bottom = CgFarEdge(y, r->height);
     r->needs_redraw = 1;
+    // The rectangle is in the parent's coordinates here, so the parts cannot follow it.
+    InvalidateDirtyParts(&r->dirty_parts);
     if (r->dirty_count == 0) {
       r->dirty = {0, 0, right, bottom};
     } else {
@@ -64,6 +70,13 @@ void MergeDirtyRect(ObjectTreeNode* node, int which) {
   r->update.top = std::min(r->update.top, r->dirty.top);
   r->update.right = std::max(r->update.right, r->dirty.right);
   r->update.bottom = std::max(r->update.bottom, r->dirty.bottom);
+  if (!r->whole_area_dirty && DirtyPartsSpan(r->dirty_parts, r->dirty)) {
+    for (int i = 0; i < r->dirty_parts.count; ++i)
+      AddDirtyPart(&r->update_parts, r->dirty_parts.rects[i], r->width, r->height);
+  } else {
+    InvalidateDirtyParts(&r->update_parts);
+    InvalidateDirtyParts(&r->dirty_parts);
+  }
   if (r->whole_area_dirty) {
     r->whole_area_dirty = 0;
     r->update = {0, 0, int64_t{r->width} - 1, int64_t{r->height} - 1};
@@ -77,14 +90,28 @@ void ResetCgDirtyTree(ObjectTreeNode* node) {
       r->needs_redraw = 0;
       r->has_dirty_rect = 0;
       r->update = {kCgEmptyEdge, kCgEmptyEdge, -kCgEmptyEdge, -kCgEmptyEdge};
+      InvalidateDirtyParts(&r->dirty_parts);
+      StartDirtyParts(&r->update_parts, {0, 0, -1, -1}, r->width, r->height);
     }
     if (n->is_folder) ResetCgDirtyTree(n->first_child);
   }
 }
 
+int OverlapCode(const CgRecord* child, const CgRect64& d) {
+  int code = 0;
+  if (child->x < d.left) code |= kOverlapLeft;
+  if (child->y < d.top) code |= kOverlapTop;
+  if (CgFarEdge(child->x, child->width) > d.right) code |= kOverlapRight;
+  if (CgFarEdge(child->y, child->height) > d.bottom) code |= kOverlapBottom;
+  return code;
+}
+
 void ClipBlitRect(const CgRecord* folder, const CgRecord* child, int code, int which) {
   if (which != 0) return;
-  const CgRect64& d = folder->dirty;
+  BlitRect = ClipBlitTo(folder->dirty, child, code);
+}
+
+BlitRectRecord ClipBlitTo(const CgRect64& d, const CgRecord* child, int code) {
   const int64_t x = child->x, y = child->y, w = child->width, h = child->height;
   const int64_t aw = d.right - d.left + 1, ah = d.bottom - d.top + 1;
   int64_t dst_x = x, src_x = 0, width = w;
@@ -103,6 +130,6 @@ void ClipBlitRect(const CgRecord* folder, const CgRecord* child, int code, int w
   } else if (code & kOverlapBottom) {
     height = d.top + ah - y;
   }
-  BlitRect = {static_cast<int32_t>(src_x), static_cast<int32_t>(src_y), static_cast<int32_t>(dst_x),
-              static_cast<int32_t>(dst_y), static_cast<int32_t>(width), static_cast<int32_t>(height)};
+  return {static_cast<int32_t>(src_x), static_cast<int32_t>(src_y), static_cast<int32_t>(dst_x),
+          static_cast<int32_t>(dst_y), static_cast<int32_t>(width), static_cast<int32_t>(height)};
 }

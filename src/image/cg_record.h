@@ -18,6 +18,17 @@ struct CgRect64 {
 };
 constexpr int64_t kCgEmptyEdge = 999999999;  // empty update rectangle: (E, E, -E, -E)
 
+// The places inside a folder's dirty or update rectangle that changed, kept apart so that composition
+// and presentation can leave out what lies between them (two sprites in opposite corners need not
+// redraw the whole picture). Each rectangle lies inside the CG. Not saved: a record starts without
+// them, and then the whole rectangle counts.
+constexpr int kCgDirtyPartSlots = 8;
+struct CgDirtyParts {
+  uint8_t valid;  // 1: the rectangles hold every change that went into the rectangle they refine
+  uint8_t count;
+  CgRect64 rects[kCgDirtyPartSlots];
+};
+
 struct CgRecord {
   uint8_t window_mark;  // 1 while the node is a game window's root CG
   uint8_t text_mark;    // 1 while the node is the message text's layer CG
@@ -26,6 +37,8 @@ struct CgRecord {
   CgRect64 dirty;   // area to recompose next, in the CG's own pixel coordinates
   uint8_t has_dirty_rect;
   uint8_t whole_area_dirty;
+  CgDirtyParts dirty_parts;     // refine `dirty`
+  CgDirtyParts update_parts;    // refine `update`
   char mask_path[kCgTextSize];  // path of the rule-mask CG; empty = no mask
   int64_t ref_count;
   int64_t x, y;  // placement in the parent folder

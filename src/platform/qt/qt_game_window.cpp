@@ -192,12 +192,12 @@ int GameWindow::Deliver(const HostEvent& ev) {
 bool GameWindow::StillShown() const { return QtWindowSlots[index_].widget == this; }
 
 void GameWindow::FlushPendingUpdate() {
-  QRect r;
+  QRegion r;
   {
     QtWindowSlot& slot = QtWindowSlots[index_];
     std::lock_guard<std::mutex> g(slot.lock);
     r = slot.pending_update;
-    slot.pending_update = QRect();
+    slot.pending_update = QRegion();
     slot.update_posted = false;
   }
   if (!r.isEmpty()) update(r.translated(0, ClientTop()));
@@ -231,10 +231,16 @@ void GameWindow::paintEvent(QPaintEvent* e) {
   // The picture starts below the menu bar.
   const int top = ClientTop();
   p.translate(0, top);
-  const QRect r = e->rect().translated(0, -top) & QRect(QPoint(0, 0), ClientSize());
-  if (r.isEmpty()) return;
   QtWindowSlot& slot = QtWindowSlots[index_];
   std::lock_guard<std::mutex> g(slot.lock);
+  // Rectangle by rectangle: places far apart repaint without what lies between them.
+  for (const QRect& changed : e->region()) {
+    const QRect r = changed.translated(0, -top) & QRect(QPoint(0, 0), ClientSize());
+    if (!r.isEmpty()) PaintClientRect(p, slot, r);
+  }
+}
+
+void GameWindow::PaintClientRect(QPainter& p, const QtWindowSlot& slot, const QRect& r) {
   if (slot.widget != this || !slot.surface.rect().contains(r)) p.fillRect(r, Qt::black);
   if (slot.widget != this) return;
   const PresentViewRecord& v = slot.view;

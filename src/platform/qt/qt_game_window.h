@@ -4,8 +4,10 @@
 #include <QCursor>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <atomic>
@@ -30,7 +32,7 @@ struct QtWindowSlot {
   bool exists = false;              // under lock
   QImage surface;                   // under lock: what the client area shows, client-sized, Format_RGB32
   PresentViewRecord view;           // under lock: pixels shown over the surface without a copy
-  QRect pending_update;             // under lock: changed since the last repaint request
+  QRegion pending_update;           // under lock: changed since the last repaint request
   bool update_posted = false;       // under lock: a repaint request is on its way to the GUI thread
   std::atomic<bool> active{false};  // the window has the keyboard; read by any thread
 };
@@ -97,6 +99,9 @@ class GameWindow : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  // One rectangle of the client area (client coordinates) from the slot's picture and view; under the
+  // slot's lock.
+  void PaintClientRect(QPainter& p, const QtWindowSlot& slot, const QRect& r);
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;

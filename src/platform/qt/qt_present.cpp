@@ -17,7 +17,7 @@ PresentSurface SurfaceOf(QImage& image) {
 void RequestRepaint(int32_t index, QtWindowSlot& slot, const QRect& changed) {
   {
     std::lock_guard<std::mutex> g(slot.lock);
-    slot.pending_update |= changed;
+    slot.pending_update += changed;
     if (slot.update_posted) return;
     slot.update_posted = true;
   }
@@ -28,7 +28,7 @@ void RequestRepaint(int32_t index, QtWindowSlot& slot, const QRect& changed) {
       return;
     }
     std::lock_guard<std::mutex> g(s.lock);
-    s.pending_update = QRect();
+    s.pending_update = QRegion();
     s.update_posted = false;
   });
   if (!posted) {

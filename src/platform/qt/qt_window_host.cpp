@@ -48,7 +48,7 @@ int QtCreate(void*, int32_t index, const HostWindowSpec* spec) {
       slot.surface = QImage(w, h, QImage::Format_RGB32);
       slot.surface.fill(Qt::black);
       slot.view = PresentViewRecord{};
-      slot.pending_update = QRect();
+      slot.pending_update = QRegion();
       slot.update_posted = false;
     }
     auto* widget = new GameWindow(index, spec->style);
@@ -80,7 +80,7 @@ void QtDestroy(void*, int32_t index) {
       slot.exists = false;
       slot.surface = QImage();
       slot.view = PresentViewRecord{};
-      slot.pending_update = QRect();
+      slot.pending_update = QRegion();
       slot.update_posted = false;
     }
     w->hide();
