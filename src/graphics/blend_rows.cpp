@@ -129,6 +129,12 @@ void BlendRowNormalMaskFast(uint8_t* dst, const uint8_t* src, const uint8_t* mas
   PixelKernels.mask_lerp(dst, src, mask, level, softness, nbytes);
 }
 
+bool BlendRowPairsByAddress(const void* routine) {
+  return KernelSetLevel >= 2 && (routine == reinterpret_cast<const void*>(NormalPlain) ||
+                                 routine == reinterpret_cast<const void*>(NormalAlphaFull) ||
+                                 routine == reinterpret_cast<const void*>(NormalAlpha));
+}
+
 void InstallBlendRowRoutines() {
   InstallModes(std::make_integer_sequence<int, kBlendModeCount>{});
   BlendRowTable[2 * kBlendNormal + 1] = NormalFull;

@@ -155,6 +155,9 @@ int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested) {
     }
     job.dest_record = r;
     job.source_record = cr;
+    // Cut to a changed place, a blit keeps the pixel pairs of the blit into the whole rectangle.
+    job.whole_dest_x = BlitRect.dst_x;
+    job.whole_width = BlitRect.width;
     for (size_t p = 0; p < areas.size(); ++p) {
       if (!drawing[p] || Outside(cr, areas[p])) continue;
       const BlitRectRecord blit = ClipBlitTo(areas[p], cr, OverlapCode(cr, areas[p]));

@@ -28,6 +28,9 @@ struct PixelWorkerJob {
   const uint8_t* source_pixels;
   // Composition jobs (101 to 104).
   int32_t blit_width;
+  // A blit cut out of a wider one (a changed place of the dirty rectangle): the destination x and
+  // width of the whole blit, whose pairs of pixels the kernels keep. Width 0: the blit is whole.
+  int32_t whole_dest_x, whole_width;
   int32_t source_x, source_y;
   int32_t dest_x, dest_y;
   CgRecord* dest_record;

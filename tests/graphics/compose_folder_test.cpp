@@ -11,6 +11,7 @@
 #include "graphics/blend_tables.h"
 #include "graphics/compose_folder.h"
 #include "graphics/dirty_areas.h"
+#include "graphics/dirty_parts.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/pixel_workers.h"
 #include "platform/fake/fake_notice.h"
@@ -446,6 +447,95 @@ TEST_F(ComposeTest, ChildrenBelowAFailingMaskAreDrawn) {
     EXPECT_EQ(CgPixel(R(w0), 7, 149), 0xFF000000u) << int{workers};
   }
   SmallPixelJobLimit = 16384;
+}
+
+// ---- Changed places ------------------------------------------------------------------------------
+
+// Children moved and changed after a composition, each marked as the commands mark them: composing
+// only their places gives the picture of composing the whole folder from scratch, with any number
+// of workers and either kernel set.
+TEST_F(ComposeTest, ChangedPlacesRecomposedAloneGiveTheWholePicture) {
+  SmallPixelJobLimit = 0;
+  auto change = [](bool mark) {
+    ObjectTreeNode* w0 = CgTreeRoot.first_child;
+    int i = 0;
+    for (ObjectTreeNode* c = w0->first_child; c; c = c->next_sibling, ++i) {
+      if (i % 4 != 1) continue;
+      CgRecord* r = CgRecordOf(c);
+      if (mark) PropagateCgDirtyRect(c);
+      r->x += (i % 8 == 1) ? 3 : -25;
+      r->y += 2;
+      r->opacity = static_cast<int16_t>(r->opacity / 2);
+      if (mark) PropagateCgDirtyRect(c);
+    }
+  };
+  for (uint8_t level : {1, 3}) {
+    InstallPixelKernels(level);
+    for (int8_t workers : {0, 1, 2}) {
+      for (uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << int{workers} << " workers, level " << int{level});
+        ClearTestCgTree();
+        ResetTestCgTree(640, 480);
+        BuildRandomTree(seed);
+        change(false);
+        ObjectTreeNode* w0 = CgTreeRoot.first_child;
+        R(w0)->dirty = {0, 0, 60, 36};
+        ASSERT_EQ(ComposeCgFolder(w0, 0), 0);
+        const Words whole = CgPixelWords(R(w0));
+
+        ClearTestCgTree();
+        ResetTestCgTree(640, 480);
+        BuildRandomTree(seed);
+        w0 = CgTreeRoot.first_child;
+        R(w0)->dirty = {0, 0, 60, 36};
+        if (workers > 0) { ASSERT_EQ(StartPixelWorkers(workers), 0); }
+        ASSERT_EQ(ComposeCgFolder(w0, 0), 0);
+        ResetCgDirtyTree(CgTreeRoot.first_child);
+        change(true);
+        ASSERT_EQ(R(w0)->dirty_parts.valid, 1);
+        ASSERT_EQ(ComposeCgFolder(w0, 0), 0);
+        StopPixelWorkers();
+        EXPECT_EQ(CgPixelWords(R(w0)), whole);
+      }
+    }
+  }
+  SmallPixelJobLimit = 16384;
+}
+
+// Two sprites far apart move: what lies between them inside the dirty rectangle is not drawn again,
+// unless the folder was marked whole, or its rectangle was written without its parts.
+TEST_F(ComposeTest, OnlyTheChangedPlacesAreDrawnUnlessTheRectangleWasMarkedWithoutThem) {
+  constexpr uint32_t kSentinel = 0xFF777777u, kBg = 0xFF102030u, kSprite = 0xFFE0D0C0u;
+  enum Way { kParts, kWholeFlag, kWrittenRectangle };
+  for (Way way : {kParts, kWholeFlag, kWrittenRectangle}) {
+    SCOPED_TRACE(int{way});
+    ClearTestCgTree();
+    ResetTestCgTree(640, 480);
+    ObjectTreeNode* w0 = Window(100, 20);
+    AddTestCg("W0/bg", 1, 100, 20, kBg);
+    ObjectTreeNode* a = AddTestCg("W0/a", 2, 5, 5, kSprite);
+    ObjectTreeNode* b = AddTestCg("W0/b", 3, 5, 5, kSprite);
+    R(b)->x = 90;
+    ASSERT_EQ(ComposeCgFolder(w0, 0), 0);
+    ResetCgDirtyTree(CgTreeRoot.first_child);
+    SetCgPixel(R(w0), 50, 2, kSentinel);
+    for (ObjectTreeNode* s : {a, b}) {
+      PropagateCgDirtyRect(s);
+      R(s)->y += 10;
+      PropagateCgDirtyRect(s);
+    }
+    if (way == kWholeFlag) {
+      R(w0)->dirty = {0, 0, 99, 19};
+      R(w0)->whole_area_dirty = 1;
+    } else if (way == kWrittenRectangle) {
+      R(w0)->dirty.right = 99;
+    }
+    ASSERT_EQ(ComposeCgFolder(w0, 0), 0);
+    EXPECT_EQ(CgPixel(R(w0), 50, 2), way == kParts ? kSentinel : kBg);
+    EXPECT_EQ(CgPixel(R(w0), 2, 2), kBg);
+    EXPECT_EQ(CgPixel(R(w0), 92, 12), kSprite);
+    EXPECT_EQ(R(w0)->update_parts.valid, way == kParts ? 1 : 0);
+  }
 }
 
 }  // namespace

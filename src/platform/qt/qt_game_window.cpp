@@ -233,10 +233,13 @@ void GameWindow::paintEvent(QPaintEvent* e) {
   p.translate(0, top);
   QtWindowSlot& slot = QtWindowSlots[index_];
   std::lock_guard<std::mutex> g(slot.lock);
-  // Rectangle by rectangle: places far apart repaint without what lies between them.
+  // Rectangle by rectangle: places far apart repaint without what lies between them. Each is the
+  // painter's clip on its own, so Qt copies the pixels straight, as under a one-rectangle region.
   for (const QRect& changed : e->region()) {
     const QRect r = changed.translated(0, -top) & QRect(QPoint(0, 0), ClientSize());
-    if (!r.isEmpty()) PaintClientRect(p, slot, r);
+    if (r.isEmpty()) continue;
+    p.setClipRect(r);
+    PaintClientRect(p, slot, r);
   }
 }
 
