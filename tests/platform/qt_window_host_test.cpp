@@ -598,6 +598,30 @@ TEST_F(QtWindowHost, PresentationInPlacePaintsTheCallersPixelsUntilTheyGo) {
   EXPECT_EQ(grabbed().pixel(4, 2), 0xFF102030u);
 }
 
+// Two places far apart change: the window repaints those two, not the rectangle around them (a
+// pixel between them that changed unannounced is not painted into the window).
+TEST_F(QtWindowHost, PresentationInPlaceRepaintsOnlyThePlacesNamed) {
+  QWidget* widget = Open(0, 0, 64, 16);
+  std::vector<uint32_t> pic(64 * 16, 0x00FF8040u);
+  ASSERT_EQ(PresentView(0, 0, 0, pic.data(), 64, 16, 0, 0, 64, 16), 0);
+  Pump();
+  auto window_shows = [&](int x, int y) {
+    // What the window system was given: the window's own picture, not a fresh paint.
+    const QImage shot = widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    return shot.pixel(x, y);
+  };
+  ASSERT_EQ(window_shows(30, 8), 0xFFFF8040u);
+  pic[8 * 64 + 2] = pic[8 * 64 + 60] = 0x00102030u;
+  pic[8 * 64 + 30] = 0x00405060u;
+  ASSERT_EQ(PresentView(0, 0, 0, pic.data(), 64, 16, 0, 6, 4, 4), 0);
+  ASSERT_EQ(PresentView(0, 0, 0, pic.data(), 64, 16, 58, 6, 4, 4), 0);
+  Pump();
+  EXPECT_EQ(window_shows(2, 8), 0xFF102030u);
+  EXPECT_EQ(window_shows(60, 8), 0xFF102030u);
+  EXPECT_EQ(window_shows(30, 8), 0xFFFF8040u);
+  PresentPixelsGone(pic.data());
+}
+
 TEST_F(QtWindowHost, CallsFromOtherThreadsRunOnTheGuiThread) {
   Open(0);
   std::atomic<bool> done{false};

@@ -8,11 +8,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "graphics/compose_folder.h"
 #include "graphics/cpu_present.h"
+#include "graphics/dirty_areas.h"
 #include "graphics/letterbox.h"
+#include "graphics/pixel_kernels.h"
 #include "image/cg_record.h"
 #include "image/cg_transform_buffer.h"
 #include "image/image_pixel_buffer.h"
@@ -197,6 +201,62 @@ TEST_F(WindowPresentTest, InPlaceTheWindowReadsTheRootUntilItsBufferGoes) {
     EXPECT_EQ(s.At(10, 10), 0xFF0000FFu);
     EXPECT_EQ(s.At(63, 47), kOpaque | 63 << 8 | 47);
   }
+}
+
+// Two sprites far apart move over an opaque background: the window is given their old and new places,
+// not the rectangle around them, whether it reads the root in place (it is told to repaint those) or
+// is handed copies (a root pixel changed between them without being marked is not copied).
+TEST_F(WindowPresentTest, ChangedPlacesFarApartArePresentedAlone) {
+  constexpr uint32_t kSprite = 0xFFC0B0A0u, kBetween = 0xFF123456u;
+  // The plain kernels, chosen here so that composition does not detect the processor; the tests
+  // after this one expect no set.
+  const PixelKernelTable kernels = PixelKernels;
+  const uint8_t kernel_level = KernelSetLevel;
+  InstallPixelKernels(1);
+  for (uint8_t in_place : {1, 0}) {
+    SCOPED_TRACE(int{in_place});
+    PresentRootsInPlace.store(in_place);
+    ObjectTreeNode* node = AddTestCgFolder(in_place ? "P1" : "P0", 20 + in_place, 64, 48);
+    CgRecord* root = CgRecordOf(node);
+    main_->root_cg = node;
+    const std::string at = in_place ? "P1/" : "P0/";
+    AddTestCg((at + "bg").c_str(), 1, 64, 48, kOpaque | 0x202020u);
+    ObjectTreeNode* a = AddTestCg((at + "a").c_str(), 2, 4, 4, kSprite);
+    ObjectTreeNode* b = AddTestCg((at + "b").c_str(), 3, 4, 4, kSprite);
+    CgRecordOf(b)->x = 58;
+    root->dirty = {0, 0, 63, 47};
+    root->has_dirty_rect = root->whole_area_dirty = root->needs_redraw = 1;
+    ASSERT_EQ(ComposeCgFolder(node, 0), 0);
+    PresentWindow(main_);
+    ResetCgDirtyTree(CgTreeRoot.first_child);
+    const size_t repaints_before = TheFakeWindowHost.Window(0).view_repaints.size();
+    SetCgPixel(root, 30, 1, kBetween);
+    for (ObjectTreeNode* s : {a, b}) {
+      PropagateCgDirtyRect(s);
+      CgRecordOf(s)->y = 40;
+      PropagateCgDirtyRect(s);
+    }
+    ASSERT_EQ(ComposeCgFolder(node, 0), 0);
+    PresentWindow(main_);
+    const Shot s = Snapshot(0);
+    EXPECT_EQ(s.At(1, 41), kSprite);
+    EXPECT_EQ(s.At(60, 41), kSprite);
+    EXPECT_EQ(s.At(1, 1), kOpaque | 0x202020u);
+    if (in_place) {
+      // The window reads the root live, so what matters is what it was told to repaint.
+      const std::vector<PresentSpan> all = TheFakeWindowHost.Window(0).view_repaints;
+      std::vector<std::vector<int32_t>> repaints;
+      for (size_t i = repaints_before; i < all.size(); ++i)
+        repaints.push_back({all[i].x0, all[i].y0, all[i].x1, all[i].y1});
+      EXPECT_EQ(repaints,
+                (std::vector<std::vector<int32_t>>{{0, 0, 4, 4}, {58, 0, 62, 4}, {0, 40, 4, 44}, {58, 40, 62, 44}}));
+    } else {
+      EXPECT_EQ(s.At(30, 1), kOpaque | 0x202020u) << "copied though it lies between the changed places";
+    }
+    ForgetShownPicture(0);
+  }
+  PixelKernels = kernels;
+  KernelSetLevel = kernel_level;
 }
 
 TEST_F(WindowPresentTest, HiddenRootIsBlackedOutOnce) {

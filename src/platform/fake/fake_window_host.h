@@ -29,9 +29,10 @@ struct FakeWindow {
   int32_t flashes = 0;         // flashes asked for, all requests together
   int32_t flash_interval = 0;  // the last request's interval (0: the desktop's blink rate)
   int32_t drags = 0;
-  std::vector<uint32_t> picture;  // client-sized, B,G,R,0xFF, rows top-down
-  PresentViewRecord view;         // pixels shown over the picture without a copy
-  PresentSpan view_repaint{};     // what the last PresentView asked to repaint
+  std::vector<uint32_t> picture;           // client-sized, B,G,R,0xFF, rows top-down
+  PresentViewRecord view;                  // pixels shown over the picture without a copy
+  PresentSpan view_repaint{};              // what the last PresentView asked to repaint
+  std::vector<PresentSpan> view_repaints;  // every repaint PresentView asked for (tests clear it)
   bool has_menu_bar = false;
   HostMenuSet menu_bar;  // the set the bar shows, its root menu first
   int32_t menu_bar_root = 0;
