@@ -9,7 +9,8 @@
 // of the two runs' CPU time (user + system, all threads, from the process's resource usage) and of
 // their wall time, over the difference of their frames, is the cost of one frame without the
 // start-up and the end. A changed frame costs what a moving frame costs above a still one. Against
-// them: pixman composing the same dirty rectangles on one thread here.
+// them: pixman composing the same dirty rectangles on one thread here, and pixman composing only the
+// changed places in them (each sprite's old and new place), as the engine does.
 //
 // At the usual 60 frames per second: the CPU time of a still game, read through the process's CPU
 // clock over a window of its run that leaves out the start-up and the end.
@@ -300,8 +301,21 @@ double ThreadCpuMs() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// CPU time per frame of pixman composing frames 1..frames of the moving game.
-double PixmanFrameMs(int64_t frames) {
+// The places that changed at frame f: each sprite's places at frames f - 1 and f, within the window.
+void ChangedRegion(int64_t f, pixman_region32_t* region) {
+  pixman_region32_clear(region);
+  for (const Sprite& s : kSprites) {
+    const int32_t l = std::min(SpriteX(s, f - 1), SpriteX(s, f)), t = std::min(SpriteY(s, f - 1), SpriteY(s, f));
+    const int32_t r = std::max(SpriteX(s, f - 1), SpriteX(s, f)) + kSprite;
+    const int32_t b = std::max(SpriteY(s, f - 1), SpriteY(s, f)) + kSprite;
+    pixman_region32_union_rect(region, region, l, t, static_cast<uint32_t>(r - l), static_cast<uint32_t>(b - t));
+  }
+  pixman_region32_intersect_rect(region, region, 0, 0, kW, kH);
+}
+
+// CPU time per frame of pixman composing frames 1..frames of the moving game: over the dirty
+// rectangle, or (`places`) only over the changed places, the rectangle's region clipping each layer.
+double PixmanFrameMs(int64_t frames, bool places) {
   std::vector<uint32_t> bg(size_t{kW} * kH), msg(size_t{kW} * kMsgH), sprite(size_t{kSprite} * kSprite);
   std::vector<uint32_t> frame(size_t{kW} * kH);
   for (int32_t y = 0; y < kH; ++y)
@@ -324,9 +338,15 @@ double PixmanFrameMs(int64_t frames) {
     if (x0 > x1 || y0 > y1) return;
     pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, x0 - x, y0 - y, 0, 0, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
   };
+  pixman_region32_t region;
+  pixman_region32_init(&region);
   const double start = ThreadCpuMs();
   for (int64_t f = 1; f <= frames; ++f) {
     const Rect d = DirtyRect(f);
+    if (places) {
+      ChangedRegion(f, &region);
+      pixman_image_set_clip_region32(dst, &region);
+    }
     layer(bgi, nullptr, 0, 0, kW, kH, d);
     for (const Sprite& s : kSprites) {
       layer(spi, s.opacity < 256 ? half_mask : nullptr, SpriteX(s, f), SpriteY(s, f), kSprite, kSprite, d);
@@ -334,6 +354,7 @@ double PixmanFrameMs(int64_t frames) {
     layer(msgi, msg_mask, 0, kMsgY, kW, kMsgH, d);
   }
   const double per_frame = (ThreadCpuMs() - start) / static_cast<double>(frames);
+  pixman_region32_fini(&region);
   for (pixman_image_t* i : {dst, bgi, msgi, spi, half_mask, msg_mask}) pixman_image_unref(i);
   return per_frame;
 }
@@ -398,8 +419,10 @@ int main(int argc, char** argv) {
       "difference per frame;\n"
       "QT_QPA_PLATFORM=%s\n",
       KX_KESTRIX_BIN, static_cast<long long>(short_frames), static_cast<long long>(frames), getenv("QT_QPA_PLATFORM"));
-  const double pixman_ms = PixmanFrameMs(frames);
-  std::printf("pixman, one thread, the same dirty rectangles: %.3f ms CPU per frame\n\n", pixman_ms);
+  const double pixman_ms = PixmanFrameMs(frames, false);
+  const double pixman_places_ms = PixmanFrameMs(frames, true);
+  std::printf("pixman, one thread, the same dirty rectangles: %.3f ms CPU per frame\n", pixman_ms);
+  std::printf("pixman, one thread, only the changed places in them: %.3f ms CPU per frame\n\n", pixman_places_ms);
   std::printf("%-8s %-8s %13s %14s\n", "workers", "game", "CPU ms/frame", "wall ms/frame");
   PerFrame changed[3];
   for (int workers : {1, 2}) {
@@ -414,13 +437,15 @@ int main(int argc, char** argv) {
     changed[workers] = {true, moving.cpu_ms - still.cpu_ms, moving.wall_ms - still.wall_ms};
   }
   std::printf("\nchanged frame (a moving frame less a still one: its script, composition and presentation)\n");
-  std::printf("%-8s %10s %9s %10s %9s\n", "workers", "CPU ms", "x pixman", "wall ms", "x pixman");
+  std::printf("%-8s %10s %9s %9s %10s %9s %9s\n", "workers", "CPU ms", "x pixman", "x places", "wall ms", "x pixman",
+              "x places");
   for (int workers : {1, 2}) {
     const PerFrame& c = changed[workers];
     if (!c.ok) continue;
-    std::printf("%-8d %10.3f %9.3f %10.3f %9.3f\n", workers, c.cpu_ms, c.cpu_ms / pixman_ms, c.wall_ms,
-                c.wall_ms / pixman_ms);
+    std::printf("%-8d %10.3f %9.3f %9.3f %10.3f %9.3f %9.3f\n", workers, c.cpu_ms, c.cpu_ms / pixman_ms,
+                c.cpu_ms / pixman_places_ms, c.wall_ms, c.wall_ms / pixman_ms, c.wall_ms / pixman_places_ms);
   }
+  std::printf("(x pixman: against the dirty rectangles; x places: against the changed places alone)\n");
   std::printf("\nthe still game at 60 frames per second, measured from %.0f s to %.0f s\n", from_s, to_s);
   for (int workers : {1, 2}) {
     const std::string folder = folder_of("still-paced", workers);
