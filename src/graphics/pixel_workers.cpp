@@ -217,9 +217,10 @@ void RunPixelJob(const PixelWorkerJob& job, int32_t first_row, int32_t end_row, 
   }
 }
 
-void RunPixelBands(PixelBandRoutine routine, void* context, int32_t band_count, int64_t work_pixels) {
-  if (band_count <= 0) return;
-  std::lock_guard<std::mutex> lock(dispatch_lock);
+namespace {
+
+// RunPixelBands with dispatch_lock held.
+void RunBandsLocked(PixelBandRoutine routine, void* context, int32_t band_count, int64_t work_pixels) {
   BandWork work;
   work.routine = routine;
   work.context = context;
@@ -243,4 +244,20 @@ void RunPixelBands(PixelBandRoutine routine, void* context, int32_t band_count, 
   for (int i = 0; i < kMaxPixelWorkers; ++i) {
     if (dispatched[i]) WaitEvent(workers[i].done);
   }
+}
+
+}  // namespace
+
+void RunPixelBands(PixelBandRoutine routine, void* context, int32_t band_count, int64_t work_pixels) {
+  if (band_count <= 0) return;
+  std::lock_guard<std::mutex> lock(dispatch_lock);
+  RunBandsLocked(routine, context, band_count, work_pixels);
+}
+
+bool TryRunPixelBands(PixelBandRoutine routine, void* context, int32_t band_count, int64_t work_pixels) {
+  if (band_count <= 0) return true;
+  std::unique_lock<std::mutex> lock(dispatch_lock, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  RunBandsLocked(routine, context, band_count, work_pixels);
+  return true;
 }

@@ -78,3 +78,6 @@ using PixelBandRoutine = void (*)(void* context, int32_t band);
 // runs every band itself when the work is small (`work_pixels` below SmallPixelJobLimit), when there are
 // no workers, and while StopFlag is set (workers that saw the flag have ended).
 void RunPixelBands(PixelBandRoutine routine, void* context, int32_t band_count, int64_t work_pixels = -1);
+// The same, unless another dispatch runs (on this thread too: a repaint served while a dispatch waits
+// in a dialog): then nothing runs and the result is false.
+bool TryRunPixelBands(PixelBandRoutine routine, void* context, int32_t band_count, int64_t work_pixels = -1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -39,6 +40,19 @@ void NearestMap(int32_t d, int32_t dn, int32_t s, int32_t sn, int32_t src_size, 
 }
 
 }  // namespace
+
+namespace {
+std::atomic<PresentRowCopier> g_row_copier{nullptr};
+}  // namespace
+
+void SetPresentRowCopier(PresentRowCopier copier) { g_row_copier.store(copier, std::memory_order_release); }
+
+void CopyPresentRows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, size_t bytes,
+                     int32_t rows) {
+  const PresentRowCopier copier = g_row_copier.load(std::memory_order_acquire);
+  if (copier && copier(dst, dst_stride, src, src_stride, bytes, rows)) return;
+  for (int32_t y = 0; y < rows; ++y) std::memcpy(dst + y * dst_stride, src + y * src_stride, bytes);
+}
 
 void SetPresentBackend(const PresentBackend* backend) {
   g_backend.store(backend ? backend : &kNoWindows, std::memory_order_release);

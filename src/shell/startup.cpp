@@ -18,6 +18,7 @@
 #include "graphics/message_text_commands.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/pixel_workers.h"
+#include "graphics/present_row_copy.h"
 #include "graphics/startup_tables.h"
 #include "image/cg_commands.h"
 #include "image/cg_folder.h"
@@ -340,11 +341,13 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   // thread that cannot be made leaves the frame steps to the GUI thread.
   if (FrameThreadMode && StartFrameThread() != 0) FrameThreadMode = 0;
   PresentRootsInPlace.store(FrameThreadMode ? 0 : 1);
+  InstallPresentRowCopier(FrameThreadMode == 0);
   return 0;
 }
 
 void ResetStartup() {
   PresentRootsInPlace.store(0);
+  InstallPresentRowCopier(false);
   CommandLineArgs = CommandLineArgsRecord{};
   WindowsCode = 0;
   CpuCount = 0;

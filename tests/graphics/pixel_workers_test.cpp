@@ -218,6 +218,28 @@ TEST_F(PixelWorkersTest, BandsAndJobsShareTheWorkers) {
   for (int32_t b = 0; b < 40; ++b) EXPECT_EQ(log.runs[b].load(), 1);
 }
 
+// A dispatch tried while another holds the workers (here: from inside one of its bands, as a repaint
+// served during a dispatch would) runs nothing and says so; tried alone, it runs every band.
+TEST_F(PixelWorkersTest, TriedDispatchDeclinesWhileAnotherRuns) {
+  ASSERT_EQ(StartPixelWorkers(2), 0);
+  struct Nested {
+    BandLog inner;
+    std::atomic<int> declined{0};
+  } nested;
+  for (auto& r : nested.inner.runs) r = 0;
+  nested.inner.caller = std::this_thread::get_id();
+  RunPixelBands(
+      [](void* context, int32_t) {
+        auto* n = static_cast<Nested*>(context);
+        if (!TryRunPixelBands(LogBand, &n->inner, 4)) n->declined.fetch_add(1);
+      },
+      &nested, 6);
+  EXPECT_EQ(nested.declined.load(), 6);
+  for (int32_t b = 0; b < 4; ++b) EXPECT_EQ(nested.inner.runs[b].load(), 0);
+  EXPECT_TRUE(TryRunPixelBands(LogBand, &nested.inner, 4));
+  for (int32_t b = 0; b < 4; ++b) EXPECT_EQ(nested.inner.runs[b].load(), 1);
+}
+
 TEST_F(PixelWorkersTest, WorkersCanBeStartedAgainAfterStopping) {
   ASSERT_EQ(StartPixelWorkers(2), 0);
   StopPixelWorkers();

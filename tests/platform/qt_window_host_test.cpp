@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -620,6 +621,36 @@ TEST_F(QtWindowHost, PresentationInPlaceRepaintsOnlyThePlacesNamed) {
   EXPECT_EQ(window_shows(60, 8), 0xFF102030u);
   EXPECT_EQ(window_shows(30, 8), 0xFFFF8040u);
   PresentPixelsGone(pic.data());
+}
+
+// A raster window whose store is a 32-bit RGB image takes the viewed rows through the row copier the
+// engine installed; one that declines leaves them to the window, with the same picture.
+TEST_F(QtWindowHost, ViewedRowsGoThroughTheInstalledCopier) {
+  static int copies = 0;
+  static bool decline = false;
+  SetPresentRowCopier(
+      [](uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, size_t bytes, int32_t rows) {
+        ++copies;
+        if (decline) return false;
+        for (int32_t y = 0; y < rows; ++y) std::memcpy(dst + y * dst_stride, src + y * src_stride, bytes);
+        return true;
+      });
+  QWidget* widget = Open(0, 0, 32, 16);
+  for (bool declines : {false, true}) {
+    SCOPED_TRACE(declines);
+    decline = declines;
+    copies = 0;
+    std::vector<uint32_t> pic(20 * 10, declines ? 0x00204060u : 0x00FF8040u);
+    ASSERT_EQ(PresentView(0, 6, 3, pic.data(), 20, 10, 0, 0, 20, 10), 0);
+    Pump();
+    const QImage shot = widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(6, 3), declines ? 0xFF204060u : 0xFFFF8040u);
+    EXPECT_EQ(shot.pixel(25, 12), declines ? 0xFF204060u : 0xFFFF8040u);
+    EXPECT_EQ(shot.pixel(5, 3), 0xFF000000u);
+    EXPECT_GT(copies, 0);
+    PresentPixelsGone(pic.data());
+  }
+  SetPresentRowCopier(nullptr);
 }
 
 TEST_F(QtWindowHost, CallsFromOtherThreadsRunOnTheGuiThread) {

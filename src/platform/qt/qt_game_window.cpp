@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
@@ -17,6 +18,7 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -243,6 +245,30 @@ void GameWindow::paintEvent(QPaintEvent* e) {
   }
 }
 
+// The backing store of a raster window is a 32-bit RGB image that Qt would fill from the view with a
+// plain copy of rows (the fourth byte is ignored on both sides): the rows are copied straight into it,
+// shared among the engine's threads when it offers them. Anything else goes through the painter.
+bool GameWindow::CopyViewIntoBackingStore(QPainter& p, const PresentViewRecord& v, const QRect& viewed) {
+  QPaintEngine* engine = p.paintEngine();
+  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  if (!isWindow() || !device || device->devType() != QInternal::Image || engine->type() != QPaintEngine::Raster) {
+    return false;
+  }
+  const QTransform& t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
+  QImage* image = static_cast<QImage*>(device);
+  const QRect dest(t.map(viewed.topLeft()), viewed.size());
+  if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1 || !image->rect().contains(dest)) {
+    return false;
+  }
+  const size_t row = size_t(v.width) * 4;
+  const auto* src =
+      reinterpret_cast<const uint8_t*>(v.pixels) + size_t(viewed.y() - v.y) * row + size_t(viewed.x() - v.x) * 4;
+  uint8_t* dst = image->bits() + size_t(dest.y()) * size_t(image->bytesPerLine()) + size_t(dest.x()) * 4;
+  CopyPresentRows(dst, size_t(image->bytesPerLine()), src, row, size_t(dest.width()) * 4, dest.height());
+  return true;
+}
+
 void GameWindow::PaintClientRect(QPainter& p, const QtWindowSlot& slot, const QRect& r) {
   if (slot.widget != this || !slot.surface.rect().contains(r)) p.fillRect(r, Qt::black);
   if (slot.widget != this) return;
@@ -253,6 +279,7 @@ void GameWindow::PaintClientRect(QPainter& p, const QtWindowSlot& slot, const QR
     return;
   }
   for (const QRect& part : QRegion(r) - viewed) p.drawImage(part.topLeft(), slot.surface, part);
+  if (CopyViewIntoBackingStore(p, v, viewed)) return;
   // The fourth byte of the viewed pixels is not an alpha; Qt's 32-bit RGB format ignores it.
   const QImage picture(reinterpret_cast<const uchar*>(v.pixels), v.width, v.height, qsizetype(v.width) * 4,
                        QImage::Format_RGB32);
