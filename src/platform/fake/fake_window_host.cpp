@@ -478,7 +478,11 @@ int View(void* ctx, int32_t index, int32_t x, int32_t y, const void* pixels, int
   FakeWindow& w = h.windows[index];
   if (!w.exists) return -1;
   w.view_repaint = SetPresentView(SurfaceOf(w), &w.view, x, y, pixels, width, height, cx, cy, cw, ch);
-  if (!w.view_repaint.Empty()) w.view_repaints.push_back(w.view_repaint);
+  if (!w.view_repaint.Empty()) {
+    // The latest ones are what tests read; a long game keeps no more.
+    if (w.view_repaints.size() >= 256) w.view_repaints.erase(w.view_repaints.begin());
+    w.view_repaints.push_back(w.view_repaint);
+  }
   return 0;
 }
 

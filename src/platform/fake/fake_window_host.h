@@ -32,7 +32,7 @@ struct FakeWindow {
   std::vector<uint32_t> picture;           // client-sized, B,G,R,0xFF, rows top-down
   PresentViewRecord view;                  // pixels shown over the picture without a copy
   PresentSpan view_repaint{};              // what the last PresentView asked to repaint
-  std::vector<PresentSpan> view_repaints;  // every repaint PresentView asked for (tests clear it)
+  std::vector<PresentSpan> view_repaints;  // the last 256 repaints PresentView asked for
   bool has_menu_bar = false;
   HostMenuSet menu_bar;  // the set the bar shows, its root menu first
   int32_t menu_bar_root = 0;

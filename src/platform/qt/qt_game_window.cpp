@@ -258,7 +258,9 @@ bool GameWindow::CopyViewIntoBackingStore(QPainter& p, const PresentViewRecord& 
   if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
   QImage* image = static_cast<QImage*>(device);
   const QRect dest(t.map(viewed.topLeft()), viewed.size());
-  if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1 || !image->rect().contains(dest)) {
+  // A store shared with a copy would be detached by bits(), away from the painter's own pointer.
+  if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1 || !image->rect().contains(dest) ||
+      !image->isDetached()) {
     return false;
   }
   const size_t row = size_t(v.width) * 4;
