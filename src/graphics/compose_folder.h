@@ -1,6 +1,11 @@
 // Folder composition: brings a folder's picture up to date inside its dirty rectangle (only in the
 // changed places its dirty parts name, when it has them) from its children, bottom to top, with each
 // child's blend mode, opacity, alpha and rule mask.
+//
+// Every pixel drawn gets the value that drawing the whole rectangle gives it. A pixel of the rectangle
+// outside the changed places keeps the value its last composition gave it; the two differ only where
+// a kernel finished the pixel with its unpaired-pixel formula in one of them and not in the other (at
+// the ends of a blit, which move with the rectangle): a step in a colour byte, or the fourth byte.
 #pragma once
 #include <cstdint>
 
