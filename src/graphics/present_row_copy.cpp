@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "graphics/pixel_workers.h"
 #include "platform/present.h"
@@ -12,27 +13,34 @@ namespace {
 // Bands of rows large enough that waking a worker pays.
 constexpr int32_t kRowsPerBand = 32;
 
-struct RowCopy {
-  uint8_t* dst;
-  size_t dst_stride;
-  const uint8_t* src;
-  size_t src_stride, bytes;
-  int32_t rows;
+struct Band {
+  int32_t copy, first, end;  // rows [first, end) of copies[copy]
 };
 
-void CopyBand(void* context, int32_t band) {
-  const RowCopy& c = *static_cast<const RowCopy*>(context);
-  const int32_t first = band * kRowsPerBand, end = std::min(c.rows, first + kRowsPerBand);
-  for (int32_t y = first; y < end; ++y) std::memcpy(c.dst + y * c.dst_stride, c.src + y * c.src_stride, c.bytes);
+struct BandList {
+  const PresentRowCopy* copies;
+  std::vector<Band> bands;
+};
+
+void CopyBand(void* context, int32_t index) {
+  const BandList& list = *static_cast<const BandList*>(context);
+  const Band& b = list.bands[static_cast<size_t>(index)];
+  const PresentRowCopy& c = list.copies[b.copy];
+  for (int32_t y = b.first; y < b.end; ++y) std::memcpy(c.dst + y * c.dst_stride, c.src + y * c.src_stride, c.bytes);
 }
 
-// Declines (the window copies alone) when another dispatch holds the workers.
-bool CopyRowsInBands(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, size_t bytes,
-                     int32_t rows) {
-  if (rows <= 0) return true;
-  RowCopy copy{dst, dst_stride, src, src_stride, bytes, rows};
-  const int64_t pixels = static_cast<int64_t>(bytes / 4) * rows;
-  return TryRunPixelBands(CopyBand, &copy, (rows + kRowsPerBand - 1) / kRowsPerBand, pixels);
+// One dispatch for every rectangle of a repaint. Declines (the window copies alone) when another
+// dispatch holds the workers.
+bool CopyRowsInBands(const PresentRowCopy* copies, int32_t count) {
+  BandList list{copies, {}};
+  int64_t pixels = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    pixels += static_cast<int64_t>(copies[i].bytes / 4) * copies[i].rows;
+    for (int32_t y = 0; y < copies[i].rows; y += kRowsPerBand) {
+      list.bands.push_back({i, y, std::min(copies[i].rows, y + kRowsPerBand)});
+    }
+  }
+  return TryRunPixelBands(CopyBand, &list, static_cast<int32_t>(list.bands.size()), pixels);
 }
 
 }  // namespace

@@ -47,11 +47,13 @@ std::atomic<PresentRowCopier> g_row_copier{nullptr};
 
 void SetPresentRowCopier(PresentRowCopier copier) { g_row_copier.store(copier, std::memory_order_release); }
 
-void CopyPresentRows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, size_t bytes,
-                     int32_t rows) {
+void CopyPresentRows(const PresentRowCopy* copies, int32_t count) {
   const PresentRowCopier copier = g_row_copier.load(std::memory_order_acquire);
-  if (copier && copier(dst, dst_stride, src, src_stride, bytes, rows)) return;
-  for (int32_t y = 0; y < rows; ++y) std::memcpy(dst + y * dst_stride, src + y * src_stride, bytes);
+  if (count <= 0 || (copier && copier(copies, count))) return;
+  for (int32_t i = 0; i < count; ++i) {
+    const PresentRowCopy& c = copies[i];
+    for (int32_t y = 0; y < c.rows; ++y) std::memcpy(c.dst + y * c.dst_stride, c.src + y * c.src_stride, c.bytes);
+  }
 }
 
 void SetPresentBackend(const PresentBackend* backend) {

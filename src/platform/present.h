@@ -37,15 +37,21 @@ int PresentView(int32_t index, int32_t x, int32_t y, const void* pixels, int32_t
 // of what it shows instead. Any thread; nothing happens for pixels no window views.
 void PresentPixelsGone(const void* pixels);
 
-// Copies `rows` rows of `bytes` bytes, rows `src_stride` bytes apart into rows `dst_stride` bytes
-// apart: how a window copies the pixels it views into the picture it hands the window system. The
-// engine may install a routine that shares the rows among its threads; without one, or when it
-// declines (false), the calling thread copies them.
-using PresentRowCopier = bool (*)(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, size_t bytes,
-                                  int32_t rows);
+// `rows` rows of `bytes` bytes, rows `src_stride` bytes apart, to copy into rows `dst_stride` bytes
+// apart: how a window copies the pixels it views into the picture it hands the window system.
+struct PresentRowCopy {
+  uint8_t* dst;
+  size_t dst_stride;
+  const uint8_t* src;
+  size_t src_stride, bytes;
+  int32_t rows;
+};
+// Runs copies whose destinations do not overlap: one repaint's rectangles at once. The engine may
+// install a routine that shares the rows among its threads; without one, or when it declines
+// (false), the calling thread copies them.
+using PresentRowCopier = bool (*)(const PresentRowCopy* copies, int32_t count);
 void SetPresentRowCopier(PresentRowCopier copier);  // null: the calling thread copies
-void CopyPresentRows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, size_t bytes,
-                     int32_t rows);
+void CopyPresentRows(const PresentRowCopy* copies, int32_t count);
 
 // Where the pictures go: one function for each free function above, each given `ctx`.
 struct PresentBackend {

@@ -1,5 +1,5 @@
-// The windows' row copies shared among the pixel workers: every byte of every row lands where the
-// strides say, with no workers and with two, and nothing beyond the rows' bytes is written.
+// The windows' row copies shared among the pixel workers: every byte of every row of every copy lands
+// where the strides say, with no workers and with two, and nothing beyond the rows' bytes is written.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,15 +17,23 @@ TEST(PresentRowCopyTest, RowsLandWhereTheStridesSay) {
   constexpr size_t kSrcStride = 37 * 4, kDstStride = 50 * 4, kBytes = 30 * 4;
   for (int8_t workers : {0, 2}) {
     if (workers > 0) { ASSERT_EQ(StartPixelWorkers(workers), 0); }
-    for (int32_t rows : {1, 31, 32, 33, 101}) {
-      std::vector<uint8_t> src(kSrcStride * rows), dst(kDstStride * rows, 0xEE);
-      for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + 3);
-      CopyPresentRows(dst.data(), kDstStride, src.data(), kSrcStride, kBytes, rows);
-      for (int32_t y = 0; y < rows; ++y) {
+    // Several copies at once, of rows that fill no band, one band, and bands and a part.
+    const int32_t row_counts[] = {1, 31, 32, 33, 101};
+    std::vector<std::vector<uint8_t>> srcs, dsts;
+    std::vector<PresentRowCopy> copies;
+    for (int32_t rows : row_counts) {
+      std::vector<uint8_t>& src = srcs.emplace_back(kSrcStride * rows);
+      std::vector<uint8_t>& dst = dsts.emplace_back(kDstStride * rows, 0xEE);
+      for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + rows);
+      copies.push_back({dst.data(), kDstStride, src.data(), kSrcStride, kBytes, rows});
+    }
+    CopyPresentRows(copies.data(), static_cast<int32_t>(copies.size()));
+    for (size_t c = 0; c < copies.size(); ++c) {
+      for (int32_t y = 0; y < copies[c].rows; ++y) {
         for (size_t x = 0; x < kDstStride; ++x) {
-          const uint8_t want = x < kBytes ? src[y * kSrcStride + x] : 0xEE;
-          ASSERT_EQ(dst[y * kDstStride + x], want)
-              << int{workers} << " workers, " << rows << " rows, at " << x << "," << y;
+          const uint8_t want = x < kBytes ? srcs[c][y * kSrcStride + x] : 0xEE;
+          ASSERT_EQ(dsts[c][y * kDstStride + x], want)
+              << int{workers} << " workers, copy " << c << ", at " << x << "," << y;
         }
       }
     }

@@ -628,13 +628,15 @@ TEST_F(QtWindowHost, PresentationInPlaceRepaintsOnlyThePlacesNamed) {
 TEST_F(QtWindowHost, ViewedRowsGoThroughTheInstalledCopier) {
   static int copies = 0;
   static bool decline = false;
-  SetPresentRowCopier(
-      [](uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, size_t bytes, int32_t rows) {
-        ++copies;
-        if (decline) return false;
-        for (int32_t y = 0; y < rows; ++y) std::memcpy(dst + y * dst_stride, src + y * src_stride, bytes);
-        return true;
-      });
+  SetPresentRowCopier([](const PresentRowCopy* list, int32_t count) {
+    ++copies;
+    if (decline) return false;
+    for (int32_t i = 0; i < count; ++i) {
+      const PresentRowCopy& c = list[i];
+      for (int32_t y = 0; y < c.rows; ++y) std::memcpy(c.dst + y * c.dst_stride, c.src + y * c.src_stride, c.bytes);
+    }
+    return true;
+  });
   QWidget* widget = Open(0, 0, 32, 16);
   for (bool declines : {false, true}) {
     SCOPED_TRACE(declines);

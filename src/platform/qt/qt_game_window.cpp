@@ -237,18 +237,23 @@ void GameWindow::paintEvent(QPaintEvent* e) {
   std::lock_guard<std::mutex> g(slot.lock);
   // Rectangle by rectangle: places far apart repaint without what lies between them. Each is the
   // painter's clip on its own, so Qt copies the pixels straight, as under a one-rectangle region.
+  // Viewed rows copied straight are copied together at the end (the rectangles do not overlap).
+  std::vector<PresentRowCopy> copies;
   for (const QRect& changed : e->region()) {
     const QRect r = changed.translated(0, -top) & QRect(QPoint(0, 0), ClientSize());
     if (r.isEmpty()) continue;
     p.setClipRect(r);
-    PaintClientRect(p, slot, r);
+    PaintClientRect(p, slot, r, &copies);
   }
+  CopyPresentRows(copies.data(), static_cast<int32_t>(copies.size()));
 }
 
 // The backing store of a raster window is a 32-bit RGB image that Qt would fill from the view with a
-// plain copy of rows (the fourth byte is ignored on both sides): the rows are copied straight into it,
-// shared among the engine's threads when it offers them. Anything else goes through the painter.
-bool GameWindow::CopyViewIntoBackingStore(QPainter& p, const PresentViewRecord& v, const QRect& viewed) {
+// plain copy of rows (the fourth byte is ignored on both sides): the rows are added to the copies made
+// straight into it, shared among the engine's threads when it offers them. Anything else goes through
+// the painter.
+bool GameWindow::CopyViewIntoBackingStore(QPainter& p, const PresentViewRecord& v, const QRect& viewed,
+                                          std::vector<PresentRowCopy>* copies) {
   QPaintEngine* engine = p.paintEngine();
   QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
   if (!isWindow() || !device || device->devType() != QInternal::Image || engine->type() != QPaintEngine::Raster) {
@@ -267,11 +272,12 @@ bool GameWindow::CopyViewIntoBackingStore(QPainter& p, const PresentViewRecord& 
   const auto* src =
       reinterpret_cast<const uint8_t*>(v.pixels) + size_t(viewed.y() - v.y) * row + size_t(viewed.x() - v.x) * 4;
   uint8_t* dst = image->bits() + size_t(dest.y()) * size_t(image->bytesPerLine()) + size_t(dest.x()) * 4;
-  CopyPresentRows(dst, size_t(image->bytesPerLine()), src, row, size_t(dest.width()) * 4, dest.height());
+  copies->push_back({dst, size_t(image->bytesPerLine()), src, row, size_t(dest.width()) * 4, dest.height()});
   return true;
 }
 
-void GameWindow::PaintClientRect(QPainter& p, const QtWindowSlot& slot, const QRect& r) {
+void GameWindow::PaintClientRect(QPainter& p, const QtWindowSlot& slot, const QRect& r,
+                                 std::vector<PresentRowCopy>* copies) {
   if (slot.widget != this || !slot.surface.rect().contains(r)) p.fillRect(r, Qt::black);
   if (slot.widget != this) return;
   const PresentViewRecord& v = slot.view;
@@ -281,7 +287,7 @@ void GameWindow::PaintClientRect(QPainter& p, const QtWindowSlot& slot, const QR
     return;
   }
   for (const QRect& part : QRegion(r) - viewed) p.drawImage(part.topLeft(), slot.surface, part);
-  if (CopyViewIntoBackingStore(p, v, viewed)) return;
+  if (CopyViewIntoBackingStore(p, v, viewed, copies)) return;
   // The fourth byte of the viewed pixels is not an alpha; Qt's 32-bit RGB format ignores it.
   const QImage picture(reinterpret_cast<const uchar*>(v.pixels), v.width, v.height, qsizetype(v.width) * 4,
                        QImage::Format_RGB32);

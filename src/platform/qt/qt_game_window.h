@@ -101,10 +101,12 @@ class GameWindow : public QWidget {
   void paintEvent(QPaintEvent* e) override;
   // One rectangle of the client area (client coordinates) from the slot's picture and view; under the
   // slot's lock.
-  void PaintClientRect(QPainter& p, const QtWindowSlot& slot, const QRect& r);
-  // Copies the viewed part `viewed` (client coordinates) straight into the backing store the painter
-  // draws into; false when that store is not a plain 32-bit RGB image (the painter draws it then).
-  bool CopyViewIntoBackingStore(QPainter& p, const PresentViewRecord& v, const QRect& viewed);
+  // One rectangle of the client area; viewed rows to copy straight into the store go to `copies`.
+  void PaintClientRect(QPainter& p, const QtWindowSlot& slot, const QRect& r, std::vector<PresentRowCopy>* copies);
+  // Adds the copy of the viewed part `viewed` (client coordinates) straight into the backing store the
+  // painter draws into; false when that store is not a plain 32-bit RGB image (the painter draws it).
+  bool CopyViewIntoBackingStore(QPainter& p, const PresentViewRecord& v, const QRect& viewed,
+                                std::vector<PresentRowCopy>* copies);
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
