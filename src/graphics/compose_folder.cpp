@@ -65,6 +65,15 @@ int FindMaskCg(const CgRecord* child, ObjectTreeNode** mask) {
 }  // namespace
 
 int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested) {
+  ComposePlan plan;
+  const int8_t result = PlanCgFolder(folder, nested, &plan);
+  RunComposePlan(plan, nullptr);
+  return result;
+}
+
+int8_t PlanCgFolder(ObjectTreeNode* folder, uint8_t nested, ComposePlan* out) {
+  ComposePlan& plan = *out;
+  plan = ComposePlan{};
   CgRecord* r = CgRecordOf(folder);
   if (!r) return 0;
   r->has_alpha = nested ? 0 : 1;
@@ -91,7 +100,6 @@ int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested) {
   } else {
     areas.push_back(d);
   }
-  ComposePlan plan;
   plan.dest = r;
   std::vector<ObjectTreeNode*> part_start(areas.size());
   std::vector<uint8_t> drawing(areas.size());
@@ -171,6 +179,5 @@ int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested) {
       plan.layers.push_back(layer);
     }
   }
-  RunComposePlan(plan);
   return result;
 }

@@ -9,9 +9,15 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/compose_plan.h"
 #include "script/object_tree.h"
 
 // nested 0 for a window's root CG (which then has alpha), 1 for a folder inside another folder or
 // recomposed on demand. 0 done or nothing to do; -1 when a rule mask path cannot be resolved or the
 // mask CG's size differs from its child's (error 100310 raised); the folder is then partly composed.
 int8_t ComposeCgFolder(ObjectTreeNode* folder, uint8_t nested);
+
+// The first half of ComposeCgFolder: everything but drawing the folder's own pixels (the nested folders
+// recomposed, the dirty rectangle merged into the update rectangle, the errors raised), the drawing
+// left in `plan` for RunComposePlan. Same result; an empty plan when there is nothing to draw.
+int8_t PlanCgFolder(ObjectTreeNode* folder, uint8_t nested, ComposePlan* plan);

@@ -21,6 +21,7 @@ struct Band {
 
 struct BandRun {
   const ComposePlan* plan;
+  const ComposeRowSink* sink;
   std::vector<Band> bands;
 };
 
@@ -58,11 +59,15 @@ void RunBand(void* context, int32_t index) {
   for (const ComposeLayer& layer : plan.layers) {
     if (layer.part == band.part) RunLayerRows(plan, layer, band.y0, band.y1);
   }
+  if (run.sink) {
+    run.sink->rows(run.sink->ctx, static_cast<int32_t>(part.area.left), static_cast<int32_t>(band.y0),
+                   static_cast<int32_t>(part.area.right + 1), static_cast<int32_t>(band.y1));
+  }
 }
 
 }  // namespace
 
-void RunComposePlan(const ComposePlan& plan) {
+bool RunComposePlan(const ComposePlan& plan, const ComposeRowSink* sink) {
   int64_t rows = 0, pixels = 0;
   for (const ComposePart& part : plan.parts) {
     const int64_t part_rows = part.area.bottom - part.area.top + 1;
@@ -71,11 +76,11 @@ void RunComposePlan(const ComposePlan& plan) {
     if (part.clear) pixels += part_rows * (part.area.right - part.area.left + 1);
   }
   for (const ComposeLayer& layer : plan.layers) pixels += int64_t{layer.job.blit_width} * layer.height;
-  if (pixels == 0) return;
+  if (pixels == 0) return false;
   // One band height for every part, from the rows of all of them.
   const int64_t threads = int64_t{WorkerThreadCount} + 1;
   const int64_t band_rows = std::clamp(rows / (threads * kBandsPerThread), kMinBandRows, kMaxBandRows);
-  BandRun run{&plan, {}};
+  BandRun run{&plan, sink, {}};
   for (size_t p = 0; p < plan.parts.size(); ++p) {
     const CgRect64& a = plan.parts[p].area;
     for (int64_t y0 = a.top; y0 <= a.bottom; y0 += band_rows) {
@@ -83,4 +88,5 @@ void RunComposePlan(const ComposePlan& plan) {
     }
   }
   RunPixelBands(RunBand, &run, static_cast<int32_t>(run.bands.size()), pixels);
+  return true;
 }

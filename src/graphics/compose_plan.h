@@ -31,5 +31,14 @@ struct ComposePlan {
   std::vector<std::array<int32_t, 256>> mask_weights;
 };
 
-// Draws the plan into its destination. Returns when every band is done.
-void RunComposePlan(const ComposePlan& plan);
+// Where finished rows go while they are still in the cache: `rows` is called for each band once every
+// layer of it is drawn, with its columns [x0, x1) and rows [y0, y1) of the destination, on the thread
+// that drew it (bands of one plan never overlap).
+struct ComposeRowSink {
+  void (*rows)(void* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+  void* ctx;
+};
+
+// Draws the plan into its destination, each finished band passed to `sink` when there is one. Returns
+// when every band is done: true when the plan had bands, so that every row of its parts was passed.
+bool RunComposePlan(const ComposePlan& plan, const ComposeRowSink* sink);

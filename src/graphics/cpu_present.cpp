@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "graphics/compose_folder.h"
+#include "graphics/compose_plan.h"
 #include "graphics/cpu_scalers.h"
 #include "graphics/dirty_parts.h"
 #include "graphics/display_geometry.h"
@@ -29,6 +31,10 @@ struct ShownPicture {
   const void* window = nullptr;
   const uint8_t* pixels = nullptr;
   int32_t x = 0, y = 0, width = 0, height = 0;
+  // Shown as it was composed (ComposeWindowRoot), with the root's update rectangle as it then stood:
+  // presenting that same change again has nothing to add.
+  bool composed = false;
+  CgRect64 composed_update{};
 };
 ShownPicture shown_pictures[kShownSlots];  // under PresentationLock
 
@@ -53,11 +59,23 @@ void ChangedRects(const CgRecord* r, std::vector<CgRect64>* rects) {
 
 // Shows root `r` 1:1 at (x, y) of window `window`: only its changed rectangles when the window still
 // shows the root's previous picture there.
+bool ShowsSame(const ShownPicture& shown, const ShownPicture& now) {
+  return now.window != nullptr && shown.window == now.window && shown.pixels == now.pixels && shown.x == now.x &&
+         shown.y == now.y && shown.width == now.width && shown.height == now.height;
+}
+
+bool SameRect(const CgRect64& a, const CgRect64& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 void PresentOneToOne(int32_t window, const void* identity, const CgRecord* r, int32_t x, int32_t y) {
   const ShownPicture now{identity, r->pixels, x, y, r->width, r->height};
   ShownPicture& shown = ShownOf(window);
-  const bool same = identity != nullptr && shown.window == now.window && shown.pixels == now.pixels && shown.x == x &&
-                    shown.y == y && shown.width == now.width && shown.height == now.height;
+  const bool same = ShowsSame(shown, now);
+  if (same && shown.composed && SameRect(shown.composed_update, r->update)) {
+    shown.composed = false;
+    return;
+  }
   std::vector<CgRect64> rects;
   if (same) {
     ChangedRects(r, &rects);
@@ -81,6 +99,28 @@ void PresentOneToOne(int32_t window, const void* identity, const CgRecord* r, in
                                 width(c), height(c)) == 0;
   }
   shown = shown_well ? now : ShownPicture{};
+}
+
+// Whether PresentWindowImage shows root `r` in window `window` 1:1 on the CPU.
+bool ShownOneToOne(int32_t window, const CgRecord* r, bool fullscreen, bool maximised) {
+  if (window != 0) return true;
+  return GpuInUse.load() != 1 && !fullscreen && !maximised && r->width == DisplayGeometry.draw_width &&
+         r->height == DisplayGeometry.draw_height;
+}
+
+void SendComposedRows(void* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const PresentRowStream& stream = *static_cast<const PresentRowStream*>(ctx);
+  stream.send(stream.ctx, x0, y0, x1, y1);
+}
+
+bool RunPlanIntoWindow(void* ctx, const PresentRowStream* stream) {
+  const ComposePlan& plan = *static_cast<const ComposePlan*>(ctx);
+  if (!stream) {
+    RunComposePlan(plan, nullptr);
+    return false;
+  }
+  const ComposeRowSink sink{SendComposedRows, const_cast<PresentRowStream*>(stream)};
+  return RunComposePlan(plan, &sink);
 }
 
 bool UpdateEmpty(const CgRecord* r) {
@@ -133,6 +173,46 @@ void PresentOnGpu(std::unique_lock<std::mutex>& lock, const CgRecord* r, bool le
 }
 
 }  // namespace
+
+int8_t ComposeWindowRoot(int32_t window, const void* identity, ObjectTreeNode* folder, bool fullscreen,
+                         bool maximised) {
+  CgRecord* r = CgRecordOf(folder);
+  // Planning merges the change into the update rectangle: whether an earlier change still waits to be
+  // shown is known only before.
+  const bool nothing_waiting = r && UpdateEmpty(r);
+  ComposePlan plan;
+  const int8_t result = PlanCgFolder(folder, 0, &plan);
+  std::vector<PresentSpan> rects;
+  int32_t x = 0, y = 0;
+  {
+    std::lock_guard<std::mutex> lock(PresentationLock);
+    if (r) ShownOf(window).composed = false;
+    const bool at_once = nothing_waiting && !plan.parts.empty() && plan.dest == r && PresentRootsInPlace.load() != 0 &&
+                         StopFlag.load() == 0 && ShownOneToOne(window, r, fullscreen, maximised) &&
+                         ShowsSame(ShownOf(window), {identity, r->pixels, static_cast<int32_t>(r->x),
+                                                     static_cast<int32_t>(r->y), r->width, r->height});
+    if (at_once) {
+      x = static_cast<int32_t>(r->x);
+      y = static_cast<int32_t>(r->y);
+      for (const ComposePart& part : plan.parts) {
+        const CgRect64& a = part.area;
+        rects.push_back({static_cast<int32_t>(a.left), static_cast<int32_t>(a.top), static_cast<int32_t>(a.right + 1),
+                         static_cast<int32_t>(a.bottom + 1)});
+      }
+    }
+  }
+  // The window's repaint runs the drawing: no lock is held, since the paint may wait for one.
+  if (rects.empty() || PresentViewComposed(window, x, y, r->pixels, r->width, r->height, rects.data(),
+                                           static_cast<int32_t>(rects.size()), RunPlanIntoWindow, &plan) != 0) {
+    RunComposePlan(plan, nullptr);
+    return result;
+  }
+  std::lock_guard<std::mutex> lock(PresentationLock);
+  ShownPicture& shown = ShownOf(window);
+  shown.composed = true;
+  shown.composed_update = r->update;
+  return result;
+}
 
 void ForgetShownPicture(int32_t window) {
   std::lock_guard<std::mutex> lock(PresentationLock);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 struct CgRecord;
+struct ObjectTreeNode;
 
 // Presentation, the screen buffer and the draw size are used by one thread at a time: the frame step
 // presents, while a repaint or a size change may come from the GUI thread.
@@ -23,6 +24,11 @@ extern std::atomic<uint8_t> PresentRootsInPlace;
 // from a later one in the same slot (null: unknown, the whole picture is shown). `fullscreen` and
 // `maximised` tell how the main window stands.
 void PresentWindowImage(int32_t window, const void* identity, CgRecord* root, bool fullscreen, bool maximised);
+// Composes root CG `folder` of game window `window` (ComposeCgFolder's result). When the window shows
+// the root's previous picture 1:1 in place and no earlier change of it waits to be shown, the window
+// shows the change at once: each band of rows goes to it as soon as it is drawn, still in the cache,
+// and presenting the root afterwards has nothing to add. Arguments as for PresentWindowImage.
+int8_t ComposeWindowRoot(int32_t window, const void* identity, ObjectTreeNode* folder, bool fullscreen, bool maximised);
 // The window no longer shows what it was last given (blacked out, destroyed): the next presentation
 // shows the whole picture.
 void ForgetShownPicture(int32_t window);

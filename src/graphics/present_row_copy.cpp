@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
-
-#include <emmintrin.h>
 
 #include "graphics/pixel_workers.h"
 #include "platform/present.h"
@@ -24,29 +21,13 @@ struct BandList {
   std::vector<Band> bands;
 };
 
-// The window's picture is read next by the window system, not by us: rows of some length are
-// written with streaming stores, which neither read the destination's lines first nor push the
-// frame's own pixels out of the cache (a tenth of a moving frame's CPU time).
-void StreamRow(uint8_t* dst, const uint8_t* src, size_t bytes) {
-  const size_t head = (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15;
-  if (bytes < 64) {
-    std::memcpy(dst, src, bytes);
-    return;
-  }
-  std::memcpy(dst, src, head);
-  size_t i = head;
-  for (; i + 16 <= bytes; i += 16) {
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-  }
-  std::memcpy(dst + i, src + i, bytes - i);
-}
-
 void CopyBand(void* context, int32_t index) {
   const BandList& list = *static_cast<const BandList*>(context);
   const Band& b = list.bands[static_cast<size_t>(index)];
   const PresentRowCopy& c = list.copies[b.copy];
-  for (int32_t y = b.first; y < b.end; ++y) StreamRow(c.dst + y * c.dst_stride, c.src + y * c.src_stride, c.bytes);
-  _mm_sfence();  // the streamed rows are seen before the dispatch reports the band done
+  for (int32_t y = b.first; y < b.end; ++y) {
+    StreamPictureRow(c.dst + y * c.dst_stride, c.src + y * c.src_stride, c.bytes);
+  }
 }
 
 // One dispatch for every rectangle of a repaint. Declines (the window copies alone) when another

@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 int NoPicture(void*, int32_t, int32_t, int32_t, int32_t, int32_t, const void*, int32_t, int32_t, int32_t, int32_t,
@@ -16,8 +20,12 @@ int NoView(void*, int32_t, int32_t, int32_t, const void*, int32_t, int32_t, int3
   return -1;
 }
 void NoPixelsGone(void*, const void*) {}
+int NoViewComposed(void*, int32_t, int32_t, int32_t, const void*, int32_t, int32_t, const PresentSpan*, int32_t,
+                   PresentComposer, void*) {
+  return -1;
+}
 
-const PresentBackend kNoWindows = {NoPicture, NoFill, NoSnapshot, NoView, NoPixelsGone, nullptr};
+const PresentBackend kNoWindows = {NoPicture, NoFill, NoSnapshot, NoView, NoPixelsGone, NoViewComposed, nullptr};
 std::atomic<const PresentBackend*> g_backend{&kNoWindows};
 
 constexpr uint32_t kOpaque = 0xFF000000u;
@@ -52,8 +60,32 @@ void CopyPresentRows(const PresentRowCopy* copies, int32_t count) {
   if (count <= 0 || (copier && copier(copies, count))) return;
   for (int32_t i = 0; i < count; ++i) {
     const PresentRowCopy& c = copies[i];
-    for (int32_t y = 0; y < c.rows; ++y) std::memcpy(c.dst + y * c.dst_stride, c.src + y * c.src_stride, c.bytes);
+    for (int32_t y = 0; y < c.rows; ++y) StreamPictureRow(c.dst + y * c.dst_stride, c.src + y * c.src_stride, c.bytes);
   }
+}
+
+void StreamPictureRow(uint8_t* dst, const uint8_t* src, size_t bytes) {
+#if defined(__x86_64__)
+  const size_t head = (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15;
+  if (bytes >= 64) {
+    std::memcpy(dst, src, head);
+    size_t i = head;
+    for (; i + 16 <= bytes; i += 16) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    }
+    std::memcpy(dst + i, src + i, bytes - i);
+    // Streamed lines are seen by other threads (and the window system) in order with what follows.
+    _mm_sfence();
+    return;
+  }
+#endif
+  std::memcpy(dst, src, bytes);
+}
+
+int PresentViewComposed(int32_t index, int32_t x, int32_t y, const void* pixels, int32_t width, int32_t height,
+                        const PresentSpan* rects, int32_t count, PresentComposer compose, void* ctx) {
+  const PresentBackend* b = g_backend.load(std::memory_order_acquire);
+  return b->view_composed(b->ctx, index, x, y, pixels, width, height, rects, count, compose, ctx);
 }
 
 void SetPresentBackend(const PresentBackend* backend) {

@@ -11,6 +11,12 @@
 #include <cstdint>
 #include <vector>
 
+// A rectangle of a picture or a surface, as [x0, x1) x [y0, y1).
+struct PresentSpan {
+  int32_t x0, y0, x1, y1;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
 // Draws the source rectangle (sx, sy, sw, sh) of a picture of src_width x src_height pixels (rows
 // top-down, packed) into the client rectangle (dx, dy, dw, dh): 1:1 when the sizes match, otherwise
 // stretched by nearest pixels. Parts outside the client area or the picture are left out. 0, or -1 when
@@ -33,6 +39,25 @@ bool PresentSnapshot(int32_t index, std::vector<uint32_t>* pixels, int32_t* widt
 // the GUI thread (the caller then presents a copy with PresentPicture).
 int PresentView(int32_t index, int32_t x, int32_t y, const void* pixels, int32_t width, int32_t height, int32_t cx,
                 int32_t cy, int32_t cw, int32_t ch);
+// Rows of viewed pixels that are up to date, sent on into the window's picture: `send` takes columns
+// [x0, x1) of rows [y0, y1) of the pixels. Any thread may send, rows of different calls never overlap.
+struct PresentRowStream {
+  void (*send)(void* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+  void* ctx;
+};
+// Brings viewed pixels up to date; `stream`, when not null, takes each part as soon as it is done.
+// True when every row of the rectangles asked for was sent.
+using PresentComposer = bool (*)(void* ctx, const PresentRowStream* stream);
+// For a window that already views `pixels` (width x height) at client (x, y): the rectangles `rects` of
+// them are about to change and are shown at once. The window repaints them now and, as it does, calls
+// `compose` once on the GUI thread, which brings the pixels up to date and sends each finished part
+// while it is still in the cache; what was not sent the window copies as a repaint does. 0 when
+// `compose` was called; -1, without calling it, when the window does not exist, is not on screen, does
+// not view these pixels there, or the call is not on the GUI thread: the caller then brings the pixels
+// up to date itself and presents them as usual.
+int PresentViewComposed(int32_t index, int32_t x, int32_t y, const void* pixels, int32_t width, int32_t height,
+                        const PresentSpan* rects, int32_t count, PresentComposer compose, void* ctx);
+
 // Pixels given to PresentView are about to be freed or moved: every window viewing them keeps a copy
 // of what it shows instead. Any thread; nothing happens for pixels no window views.
 void PresentPixelsGone(const void* pixels);
@@ -52,6 +77,10 @@ struct PresentRowCopy {
 using PresentRowCopier = bool (*)(const PresentRowCopy* copies, int32_t count);
 void SetPresentRowCopier(PresentRowCopier copier);  // null: the calling thread copies
 void CopyPresentRows(const PresentRowCopy* copies, int32_t count);
+// Copies one row into a window's picture. The window system reads the picture next, not the engine:
+// rows of some length are written with streaming stores, which neither read the picture's lines first
+// nor push the engine's own pixels out of the cache.
+void StreamPictureRow(uint8_t* dst, const uint8_t* src, size_t bytes);
 
 // Where the pictures go: one function for each free function above, each given `ctx`.
 struct PresentBackend {
@@ -62,6 +91,9 @@ struct PresentBackend {
   int (*view)(void* ctx, int32_t index, int32_t x, int32_t y, const void* pixels, int32_t width, int32_t height,
               int32_t cx, int32_t cy, int32_t cw, int32_t ch);
   void (*pixels_gone)(void* ctx, const void* pixels);
+  int (*view_composed)(void* ctx, int32_t index, int32_t x, int32_t y, const void* pixels, int32_t width,
+                       int32_t height, const PresentSpan* rects, int32_t count, PresentComposer compose,
+                       void* compose_ctx);
   void* ctx;
 };
 
@@ -73,11 +105,6 @@ struct PresentSurface {
   uint32_t* pixels;
   int32_t width, height;
   size_t stride;
-};
-// The part of a surface that a drawing changed, as [x0, x1) x [y0, y1).
-struct PresentSpan {
-  int32_t x0, y0, x1, y1;
-  bool Empty() const { return x0 >= x1 || y0 >= y1; }
 };
 // What PresentPicture and PresentFill do to a window's picture (the fourth byte becomes 0xFF).
 PresentSpan DrawPictureInto(const PresentSurface& surface, int32_t dx, int32_t dy, int32_t dw, int32_t dh,

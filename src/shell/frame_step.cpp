@@ -1,6 +1,5 @@
 #include "shell/frame_step.h"
 
-#include "graphics/compose_folder.h"
 #include "graphics/cpu_present.h"
 #include "graphics/dirty_areas.h"
 #include "image/cg_record.h"
@@ -44,7 +43,7 @@ int8_t ComposeWindowIfDirty(WindowRecord* record) {
     CgRecord* root = CgRecordOf(record->root_cg);
     if (root && root->visible) {
       record->drawn = 1;
-      if (root->needs_redraw && ComposeCgFolder(record->root_cg, 0) != 0) return -1;
+      if (root->needs_redraw && ComposeWindowRoot(record) != 0) return -1;
     }
   }
   return static_cast<int8_t>(StopFlag.load());

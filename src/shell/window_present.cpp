@@ -34,6 +34,11 @@ int8_t PresentWindow(WindowRecord* w) {
   return static_cast<int8_t>(StopFlag.load());
 }
 
+int8_t ComposeWindowRoot(WindowRecord* w) {
+  return ComposeWindowRoot(w->index, w->window_handle.load(), w->root_cg, WindowSizeState.fullscreen.load() != 0,
+                           WindowSizeState.maximised.load() != 0);
+}
+
 void PresentWindowImage(WindowRecord* w, CgRecord* root) {
   PresentWindowImage(w->index, w->window_handle.load(), root, WindowSizeState.fullscreen.load() != 0,
                      WindowSizeState.maximised.load() != 0);

@@ -10,6 +10,9 @@ struct WindowRecord;
 
 // Shows window `record`'s picture when its root CG needs it. Returns the stop flag.
 int8_t PresentWindow(WindowRecord* record);
+// Composes window `record`'s root CG, showing the change at once where the window allows it (graphics'
+// ComposeWindowRoot with the window's number, handle and size state). ComposeCgFolder's result.
+int8_t ComposeWindowRoot(WindowRecord* record);
 // Shows root CG `root`'s picture in window `record` now, as the main window stands (full screen,
 // maximised).
 void PresentWindowImage(WindowRecord* record, CgRecord* root);

@@ -655,6 +655,66 @@ TEST_F(QtWindowHost, ViewedRowsGoThroughTheInstalledCopier) {
   SetPresentRowCopier(nullptr);
 }
 
+// A window that views the pixels repaints the places named at once, composing first: the rows the
+// composition sends go straight into the store and are not copied again; what it leaves unsent the
+// window copies itself; a pixel outside the places is not painted. A hidden window, or pixels the
+// window does not view, are refused without composing.
+TEST_F(QtWindowHost, ComposedRepaintShowsTheRowsAsTheyAreSent) {
+  static int copies = 0;
+  SetPresentRowCopier([](const PresentRowCopy*, int32_t) {
+    ++copies;
+    return false;
+  });
+  struct Composition {
+    std::vector<uint32_t> pic;
+    uint32_t colour;
+    bool send_all;
+    int calls = 0;
+  };
+  const PresentComposer compose = [](void* ctx, const PresentRowStream* stream) {
+    Composition& c = *static_cast<Composition*>(ctx);
+    ++c.calls;
+    for (int32_t y = 6; y < 10; ++y) {
+      for (int32_t x : {0, 1, 2, 3, 58, 59, 60, 61}) c.pic[size_t(y) * 64 + x] = c.colour;
+    }
+    c.pic[8 * 64 + 30] = 0x00405060u;  // changed, but not in a place named
+    if (!stream) return false;
+    stream->send(stream->ctx, 0, 6, 4, 10);
+    if (c.send_all) stream->send(stream->ctx, 58, 6, 62, 10);
+    return c.send_all;
+  };
+  QWidget* widget = Open(0, 0, 64, 16);
+  auto window_shows = [&](int x, int y) {
+    const QImage shot = widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    return shot.pixel(x, y);
+  };
+  const PresentSpan places[] = {{0, 6, 4, 10}, {58, 6, 62, 10}};
+  for (bool send_all : {true, false}) {
+    SCOPED_TRACE(send_all);
+    Composition c{std::vector<uint32_t>(64 * 16, 0x00FF8040u), send_all ? 0x00102030u : 0x00203040u, send_all};
+    ASSERT_EQ(PresentView(0, 0, 0, c.pic.data(), 64, 16, 0, 0, 64, 16), 0);
+    Pump();
+    copies = 0;
+    ASSERT_EQ(PresentViewComposed(0, 0, 0, c.pic.data(), 64, 16, places, 2, compose, &c), 0);
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_EQ(copies, send_all ? 0 : 1);
+    EXPECT_EQ(window_shows(2, 8), 0xFF000000u | c.colour);
+    EXPECT_EQ(window_shows(60, 8), 0xFF000000u | c.colour);
+    EXPECT_EQ(window_shows(30, 8), 0xFFFF8040u);
+    // Refused: other pixels, a window hidden.
+    std::vector<uint32_t> other(64 * 16);
+    EXPECT_EQ(PresentViewComposed(0, 0, 0, other.data(), 64, 16, places, 2, compose, &c), -1);
+    HostWindowShow(0, false);
+    Pump();
+    EXPECT_EQ(PresentViewComposed(0, 0, 0, c.pic.data(), 64, 16, places, 2, compose, &c), -1);
+    EXPECT_EQ(c.calls, 1);
+    HostWindowShow(0, true);
+    Pump();
+    PresentPixelsGone(c.pic.data());
+  }
+  SetPresentRowCopier(nullptr);
+}
+
 TEST_F(QtWindowHost, CallsFromOtherThreadsRunOnTheGuiThread) {
   Open(0);
   std::atomic<bool> done{false};

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "graphics/compose_folder.h"
@@ -253,6 +254,91 @@ TEST_F(WindowPresentTest, ChangedPlacesFarApartArePresentedAlone) {
     } else {
       EXPECT_EQ(s.At(30, 1), kOpaque | 0x202020u) << "copied though it lies between the changed places";
     }
+    ForgetShownPicture(0);
+  }
+  PixelKernels = kernels;
+  KernelSetLevel = kernel_level;
+}
+
+// In place, a root whose window shows its last picture is shown as it is composed: the window repaints
+// the changed places at once and each finished band of rows is sent on (here into the fake's record of
+// sent rows), so presenting afterwards adds nothing. Otherwise the root is composed and presented as
+// before: when an earlier change still waits to be shown, when the window is hidden, when the roots are
+// not shown in place, when the window does not show the root's last picture, and when the update
+// rectangle changed again after the composition.
+TEST_F(WindowPresentTest, InPlaceAChangeIsShownAsItIsComposed) {
+  constexpr uint32_t kSprite = 0xFFC0B0A0u, kBg = kOpaque | 0x202020u, kUnsent = 0x5A5A5A5Au;
+  const PixelKernelTable kernels = PixelKernels;
+  const uint8_t kernel_level = KernelSetLevel;
+  InstallPixelKernels(1);
+  enum Way { kAtOnce, kEarlierChangeWaits, kHidden, kCopies, kNotShownBefore, kUpdatedAfter };
+  const char* const names[] = {"at once", "earlier change waits", "hidden",
+                               "copies",  "not shown before",     "updated after"};
+  for (int way = kAtOnce; way <= kUpdatedAfter; ++way) {
+    SCOPED_TRACE(names[way]);
+    PresentRootsInPlace.store(1);
+    HostWindowShow(0, true);
+    const std::string at = "Q" + std::to_string(way);
+    ObjectTreeNode* node = AddTestCgFolder(at.c_str(), 30 + way, 64, 48);
+    CgRecord* root = CgRecordOf(node);
+    main_->root_cg = node;
+    AddTestCg((at + "/bg").c_str(), 1, 64, 48, kBg);
+    ObjectTreeNode* a = AddTestCg((at + "/a").c_str(), 2, 4, 4, kSprite);
+    ObjectTreeNode* b = AddTestCg((at + "/b").c_str(), 3, 4, 4, kSprite);
+    CgRecordOf(b)->x = 58;
+    root->dirty = {0, 0, 63, 47};
+    root->has_dirty_rect = root->whole_area_dirty = root->needs_redraw = 1;
+    ASSERT_EQ(ComposeWindowRoot(main_), 0);
+    PresentWindow(main_);
+    ResetCgDirtyTree(CgTreeRoot.first_child);
+
+    {
+      std::lock_guard<std::mutex> g(TheFakeWindowHost.lock);
+      TheFakeWindowHost.windows[0].sent_rows.assign(64 * 48, kUnsent);
+    }
+    const int32_t composed_before = TheFakeWindowHost.Window(0).composed_repaints;
+    const size_t repaints_before = TheFakeWindowHost.Window(0).view_repaints.size();
+    if (way == kEarlierChangeWaits) root->update = {30, 30, 31, 31};
+    if (way == kHidden) HostWindowShow(0, false);
+    if (way == kCopies) PresentRootsInPlace.store(0);
+    if (way == kNotShownBefore) ForgetShownPicture(0);
+    for (ObjectTreeNode* s : {a, b}) {
+      PropagateCgDirtyRect(s);
+      CgRecordOf(s)->y = 40;
+      PropagateCgDirtyRect(s);
+    }
+    root->needs_redraw = 1;
+    ASSERT_EQ(ComposeWindowRoot(main_), 0);
+    const bool at_once = way == kAtOnce || way == kUpdatedAfter;
+    const FakeWindow w = TheFakeWindowHost.Window(0);
+    EXPECT_EQ(w.composed_repaints, composed_before + (at_once ? 1 : 0));
+    if (at_once) {
+      std::vector<std::vector<int32_t>> repaints;
+      for (size_t i = repaints_before; i < w.view_repaints.size(); ++i) {
+        const PresentSpan& r = w.view_repaints[i];
+        repaints.push_back({r.x0, r.y0, r.x1, r.y1});
+      }
+      EXPECT_EQ(repaints,
+                (std::vector<std::vector<int32_t>>{{0, 0, 4, 4}, {58, 0, 62, 4}, {0, 40, 4, 44}, {58, 40, 62, 44}}));
+      // Sent once composed: the sprites' new places and the background where they were.
+      for (const auto& [x, y, want] : std::vector<std::tuple<int32_t, int32_t, uint32_t>>{
+               {1, 41, kSprite}, {60, 43, kSprite}, {1, 1, kBg}, {61, 3, kBg}, {30, 1, kUnsent}, {30, 41, kUnsent}}) {
+        EXPECT_EQ(w.sent_rows[size_t(y) * 64 + x], want) << x << "," << y;
+      }
+    }
+    if (way == kUpdatedAfter) root->update = {0, 0, 63, 47};
+    const size_t repaints_composed = w.view_repaints.size();
+    PresentWindow(main_);
+    const FakeWindow presented = TheFakeWindowHost.Window(0);
+    // Views repaint by what they are told; copies show in the snapshot below.
+    if (way != kCopies) { EXPECT_EQ(presented.view_repaints.size() > repaints_composed, way != kAtOnce); }
+    if (way == kUpdatedAfter) { EXPECT_EQ(presented.view_repaint.x1 - presented.view_repaint.x0, 64); }
+    if (way != kHidden) {
+      const Shot s = Snapshot(0);
+      EXPECT_EQ(s.At(1, 41), kSprite);
+      EXPECT_EQ(s.At(1, 1), kBg);
+    }
+    ResetCgDirtyTree(CgTreeRoot.first_child);
     ForgetShownPicture(0);
   }
   PixelKernels = kernels;

@@ -486,6 +486,47 @@ int View(void* ctx, int32_t index, int32_t x, int32_t y, const void* pixels, int
   return 0;
 }
 
+struct SentRows {
+  const uint32_t* pixels;
+  int32_t width;
+  uint32_t* out;
+};
+
+void SendRows(void* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const SentRows& s = *static_cast<const SentRows*>(ctx);
+  for (int32_t y = y0; y < y1; ++y) {
+    const size_t row = size_t(y) * size_t(s.width);
+    std::copy(s.pixels + row + x0, s.pixels + row + x1, s.out + row + x0);
+  }
+}
+
+// A shown window repaints at once, as the Qt windows do; the rows sent are kept for the tests. The
+// lock is not held while the engine composes.
+int ViewComposed(void* ctx, int32_t index, int32_t x, int32_t y, const void* pixels, int32_t width, int32_t height,
+                 const PresentSpan* rects, int32_t count, PresentComposer compose, void* compose_ctx) {
+  if (index < 0 || index >= kHostWindowCount || !compose) return -1;
+  FakeWindowHost& h = Host(ctx);
+  SentRows sent{static_cast<const uint32_t*>(pixels), width, nullptr};
+  {
+    Guard g(h.lock);
+    FakeWindow& w = h.windows[index];
+    const PresentViewRecord& v = w.view;
+    if (!w.exists || !w.shown || v.pixels != pixels || v.x != x || v.y != y || v.width != width || v.height != height) {
+      return -1;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      if (w.view_repaints.size() >= 256) w.view_repaints.erase(w.view_repaints.begin());
+      w.view_repaints.push_back(rects[i]);
+    }
+    w.sent_rows.resize(size_t(width) * size_t(height));
+    sent.out = w.sent_rows.data();
+    ++w.composed_repaints;
+  }
+  const PresentRowStream stream{SendRows, &sent};
+  compose(compose_ctx, &stream);
+  return 0;
+}
+
 void PixelsGone(void* ctx, const void* pixels) {
   FakeWindowHost& h = Host(ctx);
   Guard g(h.lock);
@@ -494,7 +535,7 @@ void PixelsGone(void* ctx, const void* pixels) {
   }
 }
 
-const PresentBackend kFakePresent = {Picture, Fill, Snapshot, View, PixelsGone, &TheFakeWindowHost};
+const PresentBackend kFakePresent = {Picture, Fill, Snapshot, View, PixelsGone, ViewComposed, &TheFakeWindowHost};
 
 // The event pump: hands over the queue, one event at a time without the lock, since the engine's
 // handlers call back into the windows.

@@ -33,6 +33,10 @@ struct FakeWindow {
   PresentViewRecord view;                  // pixels shown over the picture without a copy
   PresentSpan view_repaint{};              // what the last PresentView asked to repaint
   std::vector<PresentSpan> view_repaints;  // the last 256 repaints PresentView asked for
+  // PresentViewComposed: how often the window composed while repainting, and the viewed pixels as the
+  // rows sent then found them (the view's size; rows never sent keep what the test put there).
+  int32_t composed_repaints = 0;
+  std::vector<uint32_t> sent_rows;
   bool has_menu_bar = false;
   HostMenuSet menu_bar;  // the set the bar shows, its root menu first
   int32_t menu_bar_root = 0;

@@ -233,19 +233,105 @@ void GameWindow::paintEvent(QPaintEvent* e) {
   // The picture starts below the menu bar.
   const int top = ClientTop();
   p.translate(0, top);
+  QRegion painted = e->region().translated(0, -top) & QRect(QPoint(0, 0), ClientSize());
+  // Before the slot's lock, which presenting threads wait for: the composition takes a while.
+  if (pending_compose_.compose) painted -= ComposeIntoBackingStore(p, painted);
   QtWindowSlot& slot = QtWindowSlots[index_];
   std::lock_guard<std::mutex> g(slot.lock);
   // Rectangle by rectangle: places far apart repaint without what lies between them. Each is the
   // painter's clip on its own, so Qt copies the pixels straight, as under a one-rectangle region.
   // Viewed rows copied straight are copied together at the end (the rectangles do not overlap).
   std::vector<PresentRowCopy> copies;
-  for (const QRect& changed : e->region()) {
-    const QRect r = changed.translated(0, -top) & QRect(QPoint(0, 0), ClientSize());
-    if (r.isEmpty()) continue;
+  for (const QRect& r : painted) {
     p.setClipRect(r);
     PaintClientRect(p, slot, r, &copies);
   }
   CopyPresentRows(copies.data(), static_cast<int32_t>(copies.size()));
+}
+
+namespace {
+
+// The backing store the painter draws into when it is a plain 32-bit RGB image at a whole-pixel
+// offset, with that offset; null otherwise. A store shared with a copy would be detached by bits(),
+// away from the painter's own pointer, so it is refused too.
+QImage* RasterStore(QPainter& p, QPoint* offset) {
+  QPaintEngine* engine = p.paintEngine();
+  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image || engine->type() != QPaintEngine::Raster) return nullptr;
+  const QTransform& t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) {
+    return nullptr;
+  }
+  QImage* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1 || !image->isDetached()) {
+    return nullptr;
+  }
+  *offset = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  return image;
+}
+
+// Where composed rows go: the viewed pixels' rows into the store, inside the rectangles being painted.
+struct StoreStream {
+  uint8_t* bits;
+  size_t stride;
+  QPoint origin;  // the store position of the pixels' top left
+  const uint8_t* src;
+  size_t src_stride;
+  std::vector<QRect> clip;  // store coordinates
+};
+
+void SendRowsToStore(void* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const StoreStream& s = *static_cast<const StoreStream*>(ctx);
+  const QRect band = QRect(x0, y0, x1 - x0, y1 - y0).translated(s.origin);
+  for (const QRect& c : s.clip) {
+    const QRect r = band & c;
+    if (r.isEmpty()) continue;
+    const size_t bytes = size_t(r.width()) * 4;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      StreamPictureRow(s.bits + size_t(y) * s.stride + size_t(r.left()) * 4,
+                       s.src + size_t(y - s.origin.y()) * s.src_stride + size_t(r.left() - s.origin.x()) * 4, bytes);
+    }
+  }
+}
+
+}  // namespace
+
+bool GameWindow::RepaintComposed(const QRegion& client, const PresentViewRecord& view, PresentComposer compose,
+                                 void* ctx) {
+  // A window off screen would not paint now.
+  if (!isVisible() || !updatesEnabled() || !windowHandle() || !windowHandle()->isExposed()) return false;
+  pending_compose_ = {compose, ctx, view, client};
+  repaint(client.translated(0, ClientTop()));
+  const bool ran = pending_compose_.compose == nullptr;
+  pending_compose_ = {};
+  return ran;
+}
+
+QRegion GameWindow::ComposeIntoBackingStore(QPainter& p, const QRegion& painted) {
+  const PendingCompose job = pending_compose_;
+  pending_compose_.compose = nullptr;
+  const PresentViewRecord& v = job.view;
+  QPoint offset;
+  QImage* image = isWindow() ? RasterStore(p, &offset) : nullptr;
+  if (!image) {
+    job.compose(job.ctx, nullptr);
+    return QRegion();
+  }
+  StoreStream stream{image->bits(),
+                     size_t(image->bytesPerLine()),
+                     offset + QPoint(v.x, v.y),
+                     reinterpret_cast<const uint8_t*>(v.pixels),
+                     size_t(v.width) * 4,
+                     {}};
+  const QRect store = image->rect();
+  for (const QRect& r : painted& QRect(v.x, v.y, v.width, v.height)) {
+    const QRect c = r.translated(offset) & store;
+    if (!c.isEmpty()) stream.clip.push_back(c);
+  }
+  const PresentRowStream rows{SendRowsToStore, &stream};
+  if (!job.compose(job.ctx, &rows)) return QRegion();
+  // Every row was sent wherever the store holds it and the paint asks for it.
+  return job.client;
 }
 
 // The backing store of a raster window is a 32-bit RGB image that Qt would fill from the view with a
@@ -254,20 +340,10 @@ void GameWindow::paintEvent(QPaintEvent* e) {
 // the painter.
 bool GameWindow::CopyViewIntoBackingStore(QPainter& p, const PresentViewRecord& v, const QRect& viewed,
                                           std::vector<PresentRowCopy>* copies) {
-  QPaintEngine* engine = p.paintEngine();
-  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-  if (!isWindow() || !device || device->devType() != QInternal::Image || engine->type() != QPaintEngine::Raster) {
-    return false;
-  }
-  const QTransform& t = p.deviceTransform();
-  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
-  QImage* image = static_cast<QImage*>(device);
-  const QRect dest(t.map(viewed.topLeft()), viewed.size());
-  // A store shared with a copy would be detached by bits(), away from the painter's own pointer.
-  if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1 || !image->rect().contains(dest) ||
-      !image->isDetached()) {
-    return false;
-  }
+  QPoint offset;
+  QImage* image = isWindow() ? RasterStore(p, &offset) : nullptr;
+  const QRect dest = viewed.translated(offset);
+  if (!image || !image->rect().contains(dest)) return false;
   const size_t row = size_t(v.width) * 4;
   const auto* src =
       reinterpret_cast<const uint8_t*>(v.pixels) + size_t(viewed.y() - v.y) * row + size_t(viewed.x() - v.x) * 4;

@@ -87,6 +87,10 @@ class GameWindow : public QWidget {
   void OpenSystemMenu();
   // Repaints the area that presentation changed.
   void FlushPendingUpdate();
+  // Repaints `client` (client coordinates) of the viewed pixels `view` now; the paint first calls
+  // `compose`, which brings them up to date and sends the finished rows straight into the backing
+  // store. True when the paint ran (and with it `compose`).
+  bool RepaintComposed(const QRegion& client, const PresentViewRecord& view, PresentComposer compose, void* ctx);
   // Replaces the menu bar (null removes it); the client area keeps its size.
   void SetMenuBar(QMenuBar* bar);
   // The client area's top inside the widget: below the menu bar.
@@ -99,14 +103,16 @@ class GameWindow : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
-  // One rectangle of the client area (client coordinates) from the slot's picture and view; under the
-  // slot's lock.
-  // One rectangle of the client area; viewed rows to copy straight into the store go to `copies`.
+  // One rectangle of the client area (client coordinates) from the slot's picture and view, under the
+  // slot's lock; viewed rows to copy straight into the store go to `copies`.
   void PaintClientRect(QPainter& p, const QtWindowSlot& slot, const QRect& r, std::vector<PresentRowCopy>* copies);
   // Adds the copy of the viewed part `viewed` (client coordinates) straight into the backing store the
   // painter draws into; false when that store is not a plain 32-bit RGB image (the painter draws it).
   bool CopyViewIntoBackingStore(QPainter& p, const PresentViewRecord& v, const QRect& viewed,
                                 std::vector<PresentRowCopy>* copies);
+  // Runs the composition RepaintComposed asked for, its rows sent into the backing store where they
+  // fall in `painted` (client coordinates); what of `painted` they covered, which needs no other paint.
+  QRegion ComposeIntoBackingStore(QPainter& p, const QRegion& painted);
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -136,6 +142,13 @@ class GameWindow : public QWidget {
 
   int32_t index_;
   uint32_t style_ = 0;
+  struct PendingCompose {
+    PresentComposer compose = nullptr;
+    void* ctx = nullptr;
+    PresentViewRecord view;
+    QRegion client;
+  };
+  PendingCompose pending_compose_;  // GUI thread only
   QMenuBar* menu_bar_ = nullptr;
   int32_t min_width_ = 0, min_height_ = 0, max_width_ = 0, max_height_ = 0;
   uint32_t menu_item_id_ = 0;

@@ -91,6 +91,30 @@ int QtPresentView(void*, int32_t index, int32_t x, int32_t y, const void* pixels
   return 0;
 }
 
+// The composition runs inside the repaint, on the GUI thread: the window must already view the pixels.
+int QtPresentViewComposed(void*, int32_t index, int32_t x, int32_t y, const void* pixels, int32_t width, int32_t height,
+                          const PresentSpan* rects, int32_t count, PresentComposer compose, void* ctx) {
+  if (index < 0 || index >= kHostWindowCount || !compose || !IsGuiThread()) return -1;
+  QtWindowSlot& slot = QtWindowSlots[index];
+  GameWindow* widget = nullptr;
+  PresentViewRecord view;
+  {
+    std::lock_guard<std::mutex> g(slot.lock);
+    const PresentViewRecord& v = slot.view;
+    if (!slot.exists || v.pixels != pixels || v.x != x || v.y != y || v.width != width || v.height != height) {
+      return -1;
+    }
+    widget = slot.widget;
+    view = v;
+  }
+  QRegion client;
+  for (int32_t i = 0; i < count; ++i) {
+    const PresentSpan& r = rects[i];
+    client += QRect(x + r.x0, y + r.y0, r.x1 - r.x0, r.y1 - r.y0);
+  }
+  return widget && widget->RepaintComposed(client, view, compose, ctx) ? 0 : -1;
+}
+
 void QtPresentPixelsGone(void*, const void* pixels) {
   for (QtWindowSlot& slot : QtWindowSlots) {
     std::lock_guard<std::mutex> g(slot.lock);
@@ -99,7 +123,8 @@ void QtPresentPixelsGone(void*, const void* pixels) {
 }
 
 const PresentBackend kQtPresent = {QtPresentPicture, QtPresentFill,       QtPresentSnapshot,
-                                   QtPresentView,    QtPresentPixelsGone, nullptr};
+                                   QtPresentView,    QtPresentPixelsGone, QtPresentViewComposed,
+                                   nullptr};
 
 }  // namespace
 
