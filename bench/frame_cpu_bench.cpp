@@ -10,7 +10,9 @@
 // their wall time, over the difference of their frames, is the cost of one frame without the
 // start-up and the end. A changed frame costs what a moving frame costs above a still one. Against
 // them: pixman composing the same dirty rectangles on one thread here, and pixman composing only the
-// changed places in them (each sprite's old and new place), as the engine does.
+// changed places in them (each sprite's old and new place), as the engine does. Everything is measured
+// in three rounds, pixman and the games in turn, and the medians are printed: on a shared machine a
+// slower spell then weighs on the engine and the reference alike.
 //
 // At the usual 60 frames per second: the CPU time of a still game, read through the process's CPU
 // clock over a window of its run that leaves out the start-up and the end.
@@ -51,6 +53,7 @@ namespace kw = kxw::kw;
 constexpr int32_t kW = 1280, kH = 720, kSprite = 256, kMsgH = 200, kMsgY = kH - kMsgH;
 constexpr int32_t kMsgOpacity = 180;
 constexpr uint16_t kFrameVar = 1000;
+constexpr int kRounds = 3;
 
 struct Sprite {
   int32_t x, y, opacity;
@@ -269,6 +272,11 @@ WholeRun RunWhole(const std::string& folder) {
   return r;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 // ---- pixman: the same layers over the same dirty rectangles ---------------------------------------
 
 struct Rect {
@@ -400,41 +408,68 @@ int main(int argc, char** argv) {
     bool ok = false;
     double cpu_ms = 0, wall_ms = 0;
   };
+  const int64_t counts[2][2] = {{short_frames * 8, frames * 8}, {short_frames, frames}};  // [moving][long]
+  auto game_folder = [&](bool moving, bool long_run, int workers) {
+    return folder_of(moving ? (long_run ? "moving" : "moving-short") : (long_run ? "still" : "still-short"), workers);
+  };
+  for (int workers : {1, 2}) {
+    for (bool moving : {false, true}) {
+      for (int i = 0; i < 2; ++i) {
+        if (!WriteScene(game_folder(moving, i, workers), moving, counts[moving][i], true, workers)) return 1;
+      }
+    }
+  }
   auto per_frame = [&](bool moving, int workers) {
     WholeRun runs[2];
-    const int64_t scale = moving ? 1 : 8;
-    const int64_t counts[2] = {short_frames * scale, frames * scale};
     for (int i = 0; i < 2; ++i) {
-      const std::string folder =
-          folder_of(moving ? (i ? "moving" : "moving-short") : (i ? "still" : "still-short"), workers);
-      if (!WriteScene(folder, moving, counts[i], true, workers)) return PerFrame{};
-      runs[i] = RunWhole(folder);
+      runs[i] = RunWhole(game_folder(moving, i, workers));
       if (runs[i].cpu_ms < 0) return PerFrame{};
     }
-    const double n = static_cast<double>(counts[1] - counts[0]);
+    const double n = static_cast<double>(counts[moving][1] - counts[moving][0]);
     return PerFrame{true, (runs[1].cpu_ms - runs[0].cpu_ms) / n, (runs[1].wall_ms - runs[0].wall_ms) / n};
   };
   std::printf(
       "kestrix %s; frames back to back: games of %lld and %lld frames (still: 8 times as many), the\n"
-      "difference per frame;\n"
+      "difference per frame; the median of %d rounds, each measuring pixman and every game once, so that\n"
+      "a slower spell of the machine weighs on all alike;\n"
       "QT_QPA_PLATFORM=%s\n",
-      KX_KESTRIX_BIN, static_cast<long long>(short_frames), static_cast<long long>(frames), getenv("QT_QPA_PLATFORM"));
-  const double pixman_ms = PixmanFrameMs(frames, false);
-  const double pixman_places_ms = PixmanFrameMs(frames, true);
+      KX_KESTRIX_BIN, static_cast<long long>(short_frames), static_cast<long long>(frames), kRounds,
+      getenv("QT_QPA_PLATFORM"));
+  // Per round: pixman on the rectangles and on the places, then [workers][moving] per frame.
+  std::vector<double> pixman_rounds, places_rounds;
+  std::vector<double> cpu_rounds[3][2], wall_rounds[3][2];
+  for (int round = 0; round < kRounds; ++round) {
+    pixman_rounds.push_back(PixmanFrameMs(frames, false));
+    places_rounds.push_back(PixmanFrameMs(frames, true));
+    for (int workers : {1, 2}) {
+      for (bool moving : {false, true}) {
+        const PerFrame f = per_frame(moving, workers);
+        if (!f.ok) {
+          std::printf("%d worker(s): a run failed\n", workers);
+          return 1;
+        }
+        cpu_rounds[workers][moving].push_back(f.cpu_ms);
+        wall_rounds[workers][moving].push_back(f.wall_ms);
+      }
+    }
+  }
+  const double pixman_ms = Median(pixman_rounds), pixman_places_ms = Median(places_rounds);
   std::printf("pixman, one thread, the same dirty rectangles: %.3f ms CPU per frame\n", pixman_ms);
   std::printf("pixman, one thread, only the changed places in them: %.3f ms CPU per frame\n\n", pixman_places_ms);
   std::printf("%-8s %-8s %13s %14s\n", "workers", "game", "CPU ms/frame", "wall ms/frame");
   PerFrame changed[3];
   for (int workers : {1, 2}) {
-    const PerFrame still = per_frame(false, workers);
-    const PerFrame moving = per_frame(true, workers);
-    if (!still.ok || !moving.ok) {
-      std::printf("%d worker(s): a run failed\n", workers);
-      continue;
+    for (bool moving : {false, true}) {
+      std::printf("%-8d %-8s %13.3f %14.3f\n", workers, moving ? "moving" : "still",
+                  Median(cpu_rounds[workers][moving]), Median(wall_rounds[workers][moving]));
     }
-    std::printf("%-8d %-8s %13.3f %14.3f\n", workers, "still", still.cpu_ms, still.wall_ms);
-    std::printf("%-8d %-8s %13.3f %14.3f\n", workers, "moving", moving.cpu_ms, moving.wall_ms);
-    changed[workers] = {true, moving.cpu_ms - still.cpu_ms, moving.wall_ms - still.wall_ms};
+    // Each round's changed frame, so that both games of it stood in the same spell.
+    std::vector<double> cpu, wall;
+    for (int round = 0; round < kRounds; ++round) {
+      cpu.push_back(cpu_rounds[workers][1][round] - cpu_rounds[workers][0][round]);
+      wall.push_back(wall_rounds[workers][1][round] - wall_rounds[workers][0][round]);
+    }
+    changed[workers] = {true, Median(cpu), Median(wall)};
   }
   std::printf("\nchanged frame (a moving frame less a still one: its script, composition and presentation)\n");
   std::printf("%-8s %10s %9s %9s %10s %9s %9s\n", "workers", "CPU ms", "x pixman", "x places", "wall ms", "x pixman",
