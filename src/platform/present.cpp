@@ -64,22 +64,38 @@ void CopyPresentRows(const PresentRowCopy* copies, int32_t count) {
   }
 }
 
+namespace {
+
+// Pixels [from, to) of a row, one by one, made opaque.
+void OpaquePixels(uint8_t* dst, const uint8_t* src, size_t from, size_t to) {
+  for (size_t i = from; i < to; i += 4) {
+    uint32_t p;
+    std::memcpy(&p, src + i, 4);
+    p |= kOpaque;
+    std::memcpy(dst + i, &p, 4);
+  }
+}
+
+}  // namespace
+
 void StreamPictureRow(uint8_t* dst, const uint8_t* src, size_t bytes) {
 #if defined(__x86_64__)
   const size_t head = (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15;
-  if (bytes >= 64) {
-    std::memcpy(dst, src, head);
+  if (bytes >= 64 && head % 4 == 0) {
+    OpaquePixels(dst, src, 0, head);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
     size_t i = head;
     for (; i + 16 <= bytes; i += 16) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+      const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), opaque);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), v);
     }
-    std::memcpy(dst + i, src + i, bytes - i);
+    OpaquePixels(dst, src, i, bytes);
     // Streamed lines are seen by other threads (and the window system) in order with what follows.
     _mm_sfence();
     return;
   }
 #endif
-  std::memcpy(dst, src, bytes);
+  OpaquePixels(dst, src, 0, bytes);
 }
 
 int PresentViewComposed(int32_t index, int32_t x, int32_t y, const void* pixels, int32_t width, int32_t height,

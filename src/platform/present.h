@@ -62,8 +62,9 @@ int PresentViewComposed(int32_t index, int32_t x, int32_t y, const void* pixels,
 // of what it shows instead. Any thread; nothing happens for pixels no window views.
 void PresentPixelsGone(const void* pixels);
 
-// `rows` rows of `bytes` bytes, rows `src_stride` bytes apart, to copy into rows `dst_stride` bytes
-// apart: how a window copies the pixels it views into the picture it hands the window system.
+// `rows` rows of `bytes` bytes (whole pixels), rows `src_stride` bytes apart, to copy into rows
+// `dst_stride` bytes apart as StreamPictureRow does: how a window copies the pixels it views into the
+// picture it hands the window system.
 struct PresentRowCopy {
   uint8_t* dst;
   size_t dst_stride;
@@ -77,9 +78,10 @@ struct PresentRowCopy {
 using PresentRowCopier = bool (*)(const PresentRowCopy* copies, int32_t count);
 void SetPresentRowCopier(PresentRowCopier copier);  // null: the calling thread copies
 void CopyPresentRows(const PresentRowCopy* copies, int32_t count);
-// Copies one row into a window's picture. The window system reads the picture next, not the engine:
-// rows of some length are written with streaming stores, which neither read the picture's lines first
-// nor push the engine's own pixels out of the cache.
+// Copies one row of `bytes` / 4 pixels into a window's picture, each with its fourth byte set to 0xFF
+// (the picture is opaque, whether its format calls that byte alpha or padding). The window system
+// reads the picture next, not the engine: rows of some length are written with streaming stores,
+// which neither read the picture's lines first nor push the engine's own pixels out of the cache.
 void StreamPictureRow(uint8_t* dst, const uint8_t* src, size_t bytes);
 
 // Where the pictures go: one function for each free function above, each given `ctx`.

@@ -1,6 +1,7 @@
 // The windows' row copies shared among the pixel workers: every byte of every row of every copy lands
-// where the strides say, with no workers and with two, and nothing beyond the rows' bytes is written:
-// short rows and long ones, starting at every 4-byte place of a 16-byte line.
+// where the strides say, each pixel's fourth byte made 0xFF, with no workers and with two, and nothing
+// beyond the rows' bytes is written: short rows and long ones, starting at every 4-byte place of a
+// 16-byte line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +44,7 @@ TEST(PresentRowCopyTest, RowsLandWhereTheStridesSay) {
       for (size_t i = 0; i < dsts[c].size(); ++i) {
         const size_t y = (i - std::min(i, offsets[c])) / kDstStride, x = i - offsets[c] - y * kDstStride;
         const bool inside = i >= offsets[c] && y < size_t(copies[c].rows) && x < copies[c].bytes;
-        const uint8_t want = inside ? srcs[c][y * kSrcStride + x] : 0xEE;
+        const uint8_t want = !inside ? 0xEE : x % 4 == 3 ? 0xFF : srcs[c][y * kSrcStride + x];
         ASSERT_EQ(dsts[c][i], want) << int{workers} << " workers, copy " << c << ", byte " << i;
       }
     }

@@ -633,7 +633,8 @@ TEST_F(QtWindowHost, ViewedRowsGoThroughTheInstalledCopier) {
     if (decline) return false;
     for (int32_t i = 0; i < count; ++i) {
       const PresentRowCopy& c = list[i];
-      for (int32_t y = 0; y < c.rows; ++y) std::memcpy(c.dst + y * c.dst_stride, c.src + y * c.src_stride, c.bytes);
+      for (int32_t y = 0; y < c.rows; ++y)
+        StreamPictureRow(c.dst + y * c.dst_stride, c.src + y * c.src_stride, c.bytes);
     }
     return true;
   });

@@ -251,9 +251,10 @@ void GameWindow::paintEvent(QPaintEvent* e) {
 
 namespace {
 
-// The backing store the painter draws into when it is a plain 32-bit RGB image at a whole-pixel
-// offset, with that offset; null otherwise. A store shared with a copy would be detached by bits(),
-// away from the painter's own pointer, so it is refused too.
+// The backing store the painter draws into when it is an image of 32-bit B,G,R,A pixels (RGB32, or the
+// ARGB32 forms the xcb platform uses for opaque windows; opaque pixels are the same bytes in each) at a
+// whole-pixel offset, with that offset; null otherwise. A store shared with a copy would be detached
+// by bits(), away from the painter's own pointer, so it is refused too.
 QImage* RasterStore(QPainter& p, QPoint* offset) {
   QPaintEngine* engine = p.paintEngine();
   QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
@@ -263,9 +264,9 @@ QImage* RasterStore(QPainter& p, QPoint* offset) {
     return nullptr;
   }
   QImage* image = static_cast<QImage*>(device);
-  if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1 || !image->isDetached()) {
-    return nullptr;
-  }
+  const QImage::Format f = image->format();
+  const bool bgra = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+  if (!bgra || image->devicePixelRatio() != 1 || !image->isDetached()) return nullptr;
   *offset = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
   return image;
 }
@@ -334,10 +335,9 @@ QRegion GameWindow::ComposeIntoBackingStore(QPainter& p, const QRegion& painted)
   return job.client;
 }
 
-// The backing store of a raster window is a 32-bit RGB image that Qt would fill from the view with a
-// plain copy of rows (the fourth byte is ignored on both sides): the rows are added to the copies made
-// straight into it, shared among the engine's threads when it offers them. Anything else goes through
-// the painter.
+// The backing store of a raster window is an image of 32-bit pixels that Qt would fill from the view
+// with a copy of rows made opaque: the rows are added to the copies made straight into it, shared
+// among the engine's threads when it offers them. Anything else goes through the painter.
 bool GameWindow::CopyViewIntoBackingStore(QPainter& p, const PresentViewRecord& v, const QRect& viewed,
                                           std::vector<PresentRowCopy>* copies) {
   QPoint offset;

@@ -107,7 +107,7 @@ class GameWindow : public QWidget {
   // slot's lock; viewed rows to copy straight into the store go to `copies`.
   void PaintClientRect(QPainter& p, const QtWindowSlot& slot, const QRect& r, std::vector<PresentRowCopy>* copies);
   // Adds the copy of the viewed part `viewed` (client coordinates) straight into the backing store the
-  // painter draws into; false when that store is not a plain 32-bit RGB image (the painter draws it).
+  // painter draws into; false when that store is not an image of 32-bit pixels (the painter draws it).
   bool CopyViewIntoBackingStore(QPainter& p, const PresentViewRecord& v, const QRect& viewed,
                                 std::vector<PresentRowCopy>* copies);
   // Runs the composition RepaintComposed asked for, its rows sent into the backing store where they
