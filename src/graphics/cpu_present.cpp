@@ -57,8 +57,6 @@ void ChangedRects(const CgRecord* r, std::vector<CgRect64>* rects) {
   }
 }
 
-// Shows root `r` 1:1 at (x, y) of window `window`: only its changed rectangles when the window still
-// shows the root's previous picture there.
 bool ShowsSame(const ShownPicture& shown, const ShownPicture& now) {
   return now.window != nullptr && shown.window == now.window && shown.pixels == now.pixels && shown.x == now.x &&
          shown.y == now.y && shown.width == now.width && shown.height == now.height;
@@ -68,6 +66,8 @@ bool SameRect(const CgRect64& a, const CgRect64& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// Shows root `r` 1:1 at (x, y) of window `window`: only its changed rectangles when the window still
+// shows the root's previous picture there, nothing when that change was shown as it was composed.
 void PresentOneToOne(int32_t window, const void* identity, const CgRecord* r, int32_t x, int32_t y) {
   const ShownPicture now{identity, r->pixels, x, y, r->width, r->height};
   ShownPicture& shown = ShownOf(window);
@@ -103,6 +103,7 @@ void PresentOneToOne(int32_t window, const void* identity, const CgRecord* r, in
 
 // Whether PresentWindowImage shows root `r` in window `window` 1:1 on the CPU.
 bool ShownOneToOne(int32_t window, const CgRecord* r, bool fullscreen, bool maximised) {
+  if (DisplayGeometry.draw_width <= 0 || DisplayGeometry.draw_height <= 0 || !r->pixels) return false;
   if (window != 0) return true;
   return GpuInUse.load() != 1 && !fullscreen && !maximised && r->width == DisplayGeometry.draw_width &&
          r->height == DisplayGeometry.draw_height;
