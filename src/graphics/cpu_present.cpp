@@ -101,7 +101,8 @@ void PresentOneToOne(int32_t window, const void* identity, const CgRecord* r, in
   shown = shown_well ? now : ShownPicture{};
 }
 
-// Whether PresentWindowImage shows root `r` in window `window` 1:1 on the CPU.
+// Whether root `r` is shown 1:1 on the CPU in window `window`: every sub-window, and the main window
+// in its natural size while the GPU path is not in use.
 bool ShownOneToOne(int32_t window, const CgRecord* r, bool fullscreen, bool maximised) {
   if (DisplayGeometry.draw_width <= 0 || DisplayGeometry.draw_height <= 0 || !r->pixels) return false;
   if (window != 0) return true;
@@ -237,14 +238,10 @@ void PresentWindowImage(int32_t window, const void* identity, CgRecord* r, bool 
     }
   }
   const int32_t x = static_cast<int32_t>(r->x), y = static_cast<int32_t>(r->y);
-  if (window != 0) {
+  if (ShownOneToOne(window, r, fullscreen, maximised)) {
     PresentOneToOne(window, identity, r, x, y);
   } else if (!fullscreen && !maximised) {
-    if (r->width == dw && r->height == dh) {
-      PresentOneToOne(window, identity, r, x, y);
-    } else {
-      PresentScaled(window, r, CpuBilinear != 0, dw, dh);
-    }
+    PresentScaled(window, r, CpuBilinear != 0, dw, dh);
   } else if (maximised && !fullscreen) {
     PresentScaled(window, r, true, dw, dh);
   } else if (ScalingMode != 0) {
