@@ -188,6 +188,10 @@ PresentSpan FillPictureInto(const PresentSurface& surface, int32_t x, int32_t y,
   return span;
 }
 
+bool ViewShows(const PresentViewRecord& view, const void* pixels, int32_t x, int32_t y, int32_t width, int32_t height) {
+  return view.pixels == pixels && view.x == x && view.y == y && view.width == width && view.height == height;
+}
+
 void SettlePresentView(const PresentSurface& surface, PresentViewRecord* view) {
   if (!view->pixels) return;
   DrawPictureInto(surface, view->x, view->y, view->width, view->height, view->pixels, view->width, view->height, 0, 0,

@@ -125,6 +125,9 @@ struct PresentViewRecord {
 PresentSpan SetPresentView(const PresentSurface& surface, PresentViewRecord* view, int32_t x, int32_t y,
                            const void* pixels, int32_t width, int32_t height, int32_t cx, int32_t cy, int32_t cw,
                            int32_t ch);
+// Whether `view` shows `pixels` (width x height) at client (x, y): what PresentViewComposed asks of a
+// window.
+bool ViewShows(const PresentViewRecord& view, const void* pixels, int32_t x, int32_t y, int32_t width, int32_t height);
 // Copies what the view shows into `surface` and ends the view (nothing without one).
 void SettlePresentView(const PresentSurface& surface, PresentViewRecord* view);
 // Copies the surface and the view over it as the window shows them (B,G,R,0xFF).

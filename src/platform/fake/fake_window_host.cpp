@@ -510,10 +510,7 @@ int ViewComposed(void* ctx, int32_t index, int32_t x, int32_t y, const void* pix
   {
     Guard g(h.lock);
     FakeWindow& w = h.windows[index];
-    const PresentViewRecord& v = w.view;
-    if (!w.exists || !w.shown || v.pixels != pixels || v.x != x || v.y != y || v.width != width || v.height != height) {
-      return -1;
-    }
+    if (!w.exists || !w.shown || !ViewShows(w.view, pixels, x, y, width, height)) return -1;
     for (int32_t i = 0; i < count; ++i) {
       if (w.view_repaints.size() >= 256) w.view_repaints.erase(w.view_repaints.begin());
       w.view_repaints.push_back(rects[i]);

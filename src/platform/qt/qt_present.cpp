@@ -100,12 +100,9 @@ int QtPresentViewComposed(void*, int32_t index, int32_t x, int32_t y, const void
   PresentViewRecord view;
   {
     std::lock_guard<std::mutex> g(slot.lock);
-    const PresentViewRecord& v = slot.view;
-    if (!slot.exists || v.pixels != pixels || v.x != x || v.y != y || v.width != width || v.height != height) {
-      return -1;
-    }
+    if (!slot.exists || !ViewShows(slot.view, pixels, x, y, width, height)) return -1;
     widget = slot.widget;
-    view = v;
+    view = slot.view;
   }
   QRegion client;
   for (int32_t i = 0; i < count; ++i) {
