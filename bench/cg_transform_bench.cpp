@@ -15,10 +15,10 @@
 #include <jpeglib.h>
 
 #include "graphics/box_reduce.h"
+#include "graphics/cg_record.h"
 #include "graphics/cpu_scalers.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/pixel_workers.h"
-#include "image/cg_record.h"
 #include "image/cg_rotate.h"
 #include "image/cg_scalers.h"
 #include "image/frame_set.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "image/jpeg_decoder.h"
 #include "image/png_decoder.h"
 #include "ratio_reporter.h"

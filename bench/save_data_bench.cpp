@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "ratio_reporter.h"
 #include "script/data/save_data.h"
 #include "script/vars/variables.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "script/object_tree.h"
 
 // Clips `source` placed at (x, y) in `target` against the target's bounds into BlitRect. The code

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "graphics/blend_tables.h"
+#include "graphics/cg_record.h"
 #include "graphics/compose_jobs.h"
 #include "graphics/compose_plan.h"
 #include "graphics/dirty_areas.h"
 #include "graphics/dirty_parts.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/pixel_workers.h"
-#include "image/cg_record.h"
 #include "script/errors/error_report.h"
 #include "script/vm/stop_flag.h"
 

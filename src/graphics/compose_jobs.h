@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/cg_record.h"
 #include "graphics/pixel_workers.h"
-#include "image/cg_record.h"
 
 void RunComposeJob101(PixelWorkerJob* job);  // plain
 void RunComposeJob102(PixelWorkerJob* job);  // rule mask

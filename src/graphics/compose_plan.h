@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/cg_record.h"
 #include "graphics/pixel_workers.h"
-#include "image/cg_record.h"
 
 struct ComposeLayer {
   PixelWorkerJob job{};  // 101 to 104; its rows are counted from the top of the blit

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "graphics/cg_record.h"
 #include "graphics/compose_folder.h"
 #include "graphics/compose_plan.h"
 #include "graphics/cpu_scalers.h"
@@ -13,7 +14,6 @@
 #include "graphics/pixel_kernels.h"
 #include "graphics/present_settings.h"
 #include "graphics/screen_buffer.h"
-#include "image/cg_record.h"
 #include "platform/present.h"
 #include "script/vm/stop_flag.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "script/object_tree.h"
 
 // The last clipped blit, written and read on the composing thread.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 
 // Starts the parts anew, valid, with the part of `r` inside a CG of width x height (none when `r`
 // lies outside it).

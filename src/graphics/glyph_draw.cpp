@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/cg_record.h"
 #include "graphics/dirty_areas.h"
 #include "graphics/font_table.h"
-#include "image/cg_record.h"
 #include "platform/fonts.h"
 #include "script/errors/error_report.h"
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/cg_record.h"
 #include "graphics/dirty_areas.h"
 #include "graphics/glyph_draw.h"
-#include "image/cg_record.h"
 #include "platform/clock.h"
 #include "script/commands/system_vars_sources.h"
 #include "script/errors/error_report.h"

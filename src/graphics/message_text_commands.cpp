@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/cg_record.h"
 #include "graphics/font_commands.h"
 #include "graphics/message_text.h"
-#include "image/cg_record.h"
 #include "script/commands/system_vars_sources.h"
 #include "script/errors/error_report.h"
 #include "script/expr/expr_eval.h"

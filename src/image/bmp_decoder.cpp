@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "image/image_pixel_buffer.h"
 #include "script/data/le_bytes.h"
 #include "script/data/named_file.h"

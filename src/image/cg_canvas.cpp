@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "graphics/cg_record.h"
 #include "graphics/dirty_areas.h"
 #include "graphics/pixel_kernels.h"
-#include "image/cg_record.h"
 #include "image/cg_transform_buffer.h"
 #include "image/image_pixel_buffer.h"
 #include "image/pixel_filters.h"

@@ -1,7 +1,7 @@
 #include "image/cg_delete_command.h"
 
+#include "graphics/cg_record.h"
 #include "graphics/dirty_areas.h"
-#include "image/cg_record.h"
 #include "script/object_tree.h"
 #include "script/vm/command_args.h"
 #include "script/vm/command_slots.h"

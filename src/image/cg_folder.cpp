@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "graphics/cg_record.h"
 #include "graphics/dirty_areas.h"
-#include "image/cg_record.h"
 #include "image/image_pixel_buffer.h"
 #include "script/object_tree.h"
 

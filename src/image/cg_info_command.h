@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "script/object_tree.h"
 
 // 0, or -1 after an error. A missing CG gives 0 (or an empty text) whatever the query.

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "graphics/cg_onto_cg.h"
+#include "graphics/cg_record.h"
 #include "graphics/compose_folder.h"
 #include "graphics/dirty_areas.h"
 #include "graphics/font_table.h"
 #include "graphics/glyph_draw.h"
 #include "image/cg_canvas.h"
 #include "image/cg_paste_sprite.h"
-#include "image/cg_record.h"
 #include "image/cg_rotate.h"
 #include "image/cg_scale.h"
 #include "image/cg_swap.h"

@@ -1,7 +1,7 @@
 #include "image/cg_paste_sprite.h"
 
+#include "graphics/cg_record.h"
 #include "graphics/gpu_present.h"
-#include "image/cg_record.h"
 
 int32_t PasteSprite(ObjectTreeNode* operand, ObjectTreeNode* output) {
   CgRecord* source = CgRecordOf(operand);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/cg_record.h"
 #include "graphics/dirty_areas.h"
-#include "image/cg_record.h"
 #include "image/cg_transform_buffer.h"
 
 namespace {

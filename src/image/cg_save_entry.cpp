@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/cg_record.h"
 #include "graphics/dirty_areas.h"
-#include "image/cg_record.h"
 #include "image/image_pixel_buffer.h"
 #include "script/data/save_cg_service.h"
 #include "script/errors/error_report.h"

@@ -1,11 +1,11 @@
 #include "image/cg_scale.h"
 
 #include "graphics/box_reduce.h"
+#include "graphics/cg_record.h"
 #include "graphics/cpu_scalers.h"
 #include "graphics/dirty_areas.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/present_settings.h"
-#include "image/cg_record.h"
 #include "image/cg_scalers.h"
 #include "image/cg_transform_buffer.h"
 

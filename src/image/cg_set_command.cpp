@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "graphics/cg_record.h"
 #include "graphics/dirty_areas.h"
 #include "image/cg_assign_ops.h"
 #include "image/cg_folder.h"
-#include "image/cg_record.h"
 #include "image/cg_set_command_parts.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"

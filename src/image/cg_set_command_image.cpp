@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/cg_record.h"
 #include "graphics/compose_folder.h"
 #include "graphics/dirty_areas.h"
 #include "image/cg_set_command.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "script/object_tree.h"
 
 // The assignment operator the argument of keyword `keyword` was given with.

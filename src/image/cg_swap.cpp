@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "graphics/cg_record.h"
 #include "graphics/dirty_areas.h"
-#include "image/cg_record.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "graphics/cg_record.h"
 #include "graphics/dirty_areas.h"
 #include "image/image_pixel_buffer.h"
 #include "script/errors/error_report.h"

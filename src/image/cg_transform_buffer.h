@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "script/object_tree.h"
 
 // A zeroed buffer of width x height pixels (the record layout's spare row and pixel included). A

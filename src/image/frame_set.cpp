@@ -8,8 +8,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "graphics/cg_record.h"
 #include "graphics/dirty_areas.h"
-#include "image/cg_record.h"
 #include "image/image_pixel_buffer.h"
 #include "image/jpeg_decoder.h"
 #include "image/jpeg_error_exit.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "image/frame_set.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "image/gif_frame.h"
 #include "image/gif_input.h"
 #include "image/gif_lzw.h"

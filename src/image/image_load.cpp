@@ -1,7 +1,7 @@
 #include "image/image_load.h"
 
+#include "graphics/cg_record.h"
 #include "image/bmp_decoder.h"
-#include "image/cg_record.h"
 #include "image/gif_decoder.h"
 #include "image/image_pixel_buffer.h"
 #include "image/jpeg_decoder.h"

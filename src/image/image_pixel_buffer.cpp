@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "platform/present.h"
 #include "platform/text_sjis.h"
 #include "script/errors/error_report.h"
@@ -41,11 +41,6 @@ uint8_t* AllocCgPixels(uint8_t* old_buffer, int32_t width, int32_t height, const
     return nullptr;
   }
   return buffer;
-}
-
-void FreeCgPixels(uint8_t* pixels) {
-  PresentPixelsGone(pixels);
-  std::free(pixels);
 }
 
 void FillTransparentPixels(CgRecord* record) {

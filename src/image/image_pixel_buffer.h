@@ -14,10 +14,6 @@ constexpr uint32_t TransparentColor = 0x00808080;
 // buffer is then left untouched and still owned by the caller. Null on failure.
 uint8_t* AllocCgPixels(uint8_t* old_buffer, int32_t width, int32_t height, const char* name);
 
-// Frees a CG's pixel buffer (null: nothing). A game window that shows these pixels in place keeps a
-// copy of what it showed.
-void FreeCgPixels(uint8_t* pixels);
-
 // Gives every pixel whose alpha byte is 0 the value TransparentColor.
 void FillTransparentPixels(CgRecord* record);
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "image/image_writer.h"
 #include "image/image_writer_file.h"
 

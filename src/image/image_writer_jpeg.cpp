@@ -4,7 +4,7 @@
 
 #include <jpeglib.h>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "image/image_writer.h"
 #include "image/image_writer_file.h"
 #include "image/jpeg_error_exit.h"

@@ -4,7 +4,7 @@
 
 #include <png.h>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "image/image_writer.h"
 #include "image/image_writer_file.h"
 

@@ -7,7 +7,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "image/image_pixel_buffer.h"
 #include "image/jpeg_error_exit.h"
 #include "image/jpeg_memory_source.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "image/image_pixel_buffer.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "platform/notice.h"
 #include "platform/text_sjis.h"
 #include "platform/window_host.h"

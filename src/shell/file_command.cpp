@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "image/image_writer.h"
 #include "platform/host_path.h"
 #include "script/data/ends_with.h"

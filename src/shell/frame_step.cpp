@@ -1,8 +1,8 @@
 #include "shell/frame_step.h"
 
+#include "graphics/cg_record.h"
 #include "graphics/cpu_present.h"
 #include "graphics/dirty_areas.h"
-#include "image/cg_record.h"
 #include "platform/clock.h"
 #include "platform/window_host.h"
 #include "script/object_tree.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/cg_record.h"
 #include "graphics/cpu_present.h"
 #include "graphics/display_geometry.h"
 #include "graphics/gpu_device.h"
-#include "image/cg_record.h"
 #include "platform/display.h"
 #include "platform/text_sjis.h"
 #include "platform/window_host.h"

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "graphics/blend_tables.h"
+#include "graphics/cg_record.h"
 #include "graphics/cpu_present.h"
 #include "graphics/font_table.h"
 #include "graphics/gpu_device.h"
@@ -22,7 +23,6 @@
 #include "graphics/startup_tables.h"
 #include "image/cg_commands.h"
 #include "image/cg_folder.h"
-#include "image/cg_record.h"
 #include "image/cg_save_entry.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"

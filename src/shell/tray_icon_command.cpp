@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "platform/notice.h"
 #include "platform/text_sjis.h"
 #include "platform/window_host.h"

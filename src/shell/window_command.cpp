@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/cg_record.h"
 #include "graphics/dirty_areas.h"
 #include "graphics/display_geometry.h"
 #include "graphics/gpu_device.h"
-#include "image/cg_record.h"
 #include "platform/window_host.h"
 #include "script/errors/error_report.h"
 #include "script/object_tree.h"

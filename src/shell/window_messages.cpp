@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/cg_record.h"
 #include "graphics/cpu_present.h"
-#include "image/cg_record.h"
 #include "platform/gui_call_queue.h"
 #include "platform/notice.h"
 #include "platform/text_sjis.h"

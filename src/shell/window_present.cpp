@@ -2,10 +2,10 @@
 
 #include <mutex>
 
+#include "graphics/cg_record.h"
 #include "graphics/cpu_present.h"
 #include "graphics/gpu_present.h"
 #include "graphics/present_settings.h"
-#include "image/cg_record.h"
 #include "platform/present.h"
 #include "script/vm/stop_flag.h"
 #include "shell/window_records.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "platform/display.h"
 #include "platform/event_pump.h"
 #include "platform/text_sjis.h"

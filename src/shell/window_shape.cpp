@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "platform/window_host.h"
 
 int SetWindowRegionFromPicture(const CgRecord* picture) {

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
+#include "graphics/cg_record.h"
 #include "graphics/cpu_present.h"
 #include "graphics/gpu_device.h"
-#include "image/cg_record.h"
 #include "platform/display.h"
 #include "platform/notice.h"
 #include "platform/present.h"

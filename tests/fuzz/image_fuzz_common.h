@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "fuzz/quiet_notice.h"
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "platform/notice.h"
 #include "script/errors/error_report.h"
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "graphics/cg_record.h"
 #include "graphics/font_table.h"
 #include "graphics/glyph_draw.h"
-#include "image/cg_record.h"
 #include "platform/fake/fake_fonts.h"
 #include "platform/fake/fake_notice.h"
 #include "support/test_errors.h"

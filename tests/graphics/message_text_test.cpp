@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/cg_record.h"
 #include "graphics/font_table.h"
 #include "graphics/message_text.h"
-#include "image/cg_record.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_fonts.h"
 #include "platform/fake/fake_notice.h"

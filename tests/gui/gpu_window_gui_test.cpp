@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "e2e/shell_process.h"
+#include "graphics/cg_record.h"
 #include "graphics/cpu_present.h"
 #include "graphics/gpu_device.h"
 #include "graphics/gpu_present.h"
 #include "gui/gui_test_events.h"
-#include "image/cg_record.h"
 #include "platform/gpu_surface.h"
 #include "platform/gui_pump.h"
 #include "platform/qt/qt_game_window.h"

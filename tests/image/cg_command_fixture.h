@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "e2e/vm_game_fixture.h"
+#include "graphics/cg_record.h"
 #include "image/cg_delete_command.h"
 #include "image/cg_folder.h"
 #include "image/cg_info_command.h"
-#include "image/cg_record.h"
 #include "image/cg_set_command.h"
 #include "script/vm/command_table.h"
 #include "script/vm/script_loader.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "platform/fake/fake_notice.h"
 #include "script/errors/error_report.h"
 #include "script/vm/stop_flag.h"

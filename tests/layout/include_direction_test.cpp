@@ -1,7 +1,6 @@
 // Dependencies between the subsystems point one way: shell -> sound -> image -> graphics -> script ->
-// platform, where graphics reads only the CG record's layout from images. A lower subsystem that needs
-// a higher one to act is given a hook instead of including its header; this test reads every source
-// file and fails on an include against the direction.
+// platform. A lower subsystem that needs a higher one to act is given a hook instead of including its
+// header; this test reads every source file and fails on an include against the direction.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +22,7 @@ struct Rule {
 const Rule kRules[] = {
     {"platform", {}},
     {"script", {"platform"}},
-    {"graphics", {"script", "platform", "image/cg_record.h"}},
+    {"graphics", {"script", "platform"}},
     {"image", {"graphics", "script", "platform"}},
     {"sound", {"image", "graphics", "script", "platform"}},
 };
@@ -104,7 +103,8 @@ TEST(IncludeDirection, IncludeLinesAreRead) {
   for (const Case& c : cases) EXPECT_EQ(IncludedPath(c.line), c.path) << c.line;
   const Rule* graphics = RuleOf("graphics");
   ASSERT_NE(graphics, nullptr);
-  EXPECT_TRUE(Allowed(*graphics, "image/cg_record.h"));
+  EXPECT_FALSE(Allowed(*graphics, "image/cg_record.h"));
+  EXPECT_TRUE(Allowed(*RuleOf("image"), "graphics/cg_record.h"));
   EXPECT_FALSE(Allowed(*graphics, "image/cg_set_command.h"));
   EXPECT_FALSE(Allowed(*RuleOf("script"), "shell/input_state.h"));
 }

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "graphics/blend_tables.h"
+#include "graphics/cg_record.h"
 #include "graphics/dirty_areas.h"
 #include "graphics/pixel_kernels.h"
-#include "image/cg_record.h"
 #include "platform/clock.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/gui_pump.h"

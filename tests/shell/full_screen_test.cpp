@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "graphics/cg_record.h"
 #include "graphics/cpu_present.h"
 #include "graphics/display_geometry.h"
-#include "image/cg_record.h"
 #include "platform/event_pump.h"
 #include "platform/fake/fake_display.h"
 #include "platform/fake/fake_notice.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "graphics/cg_record.h"
 #include "graphics/cpu_present.h"
 #include "graphics/gpu_device.h"
 #include "graphics/gpu_present.h"
 #include "graphics/letterbox.h"
-#include "image/cg_record.h"
 #include "platform/event_pump.h"
 #include "platform/fake/fake_display.h"
 #include "platform/fake/fake_gpu_surface.h"

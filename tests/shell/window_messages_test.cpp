@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "script/commands/system_vars_sources.h"
 #include "shell/input_capture.h"
 #include "shell/input_state.h"

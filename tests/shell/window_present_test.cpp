@@ -13,12 +13,12 @@
 #include <tuple>
 #include <vector>
 
+#include "graphics/cg_record.h"
 #include "graphics/compose_folder.h"
 #include "graphics/cpu_present.h"
 #include "graphics/dirty_areas.h"
 #include "graphics/letterbox.h"
 #include "graphics/pixel_kernels.h"
-#include "image/cg_record.h"
 #include "image/cg_transform_buffer.h"
 #include "image/image_pixel_buffer.h"
 #include "platform/event_pump.h"

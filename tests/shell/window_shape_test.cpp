@@ -3,7 +3,7 @@
 // window or a picture.
 #include <gtest/gtest.h>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "platform/fake/fake_display.h"
 #include "platform/fake/fake_window_host.h"
 #include "platform/window_host.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "image/cg_save_entry.h"
 #include "platform/fake/fake_notice.h"
 #include "platform/host_path.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "script/object_tree.h"
 
 // Empties the CG tree (freeing every node below the root) and gives the root a zeroed record of the

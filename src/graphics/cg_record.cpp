@@ -1,10 +1,10 @@
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "graphics/alloc_zeroed.h"
-#include "image/image_pixel_buffer.h"
+#include "platform/present.h"
 #include "script/errors/error_report.h"
 
 namespace {
@@ -121,6 +121,11 @@ void SetCgTextureReleaseHook(CgTextureReleaseHook hook) { texture_release_hook =
 void ResetCgRecordHooks() {
   for (CgNodeDestroyHook& slot : destroy_hooks) slot = nullptr;
   texture_release_hook = nullptr;
+}
+
+void FreeCgPixels(uint8_t* pixels) {
+  PresentPixelsGone(pixels);
+  std::free(pixels);
 }
 
 size_t CgPixelBufferSize(int32_t width, int32_t height) {

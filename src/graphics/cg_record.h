@@ -111,6 +111,10 @@ int AddCgNodeDestroyHook(CgNodeDestroyHook hook);
 using CgTextureReleaseHook = void (*)(void* texture);
 void SetCgTextureReleaseHook(CgTextureReleaseHook hook);
 
+// Frees a CG's pixel buffer (null: nothing). A game window that shows these pixels in place keeps a
+// copy of what it showed.
+void FreeCgPixels(uint8_t* pixels);
+
 // Bytes of a pixel buffer for w x h pixels: w * 4 * (h + 1) + 4 (one spare row and one spare pixel
 // that row kernels may touch). 0 when a side is below 1 or above kCgMaxSide.
 size_t CgPixelBufferSize(int32_t width, int32_t height);

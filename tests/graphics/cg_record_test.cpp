@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "support/writer/cg_tree_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "script/data/le_bytes.h"
 
 namespace {
