@@ -95,10 +95,11 @@ void FitClient(WindowRecord* r, uint32_t keyword) {
                    static_cast<int32_t>(std::clamp<int64_t>(h, 1, kMaxSide)));
 }
 
-int OpenWindow(WindowRecord* r, int32_t n) {
+// `width_taken` and `height_taken`: keywords 7 and 8 count (neither full screen nor maximised).
+int OpenWindow(WindowRecord* r, int32_t n, bool width_taken, bool height_taken) {
   r->x = r->y = 0;
-  r->logical_width = ArgGiven(kWidth) ? static_cast<int32_t>(ArgInt(kWidth)) : kDefaultSubWindowSide;
-  r->logical_height = ArgGiven(kHeight) ? static_cast<int32_t>(ArgInt(kHeight)) : kDefaultSubWindowSide;
+  r->logical_width = width_taken ? static_cast<int32_t>(ArgInt(kWidth)) : kDefaultSubWindowSide;
+  r->logical_height = height_taken ? static_cast<int32_t>(ArgInt(kHeight)) : kDefaultSubWindowSide;
   if (!ArgGiven(kTitle)) return RaiseScriptErrorF(101320, 1, Name());
   char class_name[300];
   std::snprintf(class_name, sizeof class_name, "%s_sub_%d", EnginePaths.instance_name.c_str(),
@@ -207,12 +208,13 @@ int32_t CmdWindow() {
   if (ArgGiven(kNumber) && !TakeWindowNumber(kSlotWindow, kNumber, ArgInt(kNumber), &n)) return -1;
   WindowRecord* r = WindowRecordTable.records[n];
   if (!r) return -1;
-  if (ArgGiven(kWidth) && !SideInRange(kWidth)) return -1;
-  if (ArgGiven(kHeight) && !SideInRange(kHeight)) return -1;
 
+  // In full screen or maximised, keywords 7 and 8 count as absent: not checked, not used.
   const bool sized = !FullScreenOrMaximised();
   const bool width_taken = sized && ArgGiven(kWidth);
   const bool height_taken = sized && ArgGiven(kHeight);
+  if (width_taken && !SideInRange(kWidth)) return -1;
+  if (height_taken && !SideInRange(kHeight)) return -1;
   if (sized && Exists(n)) {
     if (ArgGiven(kFitWidth)) FitClient(r, kFitWidth);
     if (ArgGiven(kFitHeight)) FitClient(r, kFitHeight);
@@ -230,7 +232,7 @@ int32_t CmdWindow() {
       r->client_rect[3] = h;
     }
   }
-  if (!Exists(n) && OpenWindow(r, n) != 0) return -1;
+  if (!Exists(n) && OpenWindow(r, n, width_taken, height_taken) != 0) return -1;
 
   if (ArgGiven(kTitle)) {
     StoreTitle(r, ArgStr(kTitle));

@@ -151,7 +151,11 @@ int GameWindowMessage(const HostEvent* ev) {
       if (r->index == 0) OnMainWindowMove(ev->x, ev->y);
       return 0;
     case HostEventKind::kResize:
-      if (r->index == 0) OnMainWindowResize(r, ev->width, ev->height, HostWindowGetState(0));
+      if (r->index == 0) {
+        OnMainWindowResize(r, ev->width, ev->height, HostWindowGetState(0));
+      } else {
+        OnSubWindowResize(r, ev->width, ev->height, HostWindowGetState(r->index));
+      }
       return 0;
     case HostEventKind::kPaint: RepaintWindow(r); return 0;
     case HostEventKind::kDropFiles: OnDropFiles(ev->files, ev->file_count); return 0;

@@ -238,6 +238,15 @@ void OnMainWindowResize(WindowRecord* record, int32_t cw, int32_t ch, HostWindow
   RepaintWindow(record);
 }
 
+void OnSubWindowResize(WindowRecord* record, int32_t cw, int32_t ch, HostWindowState state) {
+  if (state != HostWindowState::kNormal) return;
+  // Shortly after a switch out of full screen the frame is still settling.
+  if (!WindowSizeState.fullscreen.load() && FrameStyleCountdown != 0) return;
+  const int32_t lw = record->logical_width, lh = record->logical_height;
+  if (lw < 1 || lh < 1 || (cw == lw && ch == lh)) return;
+  HostWindowResize(record->index, lw, lh);
+}
+
 void ApplyMainWindowSizeLimits() {
   const WindowRecord* main = MainWindowRecord();
   if (!main || main->logical_width <= 0 || main->logical_height <= 0) return;

@@ -46,6 +46,10 @@ void NoteMainWindowRestore(bool minimised);
 // output size; back from a maximise, the saved sizes; otherwise the client keeps the picture's
 // aspect ratio. A shown picture is drawn again.
 void OnMainWindowResize(WindowRecord* record, int32_t width, int32_t height, HostWindowState state);
+// Sub-window `record`'s client area is now `width` x `height` in `state`: a sub-window shows its
+// picture 1:1, so whatever sized it (a fit to a width or a height, the user's drag) it goes back to
+// its logical size. Minimised or maximised it is left to the window system, which would not let go.
+void OnSubWindowResize(WindowRecord* record, int32_t width, int32_t height, HostWindowState state);
 // The limits of a main window that the user may resize, at the picture's aspect ratio: from a quarter
 // of the picture's shorter side up to the picture fitted into the desktop.
 void ApplyMainWindowSizeLimits();

@@ -177,16 +177,18 @@ TEST_F(WindowCommandsTest, InfoAnswersFirstQueryAndNothingForANeverOpenedWindow)
 
 TEST_F(WindowCommandsTest, SizesChangeOnlyOutsideFullScreenAndFitsSkipNothingToFit) {
   ASSERT_EQ(Run([](kxw::ScriptWriter& s) {
-              s.Cmd(cmd::kWindow,
-                    {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinWidth, 100), IntArg(kWinHeight, 50)});
-              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinFitWidth, 0)});
-              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinFitWidth, 300)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinFitWidth, 128)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 0), IntArg(kWinFitWidth, 0)});
               // Full screen, on window 1, does nothing.
-              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(kWinFullScreen, 1)});
+              s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinFullScreen, 1)});
             }),
             0);
-  EXPECT_EQ(TheFakeWindowHost.Window(1).geometry.client_width, 300);
-  EXPECT_EQ(TheFakeWindowHost.Window(1).geometry.client_height, 150);
+  PumpMessages();
+  // The main window's size handler keeps the fitted client as the output size.
+  EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_width, 128);
+  EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_height, 96);
+  EXPECT_EQ(DisplayGeometry.output_width, 128);
+  EXPECT_EQ(MainWindowRecord()->logical_width, kMainWidth);
   EXPECT_EQ(WindowSizeState.fullscreen.load(), 0);
 
   TearDown();
@@ -198,6 +200,79 @@ TEST_F(WindowCommandsTest, SizesChangeOnlyOutsideFullScreenAndFitsSkipNothingToF
             0);
   EXPECT_EQ(MainWindowRecord()->logical_width, kMainWidth);
   EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_width, kMainWidth);
+}
+
+// A sub-window shows its picture 1:1: a fit to a width or a height, or the user's drag, ends with the
+// client back at the logical size, as the information command then reports.
+TEST_F(WindowCommandsTest, SubWindowsGoBackToTheirLogicalSize) {
+  struct Case {
+    const char* what;
+    uint8_t keyword;  // kWinFitWidth or kWinFitHeight; 0: the user drags the frame to 250 x 90
+    int64_t value;
+  };
+  const Case cases[] = {{"fit to a width", kWinFitWidth, 400}, {"fit to a height", kWinFitHeight, 300}, {"drag", 0, 0}};
+  constexpr uint16_t kSize = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Run([&](kxw::ScriptWriter& s) {
+                s.Cmd(cmd::kWindow,
+                      {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinWidth, 200), IntArg(kWinHeight, 100)});
+                if (c.keyword != 0) s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), IntArg(c.keyword, c.value)});
+              }),
+              0);
+    if (c.keyword == 0) HostWindowResize(1, 250, 90);
+    PumpMessages();
+    ASSERT_EQ(Run(
+                  [&](kxw::ScriptWriter& s) {
+                    for (const uint8_t q : {kWinInfoClientWidth, kWinInfoClientHeight}) {
+                      s.Cmd(cmd::kWindowInfo,
+                            {IntArg(kWinInfoNumber, 1), Arg(kWinInfoResult, kxw::Bytecode().Elem(kSize, {N(q - 12)})),
+                             IntArg(q, 1)});
+                    }
+                  },
+                  {IntVar(kSize, -1, {2})}),
+              0);
+    EXPECT_EQ(Int(kSize, 0), 200);
+    EXPECT_EQ(Int(kSize, 1), 100);
+    EXPECT_EQ(WindowRecordTable.records[1]->logical_width, 200);
+    EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_width, kMainWidth);
+  }
+}
+
+// In full screen or maximised, keywords 7 and 8 count as absent: a sub-window opens at 128 x 128 and
+// a size out of range is no error.
+TEST_F(WindowCommandsTest, SizesCountAsAbsentInFullScreenOrMaximised) {
+  struct Case {
+    const char* what;
+    uint8_t fullscreen, maximised;
+    int64_t width, height;
+  };
+  const Case cases[] = {{"full screen", 1, 0, 64, 32},
+                        {"maximised", 0, 1, 64, 32},
+                        {"full screen, out of range", 1, 0, 0, 9000},
+                        {"maximised, out of range", 0, 1, -5, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    WindowSizeState.fullscreen.store(c.fullscreen);
+    WindowSizeState.maximised.store(c.maximised);
+    ASSERT_EQ(Run([&](kxw::ScriptWriter& s) {
+                s.Cmd(cmd::kWindow, {IntArg(kWinNumber, 1), StrArg(kWinTitle, "t"), IntArg(kWinWidth, c.width),
+                                     IntArg(kWinHeight, c.height)});
+                s.Cmd(cmd::kWindow, {IntArg(kWinWidth, c.width), IntArg(kWinHeight, c.height)});
+              }),
+              0);
+    EXPECT_EQ(WindowRecordTable.records[1]->logical_width, 128);
+    EXPECT_EQ(WindowRecordTable.records[1]->logical_height, 128);
+    EXPECT_EQ(TheFakeWindowHost.Window(1).geometry.client_width, 128);
+    EXPECT_EQ(TheFakeWindowHost.Window(1).geometry.client_height, 128);
+    EXPECT_EQ(MainWindowRecord()->logical_width, kMainWidth);
+    WindowSizeState.fullscreen.store(0);
+    WindowSizeState.maximised.store(0);
+  }
 }
 
 TEST_F(WindowCommandsTest, RootCgSharedByTwoWindowsKeepsItsMarkUntilNoneUsesIt) {
