@@ -52,7 +52,8 @@ int32_t StderrMessageBox(const MessageBoxRequest* r) {
 }
 
 int32_t StderrInputDialog(const InputDialogRequest* r, std::string* out) {
-  *out = FitInputText(r->initial ? r->initial : "", r->max_bytes);
+  // Nothing is typed: OK hands back the first text, which the limit does not cut.
+  *out = FitInputText(r->initial ? r->initial : "", 0);
   std::fprintf(stderr, "%s: %s [%s]\n", OneLine(r->caption).c_str(), OneLine(r->prompt).c_str(),
                OneLine(out->c_str()).c_str());
   std::fflush(stderr);

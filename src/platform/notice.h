@@ -37,8 +37,8 @@ struct MessageBoxRequest {
 struct InputDialogRequest {
   const char* caption;
   const char* prompt;
-  const char* initial;  // the field's first text
-  int32_t max_bytes;    // most Shift-JIS bytes the field takes; 0 for no limit
+  const char* initial;  // the field's first text, shown whole however long the limit
+  int32_t max_bytes;    // most Shift-JIS bytes the player can type the text up to; 0 for no limit
 };
 
 struct NoticeBackend {
@@ -51,8 +51,8 @@ struct NoticeBackend {
   // Modal box owned by the main window. The button pressed, 1..3 in the order the buttons are named
   // (OK, Cancel; Yes, No, Cancel), or 0 when the box gave no answer.
   int32_t (*message_box)(const MessageBoxRequest* request);
-  // Modal one-line input with only an OK button. 1 with the text (Shift-JIS) in `out`; -1 when the
-  // dialog cannot be opened.
+  // Modal one-line input with only an OK button. 1 with the text (Shift-JIS, at most kInputTextMax
+  // bytes) in `out`; -1 when the dialog cannot be opened.
   int32_t (*input_dialog)(const InputDialogRequest* request, std::string* out);
 };
 

@@ -90,6 +90,52 @@ TEST_F(NoticeBoxesOnDisplay, InputDialogLimitsBytesAndOnlyOkEndsIt) {
   EXPECT_EQ(typed, "\x82\xA0\x82\xA2\x82\xA4\x82\xA6");
 }
 
+// The limit is for typing: a longer first text is shown whole and comes back whole; the player may
+// shorten it but cannot lengthen it, and once it fits, typing goes up to the limit again.
+TEST_F(NoticeBoxesOnDisplay, InputDialogShowsALongerFirstTextWhole) {
+  WhenModal([](QWidget* dialog) {
+    auto* field = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QString::fromUtf8("あabcdef"));
+    field->end(false);
+    Type(field, "x");
+    EXPECT_EQ(field->text(), QString::fromUtf8("あabcdef"));
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(field, &backspace);
+    EXPECT_EQ(field->text(), QString::fromUtf8("あabcde"));
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+      if (b->text() == "OK") b->click();
+    }
+  });
+  const InputDialogRequest request{"cap", "prompt",
+                                   "\x82\xA0"
+                                   "abcdef",
+                                   4};
+  std::string typed;
+  EXPECT_EQ(GetNoticeBackend()->input_dialog(&request, &typed), 1);
+  EXPECT_EQ(typed,
+            "\x82\xA0"
+            "abcde");
+
+  WhenModal([](QWidget* dialog) {
+    auto* field = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->end(false);
+    for (int i = 0; i < 3; ++i) {
+      QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+      QApplication::sendEvent(field, &backspace);
+    }
+    Type(field, "xyz");
+    EXPECT_EQ(field->text(), QString::fromUtf8("abx"));
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+      if (b->text() == "OK") b->click();
+    }
+  });
+  const InputDialogRequest shorter{"cap", "prompt", "abcde", 3};
+  EXPECT_EQ(GetNoticeBackend()->input_dialog(&shorter, &typed), 1);
+  EXPECT_EQ(typed, "abx");
+}
+
 TEST_F(NoticeBoxesOnDisplay, ClipboardCarriesUtf8ToTheDesktop) {
   ASSERT_TRUE(ClipboardSetText("\x82\xA0-a"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("あ-a"));

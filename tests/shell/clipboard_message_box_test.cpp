@@ -179,10 +179,24 @@ TEST_F(MessageBoxTest, InputDialogLimitsBytesAndAnswersOne) {
 }
 
 TEST_F(MessageBoxTest, InputDialogWithoutTypingGivesTheInitialTextAndAFailedDialogEndsTheTurn) {
-  EXPECT_EQ(Ask({IntArg(kw::kBoxInput, 1), StrArg(kw::kBoxInitial, "init"), IntArg(kw::kBoxMaxBytes, -3),
-                 Arg(kw::kBoxInputInto, Ref(kText))}),
-            0);
-  EXPECT_EQ(Str(kText), "init");
+  // The limit is for typing: a longer first text is shown and handed back whole.
+  const std::string long_initial = "init\x82\xA0" + std::string(20, 'w');
+  struct Case {
+    const char* initial;
+    int64_t limit;
+  };
+  const Case cases[] = {{"init", -3}, {"init", 0}, {"init", 4}, {"init", 2}, {long_initial.c_str(), 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.initial) + " " + std::to_string(c.limit));
+    ResetScriptRuntime();
+    EXPECT_EQ(Ask({IntArg(kw::kBoxInput, 1), StrArg(kw::kBoxInitial, c.initial), IntArg(kw::kBoxMaxBytes, c.limit),
+                   Arg(kw::kBoxInputInto, Ref(kText))}),
+              0);
+    EXPECT_EQ(Str(kText), c.initial);
+    const std::vector<RecordedNotice> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].body, c.initial);
+  }
   ResetScriptRuntime();
   TheFakeNotices.input_fails = true;
   EXPECT_EQ(Ask({IntArg(kw::kBoxInput, 1), Arg(kw::kBoxInputInto, Ref(kText))}), 0);

@@ -44,7 +44,7 @@ int32_t FakeInputDialog(const InputDialogRequest* r, std::string* out) {
   TheFakeNotices.seen.push_back({RecordedNotice::kInputDialog, r->caption ? r->caption : "", r->prompt ? r->prompt : "",
                                  0, initial, "", r->max_bytes, 0});
   if (TheFakeNotices.input_fails) return -1;
-  *out = FitInputText(TheFakeNotices.input_typed ? TheFakeNotices.input_text : initial, r->max_bytes);
+  *out = TheFakeNotices.input_typed ? FitInputText(TheFakeNotices.input_text, r->max_bytes) : FitInputText(initial, 0);
   return 1;
 }
 

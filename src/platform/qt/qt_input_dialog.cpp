@@ -11,17 +11,25 @@
 
 namespace {
 
+int Cp932Bytes(const QString& text) { return static_cast<int>(Utf8ToCp932(text.toStdString()).size()); }
+
 // Accepts a text while its Shift-JIS form fits the byte limit, so a two-byte character counts twice.
+// The limit is for typing: a first text that is longer stays, and may be shortened but not lengthened.
+// An edit is undone only when the text before it was accepted, so the first text must be accepted too.
 class Cp932ByteValidator : public QValidator {
  public:
   Cp932ByteValidator(int max_bytes, QObject* parent) : QValidator(parent), max_bytes_(max_bytes) {}
   State validate(QString& input, int&) const override {
     if (max_bytes_ <= 0) return Acceptable;
-    return static_cast<int>(Utf8ToCp932(input.toStdString()).size()) <= max_bytes_ ? Acceptable : Invalid;
+    const int bytes = Cp932Bytes(input);
+    return bytes <= max_bytes_ || bytes <= kept_bytes_ ? Acceptable : Invalid;
   }
+  // The field's text as it now stands (set programmatically or accepted).
+  void Keep(const QString& text) { kept_bytes_ = Cp932Bytes(text); }
 
  private:
   int max_bytes_;
+  int kept_bytes_ = 0;
 };
 
 }  // namespace
@@ -34,8 +42,11 @@ InputDialog::InputDialog(const QString& caption, const QString& prompt, const QS
   label->setAlignment(Qt::AlignCenter);
   layout->addWidget(label);
   field_ = new QLineEdit(this);
-  // The byte limit covers the whole text; the field keeps at most 4095 bytes in any case.
-  field_->setValidator(new Cp932ByteValidator(max_bytes > 0 && max_bytes < 4095 ? max_bytes : 4095, field_));
+  // The byte limit covers the whole text; the field takes at most 4095 bytes in any case.
+  auto* validator = new Cp932ByteValidator(max_bytes > 0 && max_bytes < 4095 ? max_bytes : 4095, field_);
+  validator->Keep(initial);
+  connect(field_, &QLineEdit::textChanged, validator, [validator](const QString& text) { validator->Keep(text); });
+  field_->setValidator(validator);
   field_->setText(initial);
   layout->addWidget(field_);
   auto* ok = new QPushButton(QStringLiteral("OK"), this);

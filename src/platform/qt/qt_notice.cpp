@@ -141,12 +141,13 @@ int32_t QtInputDialog(const InputDialogRequest* r, std::string* out) {
   if (!CanShowWindows() || !ThreadWaitsForGui()) return StderrNoticeBackend()->input_dialog(r, out);
   int32_t result = -1;
   const bool ran = RunOnGuiThreadF([&] {
+    // The limit is the field's, for what the player types: a longer first text is shown whole.
     InputDialog dialog(FromSjis(r->caption), FromSjis(r->prompt),
-                       FromSjis(FitInputText(r->initial ? r->initial : "", r->max_bytes).c_str()), r->max_bytes);
+                       FromSjis(FitInputText(r->initial ? r->initial : "", 0).c_str()), r->max_bytes);
     dialog.setWindowModality(Qt::ApplicationModal);
     OwnByMainWindow(&dialog);
     ExecBox(&dialog);
-    *out = FitInputText(Utf8ToCp932(dialog.Text().toStdString()), r->max_bytes);
+    *out = FitInputText(Utf8ToCp932(dialog.Text().toStdString()), 0);
     result = 1;
   });
   return ran ? result : -1;
