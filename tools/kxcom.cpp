@@ -2,7 +2,7 @@
 // project's already compiled files (chbin/*.kxb) to the engine through the compiler link, and names
 // the project folder. The project is KESTRIX_PROJECT_DIR when set, else the engine's folder.
 //
-// Started by the engine as "kxcom kx" with the link id of the engine's blocks in KESTRIX_COMPILER_LINK;
+// Started by the engine as "kxcom kx" with its control block's name in KESTRIX_COMPILER_LINK;
 // exit status 0 after a hand-over, non-zero when there was none.
 #include <dirent.h>
 #include <strings.h>
@@ -70,10 +70,11 @@ std::vector<HandedFile> CompiledFiles(const std::string& project) {
 }  // namespace
 
 int main() {
-  const char* link = std::getenv(kCompilerLinkEnv);
-  if (!link || !link[0]) return 2;
+  const char* control_name = std::getenv(kCompilerLinkEnv);
+  std::string link;
+  if (!control_name || !SharedBlockLink(kControlBlockName, control_name, &link)) return 2;
   SharedBlock control;
-  if (!OpenSharedBlock(kControlBlockName, link, &control)) return 2;
+  if (!OpenSharedBlock(control_name, &control)) return 2;
   char engine_folder[kCtlFolderSize] = {};
   if (!ReadShared(control, kCtlFolder, engine_folder, sizeof engine_folder - 1)) return 2;
 
@@ -98,7 +99,7 @@ int main() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   SharedBlock data;
-  if (!OpenSharedBlock(kDataBlockName, link, &data)) return 2;
+  if (!OpenSharedBlock(SharedBlockName(kDataBlockName, link), &data)) return 2;
   size_t at = 0;
   for (const HandedFile& f : files) {
     const uint32_t name_length = static_cast<uint32_t>(f.name.size() + 1);

@@ -1,8 +1,9 @@
 // Named locks that keep a single copy of a program running. A lock is an flock on a file in the
-// user's private runtime folder (XDG_RUNTIME_DIR, else a 0700 folder of the user under the temporary
-// folder); the kernel drops it when the process ends, so a crashed instance never blocks the next
-// start. A holder that listens also binds a Unix socket beside it, where later starts of the same
-// user ask it to come forward.
+// user's private runtime folder (XDG_RUNTIME_DIR, else a 0700 folder of the user in the home,
+// $XDG_STATE_HOME/kestrix or ~/.local/state/kestrix, never one that others can make first); the
+// kernel drops it when the process ends, so a crashed instance never blocks the next start. A holder
+// that listens also binds a Unix socket beside it, where later starts of the same user ask it to
+// come forward.
 #pragma once
 #include <cstdint>
 #include <string>

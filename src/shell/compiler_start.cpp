@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/random_bits.h"
 #include "script/data/compiler_link.h"
 #include "script/data/fixed_values.h"
 #include "shell/engine_paths.h"
@@ -29,7 +30,7 @@ int InitTablesWhileCompiling() { return InitTables(); }
 }  // namespace
 
 int RunCompilerLink() {
-  const CompilerLinkSetup setup{CompilerProgram(), HostPaths.game_folder, InitTablesWhileCompiling};
+  const CompilerLinkSetup setup{CompilerProgram(), HostPaths.game_folder, InitTablesWhileCompiling, RandomBits64};
   std::string project;
   const int result = RunCompiler(setup, &project);
   if (result != 0) return result;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -25,6 +26,9 @@
 #include "shell/main_loop.h"
 #include "shell/message_pump.h"
 #include "shell/screen_saver.h"
+
+const char kUnguardedRunLine[] =
+    "kestrix: the single-instance lock cannot be made; running without the check for another running copy\n";
 
 std::string GuardLockName(const std::string& instance_name) { return "kestrix1:" + instance_name; }
 std::string InstanceLockName(const std::string& instance_name) { return "instance:" + instance_name; }
@@ -49,13 +53,20 @@ int KestrixMain(int argc, char** argv) {
 
   // Two starts at the same moment: the later one ends at once.
   InstanceLock guard;
-  if (AcquireInstanceLock(&guard, GuardLockName(EnginePaths.instance_name).c_str(), false) != kLockHeld) return 0;
+  const InstanceLockResult guarded =
+      AcquireInstanceLock(&guard, GuardLockName(EnginePaths.instance_name).c_str(), false);
+  if (guarded == kLockExists) return 0;
   InstanceLock instance;
-  const std::string instance_name = InstanceLockName(EnginePaths.instance_name);
-  const InstanceLockResult held = AcquireInstanceLock(&instance, instance_name.c_str(), true);
-  if (held == kLockExists) AskLockHolderToComeForward(instance_name.c_str());
-  ReleaseInstanceLock(&guard);
-  if (held != kLockHeld) return 0;
+  InstanceLockResult held = kLockFailed;
+  if (guarded == kLockHeld) {
+    const std::string instance_name = InstanceLockName(EnginePaths.instance_name);
+    held = AcquireInstanceLock(&instance, instance_name.c_str(), true);
+    if (held == kLockExists) AskLockHolderToComeForward(instance_name.c_str());
+    ReleaseInstanceLock(&guard);
+    if (held == kLockExists) return 0;
+  }
+  // A lock that cannot be had must not keep the game from running, nor end it without a word.
+  if (held != kLockHeld) std::fputs(kUnguardedRunLine, stderr);
 
   int exit_code = 0;
   if (chdir(HostPaths.game_folder.c_str()) != 0) {

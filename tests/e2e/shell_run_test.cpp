@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/shell_process.h"
 #include "platform/instance_lock.h"
@@ -165,6 +166,64 @@ TEST_F(ShellRunTest, AScriptErrorEndsTheRunWithItsTextAndAFailureStatus) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("broken.txt"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("NOWHERE"), std::string::npos) << r.err;
+  }
+}
+
+// Without a runtime folder the lock goes to the user's state folder in the home; a folder another
+// user made in the shared temporary folder no longer matters. When no private folder can be had at
+// all, the game still runs, without the single-instance check, and says so in one line.
+TEST_F(ShellRunTest, TheLockNeedsNoSharedFolderAndItsAbsenceOnlyCostsTheCheck) {
+  struct SavedEnv {
+    const char* name;
+    bool set;
+    std::string value;
+  };
+  std::vector<SavedEnv> saved;
+  for (const char* name : {"XDG_RUNTIME_DIR", "XDG_STATE_HOME", "HOME", "TMPDIR"}) {
+    const char* v = std::getenv(name);
+    saved.push_back({name, v != nullptr, v != nullptr ? v : ""});
+  }
+  const std::string tmp = Dir("tmp");
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("HOME", Dir("home").c_str(), 1);
+  setenv("XDG_STATE_HOME", (folder_ + "/state").c_str(), 1);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  if (geteuid() == 0) {
+    // Another user's folder where the lock used to fall back to.
+    const std::string old_place = tmp + "/kestrix-" + std::to_string(geteuid());
+    ASSERT_EQ(mkdir(old_place.c_str(), 0777), 0);
+    ASSERT_EQ(chown(old_place.c_str(), 65534, 65534), 0);
+  }
+
+  const std::string game = Dir("game");
+  ASSERT_TRUE(kxw::WriteGamePack(game + "/data.kxp", FailingGame(0)));
+  kxe2e::RunResult r = RunGame(game);
+  EXPECT_EQ(r.status, 1);  // the game ran, into its error
+  EXPECT_NE(r.err.find("NOWHERE"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(kUnguardedRunLine), std::string::npos) << r.err;
+  struct stat st;
+  ASSERT_EQ(lstat((folder_ + "/state/kestrix").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // A symlink in the state folder's place: no private folder at all.
+  std::filesystem::remove_all(folder_ + "/state/kestrix");
+  const std::string elsewhere = Dir("elsewhere");
+  std::filesystem::create_directory_symlink(elsewhere, folder_ + "/state/kestrix");
+  r = RunGame(game);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("NOWHERE"), std::string::npos) << r.err;
+  const size_t line = r.err.find(kUnguardedRunLine);
+  EXPECT_NE(line, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(kUnguardedRunLine, line + 1), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+
+  for (const SavedEnv& e : saved) {
+    if (e.set) {
+      setenv(e.name, e.value.c_str(), 1);
+    } else {
+      unsetenv(e.name);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/registry.h"
+#include "platform/registry_file.h"
 #include "support/test_folder.h"
 #include "support/writer/registry_writer.h"
 
@@ -29,6 +30,8 @@ const char kText[] =
     "\"Kana\"=\"upper\"\n"
     "[HKEY_CURRENT_USER\\Software\\\x83\x61]\n"
     "\"Kana\"=\"lower\"\n"
+    "[HKEY_CURRENT_USER\\Software\\Empty]\n"
+    "\"\"=\"empty name\"\n"
     "[-HKEY_CURRENT_USER\\Software\\Gone]\n"
     "\"Ghost\"=\"deleted key\"\n";
 
@@ -56,6 +59,10 @@ TEST(RegistryFileTest, ValuesByKeyAndName) {
       {game, "Name", 0, "a \"quoted\" \\ text"},
       {"hkey_current_user\\SOFTWARE\\game", "name", 0, "a \"quoted\" \\ text"},
       {game, nullptr, 0, "the default"},
+      // The default value is the value with the empty name: @= and ""= write it, both reads give it.
+      {game, "", 0, "the default"},
+      {"HKEY_CURRENT_USER\\Software\\Empty", nullptr, 0, "empty name"},
+      {"HKEY_CURRENT_USER\\Software\\Empty", "", 0, "empty name"},
       {game, "Count", 0, "*"},  // 0x2a, then three zero bytes
       {game, "Blob", 0, "ABCD"},
       {game, "Bad", -1, ""},
@@ -73,6 +80,50 @@ TEST(RegistryFileTest, ValuesByKeyAndName) {
     const Lookup l = Read(c.key, c.name);
     EXPECT_EQ(l.result, c.result);
     EXPECT_EQ(l.value, c.value);
+  }
+}
+
+// A game's file is outside input: whatever it holds, its parsed form holds a small multiple of its
+// size, nothing for a line that holds no value, and the key of many values once.
+TEST(RegistryFileTest, ParsedFormStaysWithinASmallMultipleOfTheFile) {
+  constexpr size_t kLines = 1 << 16;
+  auto repeat = [](const std::string& part, size_t times) {
+    std::string out;
+    out.reserve(part.size() * times);
+    for (size_t i = 0; i < times; ++i) out += part;
+    return out;
+  };
+  const std::string long_key = "HKEY_CURRENT_USER\\" + std::string(1 << 16, 'k');
+  const std::string last = "[HKEY_CURRENT_USER\\Last]\n\"v\"=\"end\"";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool holds_nothing;  // apart from the last value
+  };
+  const Case cases[] = {
+      {"line ends", repeat("\n", kLines) + last, true},
+      {"CR LF line ends", repeat("\r\n", kLines) + last, true},
+      {"blank lines", repeat(" \t \r\n", kLines) + last, true},
+      {"continued empty lines", repeat("\\\n", kLines) + "\n" + last, true},
+      {"key headers alone", repeat("[HKEY_CURRENT_USER\\K]\n", kLines) + last, true},
+      {"comments", repeat(";\n", kLines) + last, true},
+      {"empty values under one long key", "[" + long_key + "]\n" + repeat("@=\"\"\n", kLines) + last, false},
+      {"one key after another", repeat("[k]\n@=\"\"\n", kLines) + last, false},
+      {"one hex value over many lines", "[k]\n\"h\"=hex:" + repeat("0,\\\n", kLines) + "0\n" + last, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegistryFile file;
+    ParseRegistryFile(c.text.data(), c.text.size(), &file);
+    EXPECT_LE(RegistryFileHeldBytes(file), 4 * c.text.size());
+    if (c.holds_nothing) {
+      EXPECT_EQ(file.values.size(), 1u);
+      EXPECT_EQ(file.keys.size(), 1u);
+      EXPECT_LE(RegistryFileHeldBytes(file), 64u);
+    }
+    char buffer[8];
+    ASSERT_EQ(RegistryFileRead(file, "HKEY_CURRENT_USER\\Last", "V", buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "end");
   }
 }
 

@@ -292,7 +292,7 @@ TEST_F(HostCommandsTest, RegistryReads) {
       {RegistryValueSpec::kDword, key, "Count", "", 0x41424344, {}},
   }));
   constexpr uint16_t kPath = 1000, kDefault = 1001, kCount = 1002, kMissingInt = 1003, kMissingText = 1004,
-                     kLower = 1005, kSlashes = 1006;
+                     kLower = 1005, kSlashes = 1006, kEmptyName = 1007;
   auto read = [](kxw::ScriptWriter& s, const std::string& path, const char* name, uint16_t var) {
     std::vector<kxw::ArgSpec> args = {StrArg(kRegKey, path), Arg(kRegResult, Ref(var))};
     if (name) args.push_back(StrArg(kRegName, name));
@@ -302,6 +302,7 @@ TEST_F(HostCommandsTest, RegistryReads) {
                 [&](kxw::ScriptWriter& s) {
                   read(s, key, "path", kPath);
                   read(s, key, nullptr, kDefault);
+                  read(s, key, "", kEmptyName);  // the empty name is the default value's
                   read(s, key, "Count", kCount);
                   read(s, key, "Nothing", kMissingInt);
                   read(s, key, "Nothing", kMissingText);
@@ -309,16 +310,17 @@ TEST_F(HostCommandsTest, RegistryReads) {
                   read(s, "HKEY_CURRENT_USER/Software/Kestrix/Demo", "Path", kSlashes);
                 },
                 {StrVar(kPath), StrVar(kDefault), StrVar(kCount), IntVar(kMissingInt, 5), StrVar(kMissingText, "old"),
-                 StrVar(kLower, "unchanged"), StrVar(kSlashes)}),
+                 StrVar(kLower, "unchanged"), StrVar(kSlashes), StrVar(kEmptyName)}),
             0);
   EXPECT_EQ(Str(kPath), "C:\\Games\\\"Demo\"");
   EXPECT_EQ(Str(kDefault), "default");
+  EXPECT_EQ(Str(kEmptyName), "default");
   EXPECT_EQ(Str(kCount), "DCBA");
   EXPECT_EQ(Int(kMissingInt), 0);
   EXPECT_EQ(Str(kMissingText), "");
   EXPECT_EQ(Str(kLower), "unchanged");
   EXPECT_EQ(Str(kSlashes), "C:\\Games\\\"Demo\"");
-  EXPECT_EQ(FakeRegistry.reads, 6);
+  EXPECT_EQ(FakeRegistry.reads, 7);
 }
 
 }  // namespace

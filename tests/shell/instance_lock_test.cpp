@@ -1,5 +1,6 @@
 // Instance locks: one holder per name, later takers are refused and can ask the holder forward;
-// the lock lives in a folder only the user can enter and hears only the user's own processes.
+// the lock lives in a folder only the user can enter (never one another user could make first) and
+// hears only the user's own processes.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -9,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/instance_lock.h"
@@ -32,11 +35,28 @@ class InstanceLockTest : public ::testing::Test {
     ASSERT_EQ(mkdir(runtime_.c_str(), 0700), 0);
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+    SaveEnv("HOME", &home_);
+    SaveEnv("XDG_STATE_HOME", &state_home_);
+    setenv("HOME", (root_ / "home").c_str(), 1);
+    unsetenv("XDG_STATE_HOME");
   }
   void TearDown() override {
     unsetenv("XDG_RUNTIME_DIR");
     unsetenv("TMPDIR");
+    RestoreEnv("HOME", home_);
+    RestoreEnv("XDG_STATE_HOME", state_home_);
     fs::remove_all(root_);
+  }
+  static void SaveEnv(const char* name, std::pair<bool, std::string>* saved) {
+    const char* value = std::getenv(name);
+    *saved = {value != nullptr, value != nullptr ? value : ""};
+  }
+  static void RestoreEnv(const char* name, const std::pair<bool, std::string>& saved) {
+    if (saved.first) {
+      setenv(name, saved.second.c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
   }
   // The one socket file in the lock folder.
   static std::string SocketFile() {
@@ -47,6 +67,7 @@ class InstanceLockTest : public ::testing::Test {
   }
   fs::path root_;
   std::string runtime_;
+  std::pair<bool, std::string> home_, state_home_;
 };
 
 // A raw client connection to a socket file; -1 when it cannot connect.
@@ -108,58 +129,88 @@ TEST_F(InstanceLockTest, LongNamesStayDistinct) {
 }
 
 TEST_F(InstanceLockTest, TheFolderIsPrivateToTheUser) {
-  // The runtime folder is used when it is private; otherwise a folder of the user under the
-  // temporary folder, which must itself be private.
-  EXPECT_EQ(InstanceLockFolder(), runtime_);
-  const std::string fallback = (root_ / "tmp" / ("kestrix-" + std::to_string(geteuid()))).string();
+  // The runtime folder is used when it is private; otherwise the engine's folder among the user's
+  // state in the home, which must itself be the user's own. The shared temporary folder is never used,
+  // whatever waits there.
+  const std::string state_home = (root_ / "state").string();
+  const std::string state = state_home + "/kestrix";
+  const std::string home_state = (root_ / "home/.local/state/kestrix").string();
+  const std::string old_place = (root_ / "tmp" / ("kestrix-" + std::to_string(geteuid()))).string();
+  ASSERT_EQ(mkdir(old_place.c_str(), 0700), 0);
+  const std::string elsewhere = (root_ / "elsewhere").string();
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
 
+  enum Runtime { kPrivate, kOpen, kSymlink, kUnset };
+  enum StateVar { kStateSet, kStateUnset, kStateRelative };
+  enum Planted { kNothing, kLinkToElsewhere, kOwnOpenFolder, kOtherUsersFolder };
+  enum Expect { kRuntime, kState, kHomeState, kNone };
   struct Case {
     const char* what;
-    int runtime_mode;         // mode of the runtime folder
-    bool runtime_is_symlink;  // the runtime variable names a symlink to a private folder
-    int fallback_setup;       // 0 none, 1 a symlink planted in its place, 2 a folder of mode 0755
-    bool expect_runtime;
-    bool expect_fallback;
+    Runtime runtime;
+    StateVar state_var;
+    Planted planted;  // what waits at the state folder's place
+    Expect expect;
   };
   const Case cases[] = {
-      {"private runtime folder", 0700, false, 0, true, false},
-      {"runtime folder others can enter", 0755, false, 0, false, true},
-      {"runtime folder through a symlink", 0700, true, 0, false, true},
-      {"no runtime folder, symlink planted in the temporary folder", 0755, false, 1, false, false},
-      {"no runtime folder, open folder planted in the temporary folder", 0755, false, 2, false, false},
+      {"private runtime folder", kPrivate, kStateSet, kNothing, kRuntime},
+      {"runtime folder others can enter", kOpen, kStateSet, kNothing, kState},
+      {"runtime folder through a symlink", kSymlink, kStateSet, kNothing, kState},
+      {"no runtime folder", kUnset, kStateSet, kNothing, kState},
+      {"no runtime folder, no state variable", kUnset, kStateUnset, kNothing, kHomeState},
+      {"no runtime folder, a relative state variable", kUnset, kStateRelative, kNothing, kHomeState},
+      {"the user's own folder others can enter is closed", kUnset, kStateSet, kOwnOpenFolder, kState},
+      {"a symlink in the state folder's place", kUnset, kStateSet, kLinkToElsewhere, kNone},
+      {"another user's folder in the state folder's place", kUnset, kStateSet, kOtherUsersFolder, kNone},
+      {"another user's folder in the home's state folder", kUnset, kStateUnset, kOtherUsersFolder, kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(fallback);
-    chmod(runtime_.c_str(), c.runtime_mode);
+    if (c.planted == kOtherUsersFolder && geteuid() != 0) continue;  // needs to give a folder away
+    fs::remove_all(state_home);
+    fs::remove_all(root_ / "home");
+    chmod(runtime_.c_str(), c.runtime == kOpen ? 0755 : 0700);
     const std::string link = (root_ / "link").string();
     fs::remove(link);
-    if (c.runtime_is_symlink) {
-      fs::create_directory_symlink(runtime_, link);
-      setenv("XDG_RUNTIME_DIR", link.c_str(), 1);
+    if (c.runtime == kSymlink) fs::create_directory_symlink(runtime_, link);
+    if (c.runtime == kUnset) {
+      unsetenv("XDG_RUNTIME_DIR");
     } else {
-      setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", c.runtime == kSymlink ? link.c_str() : runtime_.c_str(), 1);
     }
-    const std::string elsewhere = (root_ / "elsewhere").string();
-    fs::create_directories(elsewhere);
-    chmod(elsewhere.c_str(), 0700);
-    if (c.fallback_setup == 1) fs::create_directory_symlink(elsewhere, fallback);
-    if (c.fallback_setup == 2) {
-      ASSERT_EQ(mkdir(fallback.c_str(), 0700), 0);
-      chmod(fallback.c_str(), 0755);
+    if (c.state_var == kStateSet) setenv("XDG_STATE_HOME", state_home.c_str(), 1);
+    if (c.state_var == kStateUnset) unsetenv("XDG_STATE_HOME");
+    if (c.state_var == kStateRelative) setenv("XDG_STATE_HOME", "state", 1);
+    const std::string place = c.state_var == kStateSet ? state : home_state;
+    fs::create_directories(fs::path(place).parent_path());
+    if (c.planted == kLinkToElsewhere) fs::create_directory_symlink(elsewhere, place);
+    if (c.planted == kOwnOpenFolder || c.planted == kOtherUsersFolder) {
+      ASSERT_EQ(mkdir(place.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(place.c_str(), c.planted == kOwnOpenFolder ? 0755 : 0777), 0);
+    }
+    if (c.planted == kOtherUsersFolder) {
+      ASSERT_EQ(chown(place.c_str(), 65534, 65534), 0);
     }
 
     const std::string folder = InstanceLockFolder();
-    const std::string expected = c.expect_runtime ? runtime_ : c.expect_fallback ? fallback : "";
+    const std::string expected = c.expect == kRuntime     ? runtime_
+                                 : c.expect == kState     ? state
+                                 : c.expect == kHomeState ? home_state
+                                                          : "";
     EXPECT_EQ(folder, expected);
     InstanceLock lock;
     EXPECT_EQ(AcquireInstanceLock(&lock, "kx-folder-test", true), expected.empty() ? kLockFailed : kLockHeld);
     ReleaseInstanceLock(&lock);
-    EXPECT_TRUE(fs::is_empty(elsewhere));  // nothing was written through a planted link
-    if (c.expect_fallback) {
+    // Nothing was written through a planted link, into another user's folder or the old place.
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_TRUE(fs::is_empty(old_place));
+    if (c.planted == kOtherUsersFolder) {
+      EXPECT_TRUE(fs::is_empty(place));
+    }
+    if (c.expect == kState || c.expect == kHomeState) {
       struct stat st;
-      ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
+      ASSERT_EQ(lstat(expected.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0700u);
+      EXPECT_EQ(st.st_uid, geteuid());
     }
   }
   chmod(runtime_.c_str(), 0700);

@@ -9,6 +9,7 @@
 //   project PATH        the project folder written back (default: the current folder)
 //   project_unended     380 bytes of project text without a NUL
 //   seen PATH           writes the data block's size, as it found it, into PATH
+//   link PATH           writes the control block's name it was handed into PATH
 #include <unistd.h>
 
 #include <chrono>
@@ -41,7 +42,7 @@ int main() {
   std::vector<uint8_t> block;
   char cwd[4096] = {};
   if (!getcwd(cwd, sizeof cwd)) return 2;
-  std::string project = cwd, seen;
+  std::string project = cwd, seen, link_seen;
   bool unended = false, hang_after = false;
   std::string key;
   while (plan >> key) {
@@ -54,6 +55,7 @@ int main() {
     if (key == "project") plan >> project;
     if (key == "project_unended") unended = true;
     if (key == "seen") plan >> seen;
+    if (key == "link") plan >> link_seen;
     if (key == "block") {
       std::string hex;
       plan >> hex;
@@ -61,10 +63,12 @@ int main() {
         block.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
     }
   }
-  const char* link = std::getenv(kCompilerLinkEnv);
-  if (!link) return 2;
+  const char* control_name = std::getenv(kCompilerLinkEnv);
+  std::string link;
+  if (!control_name || !SharedBlockLink(kControlBlockName, control_name, &link)) return 2;
+  if (!link_seen.empty()) std::ofstream(link_seen) << control_name;
   SharedBlock control;
-  if (!OpenSharedBlock(kControlBlockName, link, &control)) return 2;
+  if (!OpenSharedBlock(control_name, &control)) return 2;
   WriteU32(control, kCtlFileCount, count);
   WriteU32(control, kCtlDataSize, size);
   WriteU32(control, kCtlCompilerStatus, 1);
@@ -73,7 +77,7 @@ int main() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   SharedBlock data;
-  if (!OpenSharedBlock(kDataBlockName, link, &data)) return 2;
+  if (!OpenSharedBlock(SharedBlockName(kDataBlockName, link), &data)) return 2;
   if (!seen.empty()) std::ofstream(seen) << data.size;
   if (hang_after) Hang();
   if (!block.empty()) WriteShared(data, 0, block.data(), block.size());

@@ -1,6 +1,7 @@
 #include "platform/fake/fake_registry.h"
 
 #include "platform/registry.h"
+#include "platform/registry_file.h"
 
 FakeRegistryRecord FakeRegistry;
 

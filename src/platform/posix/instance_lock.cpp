@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -34,6 +35,41 @@ bool IsPrivateFolder(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   return st.st_uid == geteuid() && (st.st_mode & 0777) == 0700;
+}
+
+// The engine's folder among the user's state: $XDG_STATE_HOME/kestrix, else ~/.local/state/kestrix;
+// empty without an absolute home.
+std::string StateFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/kestrix";
+  const char* home = std::getenv("HOME");
+  std::string base = home != nullptr ? home : "";
+  if (base.empty() || base[0] != '/') {
+    const passwd* entry = getpwuid(geteuid());
+    base = entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+  }
+  if (base.empty() || base[0] != '/') return {};
+  return base + "/.local/state/kestrix";
+}
+
+// Makes the folders of `path` that are missing, each 0700 as the user's state folders are made.
+void MakeFolders(const std::string& path) {
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+    mkdir(path.substr(0, at).c_str(), 0700);
+  }
+  mkdir(path.c_str(), 0700);
+}
+
+// A folder of the user (a real directory, not a symlink) is made 0700 if it is not; anything else,
+// such as a folder another user made in its place, is refused.
+bool MakePrivate(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool mine = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+                    ((st.st_mode & 07777) == 0700 || fchmod(fd, 0700) == 0);
+  close(fd);
+  return mine && IsPrivateFolder(path);
 }
 
 bool IsUsableFolder(const char* path) {
@@ -94,12 +130,12 @@ void AcceptPeers(InstanceLock* lock, int64_t now) {
 std::string InstanceLockFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (IsUsableFolder(runtime)) return runtime;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
-  folder += "/kestrix-" + std::to_string(geteuid());
-  // A folder someone else made in its place (or a symlink) is refused, never used.
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  return IsUsableFolder(folder.c_str()) ? folder : std::string();
+  // Not a shared temporary folder, where another user could make the folder first: a folder in the
+  // user's own home.
+  const std::string folder = StateFolder();
+  if (folder.empty() || folder.size() > kFolderRoom) return {};
+  MakeFolders(folder);
+  return MakePrivate(folder) ? folder : std::string();
 }
 
 InstanceLockResult AcquireInstanceLock(InstanceLock* lock, const char* name, bool listen_for_requests) {

@@ -6,23 +6,39 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
-std::string SharedBlockName(const char* name, const std::string& link) {
-  return "/" + std::string(name ? name : "") + "." + std::to_string(static_cast<unsigned long>(getuid())) + "." + link;
+std::string NewSharedLinkId(uint64_t bits) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(bits));
+  return std::to_string(static_cast<unsigned long>(getuid())) + "." + std::to_string(static_cast<long>(getpid())) +
+         "." + hex;
 }
 
-bool CreateSharedBlock(const char* name, const std::string& link, size_t size, SharedBlock* block) {
-  const std::string object = SharedBlockName(name, link);
-  int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0 && errno == EEXIST) {
-    // Left by a run that ended without cleaning up: taken away once.
-    shm_unlink(object.c_str());
-    fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+std::string SharedBlockName(const char* base, const std::string& link) {
+  return "/" + std::string(base ? base : "") + "." + link;
+}
+
+bool SharedBlockLink(const char* base, const std::string& object, std::string* link) {
+  const std::string prefix = SharedBlockName(base, "");
+  if (object.size() <= prefix.size() || object.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string rest = object.substr(prefix.size());
+  for (const char c : rest) {
+    const bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.';
+    if (!allowed) return false;
   }
+  *link = rest;
+  return true;
+}
+
+bool CreateSharedBlock(const std::string& object, size_t size, SharedBlock* block) {
+  const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    const int err = errno;
     close(fd);
     shm_unlink(object.c_str());
+    errno = err;
     return false;
   }
   block->fd = fd;
@@ -31,8 +47,13 @@ bool CreateSharedBlock(const char* name, const std::string& link, size_t size, S
   return true;
 }
 
-bool OpenSharedBlock(const char* name, const std::string& link, SharedBlock* block) {
-  const std::string object = SharedBlockName(name, link);
+bool ResizeSharedBlock(SharedBlock* block, size_t size) {
+  if (block->fd < 0 || ftruncate(block->fd, static_cast<off_t>(size)) != 0) return false;
+  block->size = size;
+  return true;
+}
+
+bool OpenSharedBlock(const std::string& object, SharedBlock* block) {
   const int fd = shm_open(object.c_str(), O_RDWR | O_CLOEXEC, 0);
   if (fd < 0) return false;
   struct stat st;

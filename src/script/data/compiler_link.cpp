@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -51,6 +52,25 @@ struct LinkBlocks {
   }
 };
 
+// Creates both blocks under new names, the data block empty; a name that is taken (by anyone) is left
+// alone and new names are drawn. false when no pair could be made.
+bool CreateLinkBlocks(bool (*random_bits)(uint64_t*), LinkBlocks* blocks) {
+  for (int tries = 0; tries < kLinkNameTries; ++tries) {
+    uint64_t bits = 0;
+    if (!random_bits(&bits)) return false;
+    const std::string link = NewSharedLinkId(bits);
+    if (!CreateSharedBlock(SharedBlockName(kControlBlockName, link), kControlBlockSize, &blocks->control)) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (CreateSharedBlock(SharedBlockName(kDataBlockName, link), 0, &blocks->data)) return true;
+    const int err = errno;
+    CloseSharedBlock(&blocks->control, true);
+    if (err != EEXIST) return false;
+  }
+  return false;
+}
+
 // Ends the compiler when the engine gives up waiting, so that no child outlives the run.
 void EndCompiler(pid_t pid) {
   if (pid <= 0) return;
@@ -89,8 +109,6 @@ int BuildCompilerFileTable(std::vector<uint8_t> block, uint32_t count, CompilerF
   return 0;
 }
 
-std::string CompilerLinkId() { return std::to_string(static_cast<long>(getpid())); }
-
 int RunCompiler(const CompilerLinkSetup& setup, std::string* project_folder) {
   if (access(setup.compiler.c_str(), R_OK) != 0) {
     std::strcpy(ErrorDialogTitle, "License Information");
@@ -98,15 +116,14 @@ int RunCompiler(const CompilerLinkSetup& setup, std::string* project_folder) {
     return 1;
   }
   LinkBlocks blocks;
-  const std::string link = CompilerLinkId();
   const std::string folder = setup.program_folder.substr(0, kCtlFolderSize - 1);
-  if (!CreateSharedBlock(kControlBlockName, link, kControlBlockSize, &blocks.control) ||
-      !WriteU32(blocks.control, kCtlVersion, kLinkFormatVersion) ||
+  if (!CreateLinkBlocks(setup.random_bits, &blocks) || !WriteU32(blocks.control, kCtlVersion, kLinkFormatVersion) ||
       !WriteShared(blocks.control, kCtlFolder, folder.c_str(), folder.size() + 1)) {
     ErrorBox("", NoLinkText().c_str());
     return -1;
   }
-  const pid_t pid = StartProgram(setup.compiler, {setup.compiler, "kx"}, {std::string(kCompilerLinkEnv) + "=" + link});
+  const pid_t pid =
+      StartProgram(setup.compiler, {setup.compiler, "kx"}, {std::string(kCompilerLinkEnv) + "=" + blocks.control.name});
   if (pid <= 0) {
     ErrorBox("", NoStartText().c_str());
     return 1;
@@ -131,7 +148,7 @@ int RunCompiler(const CompilerLinkSetup& setup, std::string* project_folder) {
     return -1;
   }
   if (size == 0) size = 16;
-  if (!CreateSharedBlock(kDataBlockName, link, size, &blocks.data) || !WriteU32(blocks.control, kCtlEngineStatus, 1)) {
+  if (!ResizeSharedBlock(&blocks.data, size) || !WriteU32(blocks.control, kCtlEngineStatus, 1)) {
     EndCompiler(pid);
     ErrorBox("", NoLinkText().c_str());
     return -1;

@@ -9,10 +9,16 @@
 
 #include "script/data/compiler_file_table.h"
 
+// The blocks' base names. Each link names them anew (shared_memory.h): the engine creates both before
+// it starts the compiler, the data block empty until the compiler announces its size, so that no one
+// can take either name in between.
 inline constexpr char kControlBlockName[] = "KestrixCompilerFileMapObject";
-// The environment variable that tells the compiler the link id of its engine's blocks.
-inline constexpr char kCompilerLinkEnv[] = "KESTRIX_COMPILER_LINK";
 inline constexpr char kDataBlockName[] = "KestrixCompilerFileMapObject2";
+// The environment variable that hands the compiler the control block's whole name; the data block's
+// name is the same with the data block's base name.
+inline constexpr char kCompilerLinkEnv[] = "KESTRIX_COMPILER_LINK";
+// How many new names are tried when a name is taken.
+constexpr int kLinkNameTries = 4;
 constexpr size_t kControlBlockSize = 512;
 constexpr uint32_t kLinkFormatVersion = 462;
 
@@ -31,15 +37,14 @@ struct CompilerLinkSetup {
   std::string program_folder;  // the engine's folder (absolute UTF-8 host path)
   // Run while the compiler works (the once-only table set-up of start-up); may be null.
   int (*while_compiling)();
+  // The random parts of the blocks' names (RandomBits64); false when there are none.
+  bool (*random_bits)(uint64_t* bits);
 };
 
 // Builds `table` from a copy of the data block: records of a u32 name length L (at least 1, the NUL
 // counted and inside), L name bytes, a u32 data length S and S bytes, at most `count` of them, each
 // within what remains. 0, or -1 for a malformed block (the table is left empty).
 int BuildCompilerFileTable(std::vector<uint8_t> block, uint32_t count, CompilerFileTableRecord* table);
-
-// This engine's link id: its process id as text.
-std::string CompilerLinkId();
 
 // Runs the compiler and takes its files. 0: the compilation succeeded, the current folder is the
 // project folder and `project_folder` holds it (host path); 1 or -1: start-up ends (notices shown as

@@ -1,5 +1,5 @@
 // The compiler link: a compiler following a plan hands over files, announces odd sizes, fails, or
-// sends malformed blocks; the data-block walker on its own.
+// sends malformed blocks; names taken first are skipped; the data-block walker on its own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/fake/fake_notice.h"
+#include "platform/random_bits.h"
 #include "platform/shared_memory.h"
 #include "platform/termination_signal.h"
 #include "script/data/compiler_link.h"
@@ -22,6 +24,33 @@
 namespace {
 
 const char* PlanCompiler() { return KX_BINARY_DIR "/tests/kxcom_plan"; }
+
+// A random source that gives the bits the test chose, then none.
+std::vector<uint64_t> ScriptedBitsList;
+size_t ScriptedBitsNext = 0;
+bool ScriptedBits(uint64_t* bits) {
+  if (ScriptedBitsNext >= ScriptedBitsList.size()) return false;
+  *bits = ScriptedBitsList[ScriptedBitsNext++];
+  return true;
+}
+void ScriptBits(std::vector<uint64_t> bits) {
+  ScriptedBitsList = std::move(bits);
+  ScriptedBitsNext = 0;
+}
+
+// This process's blocks in /dev/shm: the names that hold its user and process id.
+std::set<std::string> OwnBlocks() {
+  const std::string own = "." + std::to_string(getuid()) + "." + std::to_string(getpid()) + ".";
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/shm")) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(kControlBlockName, 0) == 0 && name.find(own) != std::string::npos) names.insert(name);
+  }
+  return names;
+}
+
+std::string ControlName(uint64_t bits) { return SharedBlockName(kControlBlockName, NewSharedLinkId(bits)); }
+std::string DataName(uint64_t bits) { return SharedBlockName(kDataBlockName, NewSharedLinkId(bits)); }
 
 // A block record: name (its NUL added) and data.
 std::string Record(const std::string& name, const std::string& data) {
@@ -64,13 +93,13 @@ class CompilerLinkTest : public ::testing::Test {
     ResetErrorReporting();
   }
   void Plan(const std::string& text) { std::ofstream(folder_ + "/kxcom.plan") << text; }
-  int Run(const std::string& compiler = PlanCompiler()) {
+  int Run(const std::string& compiler = PlanCompiler(), bool (*random_bits)(uint64_t*) = RandomBits64) {
     project_.clear();
-    const CompilerLinkSetup setup{compiler, folder_, nullptr};
+    const std::set<std::string> before = OwnBlocks();
+    const CompilerLinkSetup setup{compiler, folder_, nullptr, random_bits};
     const int r = RunCompiler(setup, &project_);
-    // Every way out takes the blocks' names away.
-    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + SharedBlockName(kControlBlockName, CompilerLinkId())));
-    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + SharedBlockName(kDataBlockName, CompilerLinkId())));
+    // Every way out takes the link's names away, and only those.
+    EXPECT_EQ(OwnBlocks(), before);
     return r;
   }
   static std::vector<std::string> NoticeTexts() {
@@ -180,21 +209,67 @@ TEST_F(CompilerLinkTest, MissingCompilerShowsTheLicenceNotice) {
   EXPECT_EQ(TheFakeNotices.ErrorCodes(), std::vector<int32_t>{100000});
 }
 
-TEST_F(CompilerLinkTest, ALeftoverControlBlockIsReplaced) {
-  SharedBlock stale;
-  ASSERT_TRUE(CreateSharedBlock(kControlBlockName, CompilerLinkId(), 8, &stale));
-  CloseSharedBlock(&stale, false);
-  Plan("count 0\n");
-  EXPECT_EQ(Run(), 0);
+// Names taken before the engine makes them (here: the first pair's control block and the second
+// pair's data block, by another user where the test may give them away) are left as they are, and new
+// names are drawn; the compiler finds the pair that was made through the environment.
+TEST_F(CompilerLinkTest, TakenNamesAreSkipped) {
+  const uint64_t first = 0x0123456789abcdefull, second = 0xfedcba9876543210ull, third = 0x5a5a5a5a00000001ull;
+  SharedBlock taken_control, taken_data;
+  ASSERT_TRUE(CreateSharedBlock(ControlName(first), 8, &taken_control));
+  ASSERT_TRUE(CreateSharedBlock(DataName(second), 8, &taken_data));
+  if (geteuid() == 0) {
+    ASSERT_EQ(fchown(taken_control.fd, 65534, 65534), 0);
+    ASSERT_EQ(fchown(taken_data.fd, 65534, 65534), 0);
+  }
+  ASSERT_TRUE(WriteShared(taken_data, 0, "theirs", 6));
+  ScriptBits({first, second, third});
+  const std::string block = Record("chbin\\mine.kxb", "mine");
+  Plan("count 1\nsize " + std::to_string(block.size()) + "\nblock " + Hex(block) + "\nlink " + folder_ + "/link\n");
+  EXPECT_EQ(Run(PlanCompiler(), ScriptedBits), 0);
+  ASSERT_EQ(CompilerFileTable.files.size(), 1u);
+  EXPECT_STREQ(CompilerFileTable.files[0].name, "chbin\\mine.kxb");
+  std::string handed;
+  std::ifstream(folder_ + "/link") >> handed;
+  EXPECT_EQ(handed, ControlName(third));
+  EXPECT_EQ(ScriptedBitsNext, 3u);
+  // The taken names are still there, untouched.
+  char text[7] = {};
+  EXPECT_TRUE(ReadShared(taken_data, 0, text, 6));
+  EXPECT_STREQ(text, "theirs");
+  EXPECT_TRUE(std::filesystem::exists("/dev/shm" + ControlName(first)));
+  EXPECT_TRUE(std::filesystem::exists("/dev/shm" + DataName(second)));
+  EXPECT_FALSE(std::filesystem::exists("/dev/shm" + ControlName(second)));
+
+  // Every try taken, or no random bits at all: no link and the communication message; no compiler runs.
+  std::vector<SharedBlock> all_taken(kLinkNameTries);
+  std::vector<uint64_t> bits;
+  for (int i = 0; i < kLinkNameTries; ++i) {
+    bits.push_back(third + 1 + i);
+    ASSERT_TRUE(CreateSharedBlock(ControlName(bits.back()), 8, &all_taken[i]));
+  }
+  bits.push_back(third + 100);  // never reached
+  for (const std::vector<uint64_t>& script : {bits, std::vector<uint64_t>{}}) {
+    SCOPED_TRACE(script.size());
+    std::filesystem::remove(folder_ + "/link");
+    ScriptBits(script);
+    EXPECT_EQ(Run(PlanCompiler(), ScriptedBits), -1);
+    EXPECT_EQ(NoticeTexts().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/link"));
+    EXPECT_EQ(ScriptedBitsNext, script.empty() ? 0u : size_t{kLinkNameTries});
+    ResetErrorReporting();
+  }
+  for (SharedBlock& b : all_taken) CloseSharedBlock(&b, true);
+  CloseSharedBlock(&taken_data, true);
+  CloseSharedBlock(&taken_control, true);
 }
 
 // Another engine of the same user is in the middle of its own link: its blocks are named for it, so
 // this link neither takes them away nor reads them, and both compilers find their own engine.
 TEST_F(CompilerLinkTest, AnotherEnginesLinkIsLeftAlone) {
-  const std::string other = "peer" + CompilerLinkId();
+  const std::string other = NewSharedLinkId(0x1234);
   SharedBlock control, data;
-  ASSERT_TRUE(CreateSharedBlock(kControlBlockName, other, kControlBlockSize, &control));
-  ASSERT_TRUE(CreateSharedBlock(kDataBlockName, other, 16, &data));
+  ASSERT_TRUE(CreateSharedBlock(SharedBlockName(kControlBlockName, other), kControlBlockSize, &control));
+  ASSERT_TRUE(CreateSharedBlock(SharedBlockName(kDataBlockName, other), 16, &data));
   const uint8_t busy[4] = {1, 0, 0, 0};
   ASSERT_TRUE(WriteShared(control, kCtlEngineStatus, busy, 4));
   ASSERT_TRUE(WriteShared(data, 0, "other engine", 12));
