@@ -111,10 +111,7 @@ TEST_F(FreetypeFontsTest, TwoBytesThatAreTwoCharactersDrawBothSideBySide) {
     std::string second;  // the character after ｱ; empty: none is drawn
   } cases[] = {
       {"two half-width katakana", "\xB1\xB2", "\xB2"},
-      {"katakana and a letter",
-       "\xB1"
-       "a",
-       "a"},
+      {"katakana and a letter", "\xB1\x61", "a"},
       {"katakana and a control byte", "\xB1\x01", ""},
       {"katakana and a lone lead byte", "\xB1\x81", ""},
   };
