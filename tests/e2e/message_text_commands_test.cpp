@@ -276,13 +276,22 @@ TEST_F(MessageTextCommandsTest, MessageWindowLayerKeysAndImmediateCodes) {
   ASSERT_NE(AddTestCgFolder("W0/box", 6, 8, 8), nullptr);
   struct Failure {
     const char* path;
-    int32_t error;
-  } failures[] = {{"box", 101250}, {"none", 101250}, {"gone/msg", 100230}};
+    const char* text;  // the first error: a missing folder is named by itself
+  } failures[] = {
+      {"box", "101250: msgwnd|W0/box"},
+      {"none", "101250: msgwnd|W0/none"},
+      {"gone/msg", "100230: gone"},
+      {"box/gone/msg", "100230: gone"},
+  };
   for (const Failure& f : failures) {
+    SCOPED_TRACE(f.path);
     MessageTextObject.layer = layer_;
-    EXPECT_EQ(RunText([&](kxw::ScriptWriter& s) { s.Cmd(cmd::kMessageWindow, {StrArg(kw::kMsgLayer, f.path)}); }),
-              f.error)
-        << f.path;
+    kxw::GameSpec game = CgGame();
+    game.error_texts = {{100230, "%s"}, {101250, "%s|%s"}};
+    EXPECT_NE(RunScript(std::move(game), "layer.kxs",
+                        [&](kxw::ScriptWriter& s) { s.Cmd(cmd::kMessageWindow, {StrArg(kw::kMsgLayer, f.path)}); }),
+              0);
+    EXPECT_EQ(TakeErrorText(), f.text);
     EXPECT_EQ(MessageTextObject.layer, layer_);
     Again();
   }
