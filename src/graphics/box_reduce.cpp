@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "graphics/pixel_kernels.h"
+#include "graphics/row_cut.h"
 
 namespace {
 
@@ -27,6 +28,35 @@ void InsideBlocks(int64_t left, int64_t k, int64_t size, int32_t width, int32_t*
   *end = static_cast<int32_t>(std::max(lo, hi + 1));
 }
 
+// The 2 x 2 kernel on pixels [first, end) of a destination row `width` pixels wide, `blocks` being the
+// source block of pixel `first`. Each pixel gets the value a kernel call over the whole row gives it:
+// the kernels average output pixels in pairs from the start of the call and give a last pixel
+// without a partner a formula of its own. An edge pixel whose partner's block leaves the source is
+// averaged as a pair in scratch beside a blank block.
+void BoxAverageCut(uint8_t* drow, const uint8_t* blocks, int64_t source_row_width, int32_t first, int32_t end,
+                   int32_t width) {
+  const int32_t count = end - first;
+  const RowCut cut = CutRow(first, count, width, drow, false);
+  uint8_t* dst = drow + static_cast<int64_t>(first) * 4;
+  auto pair = [&](int32_t pixel, bool partner_left) {
+    // Two rows of two blocks; the kernel may read all 16 bytes of each row.
+    alignas(16) uint8_t source[2][16] = {};
+    alignas(16) uint8_t out[8];
+    const int32_t own = partner_left ? 1 : 0;
+    for (int32_t row = 0; row < 2; ++row) {
+      std::memcpy(source[row] + own * 8, blocks + (row * source_row_width + 2 * int64_t{pixel}) * 4, 8);
+    }
+    PixelKernels.box_average_2x2(out, source[0], 4, 2);
+    std::memcpy(dst + static_cast<int64_t>(pixel) * 4, out + own * 4, 4);
+  };
+  if (cut.lead) pair(0, true);
+  if (cut.count > 0) {
+    PixelKernels.box_average_2x2(dst + static_cast<int64_t>(cut.main) * 4, blocks + int64_t{cut.main} * 8,
+                                 static_cast<int32_t>(source_row_width), cut.count);
+  }
+  if (cut.trail) pair(count - 1, false);
+}
+
 }  // namespace
 
 void RunTextureConvertJob(PixelWorkerJob* job) {
@@ -46,8 +76,7 @@ void RunTextureConvertJob(PixelWorkerJob* job) {
     std::memset(drow + static_cast<int64_t>(end) * 4, 0, static_cast<size_t>(dw - end) * 4);
     const uint8_t* block_row = job->source_pixels + (sy * sw + job->source_left + k * first) * 4;
     if (k == 2) {
-      PixelKernels.box_average_2x2(drow + static_cast<int64_t>(first) * 4, block_row, static_cast<int32_t>(sw),
-                                   end - first);
+      BoxAverageCut(drow, block_row, sw, first, end, dw);
       continue;
     }
     const uint64_t area = static_cast<uint64_t>(k * k);

@@ -53,6 +53,8 @@ int CheckFaceNumber(uint8_t command, uint8_t keyword, int64_t number) {
   return 0;
 }
 
+// Colours and bold are unsigned 32-bit slots: their operators start from that value, so colour 2's
+// -1 (gradient off) is 0xFFFFFFFF, which "-=" 0 keeps and "+=" 0 lowers to the limit.
 int64_t Setting(uint8_t keyword, int64_t old_value, int64_t limit) {
   return ApplyFontSettingOp(ArgAt[ArgPosById[keyword]].record.assign_op, old_value, ArgInt(keyword), limit);
 }
@@ -76,11 +78,11 @@ int32_t ApplyStyleKeywords() {
     if (mirror) m.antialias = static_cast<int8_t>(s.antialias);
   }
   if (ArgGiven(kSetColour)) {
-    s.colour = static_cast<uint32_t>(Setting(kSetColour, static_cast<int32_t>(s.colour), 0xFFFFFF));
+    s.colour = static_cast<uint32_t>(Setting(kSetColour, s.colour, 0xFFFFFF));
     if (mirror) m.colour = s.colour;
   }
   if (ArgGiven(kSetColour2)) {
-    s.colour2 = static_cast<uint32_t>(Setting(kSetColour2, static_cast<int32_t>(s.colour2), 0xFFFFFF));
+    s.colour2 = static_cast<uint32_t>(Setting(kSetColour2, s.colour2, 0xFFFFFF));
     if (mirror) m.colour2 = s.colour2;
   }
   if (ArgGiven(kSetBoxMode)) {
@@ -96,7 +98,7 @@ int32_t ApplyStyleKeywords() {
     if (mirror) m.line_advance = s.line_advance;
   }
   if (ArgGiven(kSetBold)) {
-    s.bold = static_cast<uint32_t>(Setting(kSetBold, static_cast<int32_t>(s.bold), 1));
+    s.bold = static_cast<uint32_t>(Setting(kSetBold, s.bold, 1));
     if (mirror) m.bold = static_cast<int8_t>(s.bold);
   }
   return 0;

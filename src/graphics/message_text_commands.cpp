@@ -62,24 +62,12 @@ bool Fits(int32_t n, int32_t chars, bool printed) {
   return true;
 }
 
-// The layer CG named by keyword 0: every folder on the way must exist and the leaf must be a CG.
+// The layer CG named by keyword 0: every folder on the way must exist (the walk names a missing one,
+// 100230) and the leaf must be a CG.
 ObjectTreeNode* FindLayer(const char* path) {
   char resolved[kTreePathSize];
   if (ResolveTreePath(resolved, path, CgCurrentDir, 0) < 0) return nullptr;
-  ObjectTreeNode* folder = &CgTreeRoot;
-  const char* component = resolved;
-  for (const char* p = resolved; *p != '\0'; p += 1 + (LeadByteTable[static_cast<uint8_t>(*p)] && p[1] != '\0')) {
-    if (*p != '/') continue;
-    folder = FindChildByName(folder, component, static_cast<uint32_t>(p - component));
-    if (!folder) {
-      const std::string up_to(resolved, static_cast<size_t>(p - resolved));
-      RaiseScriptErrorF(100230, 1, up_to.c_str());
-      RaiseScriptErrorF(101250, 1, CommandName(kSlotMessageWindowCg), resolved);
-      return nullptr;
-    }
-    component = p + 1;
-  }
-  ObjectTreeNode* node = FindTreeNode(&CgTreeRoot, resolved, 0);
+  ObjectTreeNode* node = ResolveParentNode(resolved, &CgTreeRoot) ? FindTreeNode(&CgTreeRoot, resolved, 0) : nullptr;
   if (!node || node->is_folder || !CgRecordOf(node)) {
     RaiseScriptErrorF(101250, 1, CommandName(kSlotMessageWindowCg), resolved);
     return nullptr;

@@ -72,6 +72,7 @@ struct OperateArgs {
   ObjectTreeNode* operand;
   ObjectTreeNode* output;  // null without keyword 1
   ObjectTreeNode* third;   // null unless keyword 2 (with keyword 1)
+  bool third_only;         // keyword 2 without keyword 1
   int32_t mode;
   int64_t left, top, right, bottom;
   int64_t width, height;
@@ -173,7 +174,18 @@ bool ParamIn(const OperateArgs& a, int64_t min, int64_t max) {
 
 int32_t Result(int r) { return r != 0 ? -1 : 0; }
 
+// Keyword 2 without keyword 1 names no output. The operations that write their result to the output,
+// or to the operand when there is none, would then overwrite the operand although a third CG was
+// named: they refuse as the copies do without an output (101296, naming the operation's keyword).
+// False after the error.
+bool OutputOrRefuse(const OperateArgs& a, uint32_t keyword) {
+  if (!a.third_only) return true;
+  RaiseScriptErrorF(101296, 1, CmdName(), KwName(keyword));
+  return false;
+}
+
 int32_t Scale(const OperateArgs& a, uint32_t keyword) {
+  if (!OutputOrRefuse(a, keyword)) return -1;
   if (keyword == kScaleBilinearKw) {
     const int64_t w = a.width100 / 100, h = a.height100 / 100;
     if (w < 1 || w > kMaxSize) return RangeError(kWidth, w, 1, kMaxSize);
@@ -207,7 +219,7 @@ constexpr FilterKeyword kFilterKeywords[] = {
 };
 
 int32_t Filter(const OperateArgs& a, const FilterKeyword& f) {
-  if (!ParamIn(a, f.min, f.max)) return -1;
+  if (!OutputOrRefuse(a, f.keyword) || !ParamIn(a, f.min, f.max)) return -1;
   if (f.rectangle_error != 0 && RectangleGiven()) {
     return RaiseScriptErrorF(f.rectangle_error, 1, CmdName(), KwName(f.keyword));
   }
@@ -215,6 +227,7 @@ int32_t Filter(const OperateArgs& a, const FilterKeyword& f) {
 }
 
 int32_t Fill(const OperateArgs& a, uint32_t keyword) {
+  if (!OutputOrRefuse(a, keyword)) return -1;
   if (ArgInt(keyword) >= 2 && a.output) CgRecordOf(a.output)->has_alpha = 1;
   const int32_t fill_mode = static_cast<int32_t>(keyword - kFill1) + 1;
   return Result(
@@ -277,10 +290,11 @@ int32_t RunDrawingOperation(const OperateArgs& a) {
     if (ArgGiven(k)) return Draw(a, k);
   }
   if (ArgGiven(kCropKw)) {
-    if (!ParamIn(a, 0, 15)) return -1;
+    if (!OutputOrRefuse(a, kCropKw) || !ParamIn(a, 0, 15)) return -1;
     return Result(CropCg(a.operand, a.output, a.mode, a.param));
   }
   if (ArgGiven(kCanvasKw)) {
+    if (!OutputOrRefuse(a, kCanvasKw)) return -1;
     // Margins: keywords 6, 8, 7, 9 as given, with the table's defaults.
     return Result(ResizeCanvas(a.operand, a.output, a.mode, a.left, a.right, a.top, a.bottom));
   }
@@ -303,6 +317,7 @@ int32_t RunOperation(const OperateArgs& a) {
     if (ArgGiven(k)) return Scale(a, k);
   }
   if (ArgGiven(kRotateKw)) {
+    if (!OutputOrRefuse(a, kRotateKw)) return -1;
     if (RectangleGiven()) return RaiseScriptErrorF(101282, 1, CmdName(), KwName(kRotateKw));
     return Result(RotateCg(a.operand, a.output, a.left, a.top, a.right, a.bottom, a.param, a.mode,
                            10 + static_cast<int32_t>(ArgInt(kRotateKw))));
@@ -344,7 +359,9 @@ int32_t CmdCgOperate() {
     ComposeCgFolder(a.operand, 1);
   }
 
-  // Keyword 2 without keyword 1 names no output: the operations that need one refuse.
+  // Keyword 2 without keyword 1 names no output: the operations that need one refuse, and so do those
+  // that would write over the operand instead.
+  a.third_only = ArgGiven(kThird) && !ArgGiven(kOutput);
   if (ArgGiven(kOutput)) {
     a.mode = ArgGiven(kThird) ? 2 : 1;
     if (!ResolveOutput(kOutput, &a.output)) return -1;

@@ -21,6 +21,8 @@ void FillWholeMap(std::vector<int32_t>* map, int32_t n, int64_t span) {
 
 // Target indexes [first, end) whose source positions base + first entry .. base + last entry (each
 // map value shifted by `shift`) all lie in [0, size); the maps grow, so the range is contiguous.
+// Columns pass when all their sub-samples lie inside. Rows pass when their first one does: the last
+// valid row reads at most that one, and every earlier row reads only rows up to the next row's first.
 struct Valid {
   int32_t first, end;
 };
@@ -63,7 +65,7 @@ void ScaleReduceBilinear4(uint8_t* dst, const uint8_t* src, int32_t x, int32_t y
   const int32_t* cols = ScaleMaps.columns.data();
   const int32_t* rows = ScaleMaps.rows.data();
   const Valid cv = ValidRange(cols, w, 2, 0, 1, 8, x, sw);
-  const Valid rv = ValidRange(rows, h, 2, 0, 1, 8, y, sh);
+  const Valid rv = ValidRange(rows, h, 2, 0, 0, 8, y, sh);
   ZeroOutside(dst, w, h, rv, cv);
   // The method leaves the last column and the last two rows of the valid area; they stay zero.
   const Valid wr{rv.first, std::max(rv.first, rv.end - 2)};
@@ -111,7 +113,7 @@ void ScaleReduceAverage8(uint8_t* dst, const uint8_t* src, int32_t x, int32_t y,
   const int32_t* cols = ScaleMaps.columns.data();
   const int32_t* rows = ScaleMaps.rows.data();
   const Valid cv = ValidRange(cols, w, 4, 0, 2, 0, x, sw);
-  const Valid rv = ValidRange(rows, h, 4, 0, 3, 0, y, sh);
+  const Valid rv = ValidRange(rows, h, 4, 0, 0, 0, y, sh);
   ZeroOutside(dst, w, h, rv, cv);
   for (int32_t j = rv.first; j < rv.end; ++j) {
     uint8_t* drow = dst + static_cast<int64_t>(j) * w * 4;
@@ -143,7 +145,7 @@ void ScaleReduceAverage4(uint8_t* dst, const uint8_t* src, int32_t x, int32_t y,
   const int32_t* cols = ScaleMaps.columns.data();
   const int32_t* rows = ScaleMaps.rows.data();
   const Valid cv = ValidRange(cols, w, 2, 0, 1, 0, x, sw);
-  const Valid rv = ValidRange(rows, h, 2, 0, 1, 0, y, sh);
+  const Valid rv = ValidRange(rows, h, 2, 0, 0, 0, y, sh);
   ZeroOutside(dst, w, h, rv, cv);
   for (int32_t j = rv.first; j < rv.end; ++j) {
     uint8_t* drow = dst + static_cast<int64_t>(j) * w * 4;

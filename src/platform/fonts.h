@@ -31,8 +31,9 @@ struct FontBackend {
   void (*close)(void* ctx, FontHandle* font);
   // Draws one character (`length` 1 or 2 Shift-JIS bytes) with its cell's top-left corner at the
   // top-left corner of a `side` x `side` bitmap of one bit per pixel (rows of side / 8 bytes, top row
-  // first, most significant bit leftmost): ink clears bits, nothing else is touched. Characters
-  // without a glyph draw nothing.
+  // first, most significant bit leftmost): ink clears bits, nothing else is touched. Two bytes that
+  // are two characters (a half-width katakana and the byte after it) draw both, left to right by
+  // advance. Characters without a glyph draw nothing.
   void (*draw)(void* ctx, FontHandle* font, const uint8_t* bytes, int32_t length, uint8_t* bits, int32_t side);
   void* ctx;
 };

@@ -70,37 +70,61 @@ class MessageTextCommandsTest : public CgGameTest {
 };
 
 TEST_F(MessageTextCommandsTest, FontSetOperatorsClampSizeAndLineAdvance) {
+  // Colours and bold combine from their unsigned 32-bit value. The check codes of the command table
+  // hold what '=' stores; a game whose table has none (`unchecked`) can store any 32 bits.
   struct Case {
     uint8_t keyword;
     int64_t start, operand;
     uint8_t op;
     int64_t expected;
+    bool unchecked = false;
   } cases[] = {
-      {kw::kFontSize, 250, 10, kAssignAdd, 256},         {kw::kFontSize, 5, 10, kAssignSub, 0},
-      {kw::kFontSize, 100, 3, kAssignMul, 256},          {kw::kFontSize, 100, 0, kAssignDiv, 100},
-      {kw::kFontSize, 100, 7, kAssignMod, 100},          {kw::kFontSize, 100, -300, kAssignAdd, 0},
-      {kw::kFontLineAdvance, 10, -300, kAssignSub, 256}, {kw::kFontLineAdvance, 30, 4, kAssignDiv, 7},
-      {kw::kFontColour2, 0x123456, -1, kAssignSet, -1},  {kw::kFontColour, 0xFFFF00, 0x1000, kAssignAdd, 0xFFFFFF},
-      {kw::kFontBoxMode, 0, 1, kAssignSet, 1},           {kw::kFontBold, 1, 0, kAssignMul, 0},
+      {kw::kFontSize, 250, 10, kAssignAdd, 256},
+      {kw::kFontSize, 5, 10, kAssignSub, 0},
+      {kw::kFontSize, 100, 3, kAssignMul, 256},
+      {kw::kFontSize, 100, 0, kAssignDiv, 100},
+      {kw::kFontSize, 100, 7, kAssignMod, 100},
+      {kw::kFontSize, 100, -300, kAssignAdd, 0},
+      {kw::kFontLineAdvance, 10, -300, kAssignSub, 256},
+      {kw::kFontLineAdvance, 30, 4, kAssignDiv, 7},
+      {kw::kFontColour2, 0x123456, -1, kAssignSet, 0xFFFFFFFF},
+      {kw::kFontColour2, -1, 0, kAssignSub, 0xFFFFFFFF},  // the gradient stays off
+      {kw::kFontColour2, -1, 0, kAssignAdd, 0xFFFFFF},
+      {kw::kFontColour2, -1, 2, kAssignDiv, 0xFFFFFF},
+      {kw::kFontColour, 0xFFFF00, 0x1000, kAssignAdd, 0xFFFFFF},
+      {kw::kFontColour, 0, 0x1FFFFFFFF, kAssignSet, 0xFFFFFFFF, true},  // "=" keeps the low 32 bits
+      {kw::kFontColour, 0x1FFFFFFFF, 0, kAssignAdd, 0xFFFFFF, true},
+      {kw::kFontColour, -2, 1, kAssignSub, 0xFFFFFFFD, true},
+      {kw::kFontBoxMode, 0, 1, kAssignSet, 1},
+      {kw::kFontBold, 1, 0, kAssignMul, 0},
+      {kw::kFontBold, -1, 0, kAssignSub, 0xFFFFFFFF, true},  // still bold
+      {kw::kFontBold, -1, 0, kAssignAdd, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.keyword) << " " << c.start << " op " << int(c.op) << " " << c.operand);
-    ASSERT_EQ(RunText([&](kxw::ScriptWriter& s) {
-                s.Cmd(cmd::kFontSet, {Font(kw::kFontSlot, 2), Font(c.keyword, c.start)});
-                s.Cmd(cmd::kFontSet, {Font(kw::kFontSlot, 2), Op(c.keyword, c.operand, c.op)});
-              }),
+    kxw::GameSpec game = CgGame();
+    if (c.unchecked) {
+      for (kxw::KeywordSpec& k : game.schema[cmd::kFontSet].keywords) k.check = 0;
+    }
+    ASSERT_EQ(RunScript(std::move(game), "font.kxs",
+                        [&](kxw::ScriptWriter& s) {
+                          s.Cmd(cmd::kFontSet, {Font(kw::kFontSlot, 0), Font(c.keyword, c.start)});
+                          s.Cmd(cmd::kFontSet, {Font(kw::kFontSlot, 0), Op(c.keyword, c.operand, c.op)});
+                        }),
               0);
-    const TextStyleSlot& slot = TextStyleSlots[2];
-    int64_t v = 0;
+    const TextStyleSlot& slot = TextStyleSlots[0];
+    const MessageTextRecord& m = MessageTextObject;
+    int64_t v = 0, mirrored = 0;
     switch (c.keyword) {
-      case kw::kFontSize: v = slot.size; break;
-      case kw::kFontLineAdvance: v = slot.line_advance; break;
-      case kw::kFontColour: v = slot.colour; break;
-      case kw::kFontColour2: v = static_cast<int32_t>(slot.colour2); break;
-      case kw::kFontBoxMode: v = slot.box_mode; break;
-      default: v = slot.bold; break;
+      case kw::kFontSize: v = slot.size, mirrored = m.size; break;
+      case kw::kFontLineAdvance: v = slot.line_advance, mirrored = m.line_advance; break;
+      case kw::kFontColour: v = slot.colour, mirrored = m.colour; break;
+      case kw::kFontColour2: v = slot.colour2, mirrored = m.colour2; break;
+      case kw::kFontBoxMode: v = slot.box_mode, mirrored = m.box_mode; break;
+      default: v = slot.bold, mirrored = v; break;
     }
     EXPECT_EQ(v, c.expected);
+    EXPECT_EQ(mirrored, c.expected);
     Again();
   }
 }
@@ -252,13 +276,22 @@ TEST_F(MessageTextCommandsTest, MessageWindowLayerKeysAndImmediateCodes) {
   ASSERT_NE(AddTestCgFolder("W0/box", 6, 8, 8), nullptr);
   struct Failure {
     const char* path;
-    int32_t error;
-  } failures[] = {{"box", 101250}, {"none", 101250}, {"gone/msg", 100230}};
+    const char* text;  // the first error: a missing folder is named by itself
+  } failures[] = {
+      {"box", "101250: msgwnd|W0/box"},
+      {"none", "101250: msgwnd|W0/none"},
+      {"gone/msg", "100230: gone"},
+      {"box/gone/msg", "100230: gone"},
+  };
   for (const Failure& f : failures) {
+    SCOPED_TRACE(f.path);
     MessageTextObject.layer = layer_;
-    EXPECT_EQ(RunText([&](kxw::ScriptWriter& s) { s.Cmd(cmd::kMessageWindow, {StrArg(kw::kMsgLayer, f.path)}); }),
-              f.error)
-        << f.path;
+    kxw::GameSpec game = CgGame();
+    game.error_texts = {{100230, "%s"}, {101250, "%s|%s"}};
+    EXPECT_NE(RunScript(std::move(game), "layer.kxs",
+                        [&](kxw::ScriptWriter& s) { s.Cmd(cmd::kMessageWindow, {StrArg(kw::kMsgLayer, f.path)}); }),
+              0);
+    EXPECT_EQ(TakeErrorText(), f.text);
     EXPECT_EQ(MessageTextObject.layer, layer_);
     Again();
   }

@@ -46,6 +46,7 @@ class CgOperateTest : public CgGameTest {
 
 ArgSpec Path(const std::string& p) { return StrArg(kw::kOpPath, p); }
 ArgSpec Out(const std::string& p) { return StrArg(kw::kOpOutput, p); }
+ArgSpec Third(const std::string& p) { return StrArg(kw::kOpThird, p); }
 ArgSpec Param(int64_t v) { return kxw::Arg(kw::kOpParam, N(v)); }
 ArgSpec Kw(uint8_t keyword, int64_t v = 1) { return IntArg(keyword, v); }
 
@@ -67,6 +68,21 @@ TEST_F(CgOperateTest, ScalingInPlaceAndIntoANewCg) {
   EXPECT_EQ(Node("W0/big")->order_key, 1);
   EXPECT_EQ(Cg("W0/big")->width, 64);
   EXPECT_EQ(CgPixel(Cg("W0/big"), 63, 47), 0xFF102030u);
+}
+
+TEST_F(CgOperateTest, ATargetBelowOnePixelInHundredthsDoesNothing) {
+  Picture("W0/a", 4, 4, 0xFF102030);
+  // Keywords 10 and 11 pass their check; keywords 16 and 17 then give the size: under a pixel, nothing
+  // is scaled and the command goes on without an error.
+  EXPECT_EQ(
+      Op({{Path("a"), Kw(kw::kOpScaleNearest), Kw(kw::kOpWidth, 2), Kw(kw::kOpHeight, 2), Kw(kw::kOpWidth100, 99)},
+          {Path("a"), Out("b"), Kw(kw::kOpScale40, 3), Kw(kw::kOpWidth, 2), Kw(kw::kOpHeight, 2),
+           Kw(kw::kOpHeight100, 0)}}),
+      0);
+  EXPECT_EQ(Cg("W0/a")->width, 4);
+  EXPECT_EQ(CgPixelWords(Cg("W0/a")), std::vector<uint32_t>(16, 0xFF102030u));
+  ASSERT_NE(Cg("W0/b"), nullptr);  // the output is made before the operation runs
+  EXPECT_EQ(Cg("W0/b")->pixels, nullptr);
 }
 
 TEST_F(CgOperateTest, TheFirstOperationKeywordWins) {
@@ -104,10 +120,24 @@ TEST_F(CgOperateTest, ChecksAndTheirErrors) {
       {"swap with a rectangle", {Path("a"), Out("b"), Kw(kw::kOpSwap), Kw(kw::kOpRight, 1)}, "101281: cgop|swap"},
       {"swap without output", {Path("a"), Kw(kw::kOpSwapAll)}, "101297: cgop|swapall"},
       {"copy without output", {Path("a"), Kw(kw::kOpCopyAll)}, "101296: cgop|copyall"},
-      {"third CG without an output", {Path("a"), StrArg(kw::kOpThird, "t"), Kw(kw::kOpCopy)}, "101296: cgop|copy"},
+      {"third CG without an output", {Path("a"), Third("t"), Kw(kw::kOpCopy)}, "101296: cgop|copy"},
       {"drawing without output", {Path("a"), Kw(kw::kOpDraw4)}, "101298: cgop|draw4"},
       {"crossfade without a third CG", {Path("a"), Out("b"), Kw(kw::kOpCrossfade)}, "101298: cgop|fade"},
       {"output naming a folder", {Path("a"), Out("f/"), Kw(kw::kOpCopy)}, "101291: cgop|W0/f"},
+      // A third CG without an output: an operation that would otherwise write over the operand refuses.
+      {"scaling with a third CG only",
+       {Path("a"), Third("t"), Kw(kw::kOpScaleNearest), Kw(kw::kOpWidth, 2), Kw(kw::kOpHeight, 2)},
+       "101296: cgop|nearest"},
+      {"rotation with a third CG only",
+       {Path("a"), Third("t"), Kw(kw::kOpRotate, 1), Param(90)},
+       "101296: cgop|rotate"},
+      {"filter with a third CG only", {Path("a"), Third("t"), Kw(kw::kOpNegative), Param(1)}, "101296: cgop|negative"},
+      {"fill with a third CG only", {Path("a"), Third("t"), Kw(kw::kOpFillColour), Param(0xFF)}, "101296: cgop|fill"},
+      {"crop with a third CG only", {Path("a"), Third("t"), Kw(kw::kOpCrop), Param(15)}, "101296: cgop|crop"},
+      {"canvas with a third CG only", {Path("a"), Third("t"), Kw(kw::kOpCanvas)}, "101296: cgop|canvas"},
+      {"a parameter out of range with a third CG only",
+       {Path("a"), Third("t"), Kw(kw::kOpSaturation), Param(257)},
+       "101296: cgop|satur"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,6 +150,8 @@ TEST_F(CgOperateTest, ChecksAndTheirErrors) {
     EXPECT_EQ(Node("W0/"), nullptr);
     EXPECT_EQ(Node("W0/t"), nullptr);
     EXPECT_EQ(Cg("W0/a")->width, 4);
+    EXPECT_EQ(Cg("W0/a")->height, 4);
+    EXPECT_EQ(CgPixelWords(Cg("W0/a")), std::vector<uint32_t>(16, 0xFF000000u));
   }
 }
 

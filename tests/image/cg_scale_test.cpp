@@ -193,7 +193,8 @@ Words ReduceReference(int32_t method, const Words& src, int32_t sw, int32_t sh, 
   auto col = [&](int64_t k) { return method == 41 ? (k * 65536 / (per * w)) * spw / 256 : k * spw / (per * w); };
   auto row = [&](int64_t k) { return method == 41 ? (k * 65536 / (per * h)) * sph / 256 : k * sph / (per * h); };
   const int shift = method == 41 ? 8 : 0;
-  const int last_col_entry = method == 42 ? 2 : 1, last_row_entry = method == 42 ? 3 : 1;
+  // A column is valid with all of its sub-samples inside, a row with its first one inside.
+  const int last_col_entry = method == 42 ? 2 : 1;
   auto valid = [&](auto map, int32_t n, int64_t base, int64_t size, int last) {
     int32_t f = 0;
     while (f < n && base + (map(int64_t(f) * per) >> shift) < 0) ++f;
@@ -202,7 +203,7 @@ Words ReduceReference(int32_t method, const Words& src, int32_t sw, int32_t sh, 
     return std::pair<int32_t, int32_t>(f, e);
   };
   const auto [c0, c1] = valid(col, w, x, sw, last_col_entry);
-  const auto [r0, r1] = valid(row, h, y, sh, last_row_entry);
+  const auto [r0, r1] = valid(row, h, y, sh, 0);
   for (int32_t j = r0; j < r1; ++j) {
     for (int32_t i = c0; i < c1; ++i) {
       int32_t c4[4] = {0, 0, 0, 0};
@@ -271,6 +272,27 @@ TEST_F(CgScaleTest, ReductionsFollowTheirSampleFormulas) {
                   ReduceReference(method, src, g.sw, g.sh, g.x, g.y, g.r, g.b, g.w, g.h, sse != 0));
       }
     }
+  }
+}
+
+TEST_F(CgScaleTest, AReductionRowCountsWhileItsFirstSourceRowIsInside) {
+  // Five rows of blue 40 x row, reduced from a rectangle three rows taller than the picture.
+  ObjectTreeNode* s = AddTestCg("W0/s", 1, 4, 5, 0);
+  FillCgPixels(CgRecordOf(s), [](int32_t, int32_t y) { return 0xFF000000u | uint32_t(40 * y); });
+  struct Case {
+    int32_t method, w, h;
+    std::vector<uint32_t> blue;  // per target row, column 0
+  } cases[] = {
+      // Rows 0+1, 2+3, then row 4 alone (the last valid row averages its first source row), then none.
+      {43, 2, 4, {20, 100, 160, 0}},
+      {42, 1, 2, {60, 160}},
+      // The last two valid rows are left: only row 0 is written.
+      {41, 2, 4, {20, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    const Words out = ScaleInto(c.method, 0, 0, 3, 7, c.w, c.h);
+    for (int32_t j = 0; j < c.h; ++j) EXPECT_EQ(out[size_t(j) * c.w] & 0xFF, c.blue[size_t(j)]) << j;
   }
 }
 

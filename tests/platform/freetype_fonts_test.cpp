@@ -92,6 +92,43 @@ TEST_F(FreetypeFontsTest, DrawsOneAndTwoByteCharactersBelowTheCellTop) {
   EXPECT_GT(Ink(Glyph("IPAGothic", "A", 40)), 2 * Ink(a));
 }
 
+// `right` laid over `left` from column `dx` on: the ink of both.
+std::vector<std::string> Overlay(std::vector<std::string> left, const std::vector<std::string>& right, int dx) {
+  for (size_t y = 0; y < left.size(); ++y) {
+    for (int x = 0; x + dx < 64; ++x) {
+      if (right[y][static_cast<size_t>(x)] == '#') left[y][static_cast<size_t>(x + dx)] = '#';
+    }
+  }
+  return left;
+}
+
+TEST_F(FreetypeFontsTest, TwoBytesThatAreTwoCharactersDrawBothSideBySide) {
+  // A half-width katakana byte is a lead byte to the engine, so it comes with the byte after it.
+  const std::vector<std::string> ka = Glyph("IPAGothic", "\xB1", 20);  // ｱ
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string second;  // the character after ｱ; empty: none is drawn
+  } cases[] = {
+      {"two half-width katakana", "\xB1\xB2", "\xB2"},
+      {"katakana and a letter", "\xB1\x61", "a"},
+      {"katakana and a control byte", "\xB1\x01", ""},
+      {"katakana and a lone lead byte", "\xB1\x81", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> both = Glyph("IPAGothic", c.bytes, 20);
+    if (c.second.empty()) {
+      EXPECT_EQ(both, ka);
+      continue;
+    }
+    // The second glyph stands one half-width advance to the right of the first.
+    const std::vector<std::string> second = Glyph("IPAGothic", c.second, 20);
+    ASSERT_GT(Ink(second), 5);
+    EXPECT_EQ(both, Overlay(ka, second, 10));
+  }
+}
+
 TEST_F(FreetypeFontsTest, ControlAndUnmappableBytesAndUnknownFacesDrawNothing) {
   EXPECT_EQ(Ink(Glyph("IPAGothic", "\x01", 20)), 0);
   EXPECT_EQ(Ink(Glyph("IPAGothic", " ", 20)), 0);

@@ -14,6 +14,7 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -215,6 +216,26 @@ bool PreferredJapanese(void*, char* out) {
   return found;
 }
 
+// Sizes `face` for an em of `height` (26.6 pixels). A face refuses sizes it cannot draw: an em that
+// rounds to no pixel (a face with a tall cell, at a cell of one or two pixels), a size that no strike
+// of a bitmap face has. Every listed face must open, so it then takes the smallest size it supports:
+// one pixel per em, or its smallest strike.
+bool SizeFace(FT_Face face, int64_t height) {
+  FT_Size_RequestRec request = {};
+  request.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
+  request.height = static_cast<FT_Long>(height);
+  if (height >= 1 && FT_Request_Size(face, &request) == 0) return true;
+  if (FT_IS_SCALABLE(face)) {
+    request.height = 64;
+    return FT_Request_Size(face, &request) == 0;
+  }
+  int smallest = -1;
+  for (int i = 0; i < face->num_fixed_sizes; ++i) {
+    if (smallest < 0 || face->available_sizes[i].height < face->available_sizes[smallest].height) smallest = i;
+  }
+  return smallest >= 0 && FT_Select_Size(face, smallest) == 0;
+}
+
 FontHandle* Open(void*, const char* name, int32_t cell_height, bool bold) {
   ListOnce();
   if (!State.library || cell_height < 1) return nullptr;
@@ -238,10 +259,7 @@ FontHandle* Open(void*, const char* name, int32_t cell_height, bool bold) {
     descent = 0;
   }
   const int64_t cell = ascent + descent;
-  FT_Size_RequestRec request = {};
-  request.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
-  request.height = static_cast<FT_Long>(int64_t{cell_height} * 64 * face->units_per_EM / cell);
-  if (request.height < 1 || FT_Request_Size(face, &request) != 0) {
+  if (!SizeFace(face, int64_t{cell_height} * 64 * face->units_per_EM / cell)) {
     FT_Done_Face(face);
     return nullptr;
   }
@@ -259,31 +277,49 @@ void Close(void*, FontHandle* font) {
   std::free(font);
 }
 
-// The Unicode code point of one Shift-JIS character; 0 for control bytes and unmappable bytes.
-uint32_t CodePoint(const uint8_t* bytes, int32_t length) {
-  if (length == 1 && (bytes[0] < 0x20 || bytes[0] == 0x7F)) return 0;
-  uint8_t out[8];
-  if (ConvertExactly(State.to_utf32, reinterpret_cast<const char*>(bytes), static_cast<size_t>(length),
-                     reinterpret_cast<char*>(out), sizeof out) != 4) {
-    return 0;
+// The code points of the characters that `length` Shift-JIS bytes convert to, into `out` (room for
+// `length`). One engine character may hold two: its lead bytes include the half-width katakana, so
+// "ｱｲ" or "ｱa" comes as one. A pair that names no character, and a lead byte without its second byte,
+// give none; control characters give none either.
+int32_t CodePoints(const uint8_t* bytes, int32_t length, uint32_t* out) {
+  iconv(State.to_utf32, nullptr, nullptr, nullptr, nullptr);
+  char* src = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+  size_t src_left = static_cast<size_t>(length);
+  uint8_t converted[16];
+  char* dst = reinterpret_cast<char*>(converted);
+  size_t dst_left = std::min<size_t>(sizeof converted, static_cast<size_t>(length) * 4);
+  while (src_left > 0) {
+    if (iconv(State.to_utf32, &src, &src_left, &dst, &dst_left) != static_cast<size_t>(-1)) break;
+    if (errno != EILSEQ) break;
+    // The whole character is passed over: a double-byte lead takes its second byte with it.
+    const uint8_t lead = static_cast<uint8_t>(*src);
+    const size_t skip = ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && src_left > 1 ? 2 : 1;
+    src += skip;
+    src_left -= skip;
   }
-  return uint32_t{out[0]} | uint32_t{out[1]} << 8 | uint32_t{out[2]} << 16 | uint32_t{out[3]} << 24;
+  int32_t count = 0;
+  for (const uint8_t* p = converted; p + 4 <= reinterpret_cast<uint8_t*>(dst); p += 4) {
+    const uint32_t code = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    if (code >= 0x20 && code != 0x7F) out[count++] = code;
+  }
+  return count;
 }
 
-void Draw(void*, FontHandle* font, const uint8_t* bytes, int32_t length, uint8_t* bits, int32_t side) {
-  const uint32_t code = CodePoint(bytes, length);
-  if (code == 0) return;
+// Draws the glyph of `code` with its origin `pen` pixels right of the cell's left edge; its advance in
+// whole pixels (0 when the face has no glyph for it).
+int32_t DrawGlyph(FontHandle* font, uint32_t code, int32_t pen, uint8_t* bits, int32_t side) {
   FT_Face face = font->face;
   const FT_UInt glyph = FT_Get_Char_Index(face, code);
-  if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_MONO) != 0) return;
+  if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_MONO) != 0) return 0;
   if (font->embolden) FT_GlyphSlot_Embolden(face->glyph);
-  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) return;
+  const int32_t advance = static_cast<int32_t>((face->glyph->advance.x + 32) >> 6);
+  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) return advance;
   const FT_Bitmap& b = face->glyph->bitmap;
-  if (b.pixel_mode != FT_PIXEL_MODE_MONO) return;
-  const int32_t left = face->glyph->bitmap_left;
+  if (b.pixel_mode != FT_PIXEL_MODE_MONO) return advance;
+  const int64_t left = int64_t{pen} + face->glyph->bitmap_left;
   const int32_t top = font->baseline - face->glyph->bitmap_top;
   const int32_t row_bytes = side / 8;
-  const bool whole_rows = left >= 0 && int64_t{left} + b.width <= side;
+  const bool whole_rows = left >= 0 && left + b.width <= side;
   const uint32_t src_bytes = (b.width + 7) / 8;
   // The last source byte may carry bits past the width.
   const uint8_t last_mask = static_cast<uint8_t>(0xFF00u >> (b.width - (src_bytes - 1) * 8));
@@ -294,7 +330,7 @@ void Draw(void*, FontHandle* font, const uint8_t* bytes, int32_t length, uint8_t
     uint8_t* dst = bits + y * row_bytes;
     if (whole_rows) {
       // Byte by byte: each source byte lands on at most two bytes of the row.
-      const int32_t shift = left & 7;
+      const int64_t shift = left & 7;
       uint8_t* out = dst + (left >> 3);
       for (uint32_t i = 0; i < src_bytes; ++i) {
         const uint32_t ink = i + 1 == src_bytes ? (src[i] & last_mask) : src[i];
@@ -308,11 +344,21 @@ void Draw(void*, FontHandle* font, const uint8_t* bytes, int32_t length, uint8_t
     }
     for (uint32_t c = 0; c < b.width; ++c) {
       if (!(src[c >> 3] & (0x80u >> (c & 7)))) continue;
-      const int64_t x = int64_t{left} + c;
+      const int64_t x = left + c;
       if (x < 0 || x >= side) continue;
       dst[x >> 3] &= static_cast<uint8_t>(~(0x80u >> (x & 7)));
     }
   }
+  return advance;
+}
+
+// Every character the bytes convert to, left to right by glyph advance.
+void Draw(void*, FontHandle* font, const uint8_t* bytes, int32_t length, uint8_t* bits, int32_t side) {
+  if (length < 1 || length > 2) return;
+  uint32_t codes[2];
+  const int32_t count = CodePoints(bytes, length, codes);
+  int32_t pen = 0;
+  for (int32_t i = 0; i < count && pen < side; ++i) pen += DrawGlyph(font, codes[i], pen, bits, side);
 }
 
 const FontBackend kFreetype = {ListFaces, PreferredJapanese, Open, Close, Draw, nullptr};
