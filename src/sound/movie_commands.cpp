@@ -54,16 +54,13 @@ int StartMovie() {
   if (defined) OpenableLooseFile(MovieState.path, &real);
   const MoviePixelRect rect = CurrentMovieRect(MovieBackend);
   if (MovieBackend == 0) {
-    int opened = 0;
-    if (real.empty()) {
+    if (real.empty() || OpenMciMovie(real.c_str(), rect) == 0) {
       CloseMciMovie();
-    } else {
-      opened = OpenMciMovie(real.c_str(), rect);
+      // A movie that did not open does not play: a script waiting for its end goes on.
+      MovieScreen.mci_open.store(0);
+      MovieScreen.graph_playing.store(0);
     }
-    MovieScreen.mci_open.store(static_cast<uint32_t>(opened));
     SetMciMovieVolume(MovieState.volume);
-    // A movie that did not open does not play: a script waiting for its end goes on.
-    MovieScreen.graph_playing.store(static_cast<uint8_t>(opened));
     ClaimEarlyMovieEnd();
     return 0;
   }
@@ -75,10 +72,11 @@ int StartMovie() {
     result = PlayDirectShowMovie(real.c_str(), rect, MovieState.volume);
   }
   if (result >= 0) {
-    MovieScreen.graph_playing.store(1);
     ClaimEarlyMovieEnd();
     return 0;
   }
+  // A start that failed leaves nothing playing, whatever played before it.
+  MovieScreen.graph_playing.store(0);
   RaiseScriptError(result == -1 ? 101510 : 101520, 0);
   return -1;
 }

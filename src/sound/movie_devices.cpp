@@ -17,6 +17,15 @@ void ReleaseDevice(MovieDeviceRecord* device) {
   HostChildDestroy(device->child.exchange(0));
 }
 
+// The movie owns the screen from here: its flags are set before the end handler can know the movie,
+// so an end that comes at once (a file that fails right after loading) clears them after, never
+// before.
+void PublishStartedMovie(MovieDeviceRecord* device, uint32_t movie) {
+  if (device == &MciMovie) MovieScreen.mci_open.store(1);
+  MovieScreen.graph_playing.store(1);
+  device->movie.store(movie);
+}
+
 }  // namespace
 
 int OpenMciMovie(const char* real_path, const MoviePixelRect& rect) {
@@ -34,7 +43,7 @@ int OpenMciMovie(const char* real_path, const MoviePixelRect& rect) {
     return 0;
   }
   MciMovie.child.store(child);
-  MciMovie.movie.store(movie);
+  PublishStartedMovie(&MciMovie, movie);
   return 1;
 }
 
@@ -59,8 +68,12 @@ int PlayDirectShowMovie(const char* real_path, const MoviePixelRect& rect, int32
   spec.wait_ms = kMovieLoadWaitMs;
   spec.volume = LibraryVolumeFromHundredthsDb(MovieVolumeHundredthsDb(volume));
   const uint32_t movie = MovieOpen(&spec);
-  if (movie == 0) return -2;
-  MovieGraph.movie.store(movie);
+  if (movie == 0) {
+    // An empty window left over the picture would hide the game.
+    ReleaseMovieGraph();
+    return -2;
+  }
+  PublishStartedMovie(&MovieGraph, movie);
   SetDirectShowVolume(volume);
   return 0;
 }

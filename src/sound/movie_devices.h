@@ -10,7 +10,8 @@
 // How long an open waits for the file to load or fail.
 constexpr int32_t kMovieLoadWaitMs = 5000;
 
-// Back end 0. 1 opened and playing from the start, 0 failed (nothing stays open).
+// Back end 0. 1 opened and playing from the start (the device open and playing flags set), 0 failed
+// (nothing stays open).
 int OpenMciMovie(const char* real_path, const MoviePixelRect& rect);
 // v 0..256, as MciMovieVolume.
 void SetMciMovieVolume(int32_t v);
@@ -18,8 +19,7 @@ void SetMciMovieVolume(int32_t v);
 void StopMciMovie();
 void CloseMciMovie();
 
-// Back end 1. 0 playing, -1 empty path, -2 any failure (a video window made stays until the next
-// release).
+// Back end 1. 0 playing (the playing flag set), -1 empty path, -2 any failure (nothing stays open).
 int PlayDirectShowMovie(const char* real_path, const MoviePixelRect& rect, int32_t volume);
 // 0, or -1 when there is no video window.
 int PlaceDirectShowVideo(const MoviePixelRect& rect);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "platform/gui_call_queue.h"
 #include "platform/mpv/mpv_movie.h"
@@ -269,6 +270,65 @@ TEST_F(MovieCommandsTest, AMovieThatDoesNotOpenDoesNotPlay) {
                       s.Cmd(cmd::kMovie, {IntArg(kw::kMoviePlay, 1)});
                     }),
             101510);
+}
+
+TEST_F(MovieCommandsTest, AnEndThatComesWhileTheStartIsUnderWayIsNotUndone) {
+  // The file fails right after loading: its end arrives between the moment the start makes the movie
+  // known and the moment the start returns.
+  for (uint8_t backend : {1, 0}) {
+    SCOPED_TRACE(int(backend));
+    MovieBackend = backend;
+    TheFakeMovies.fail_at_volume = true;
+    EXPECT_EQ(RunMore({},
+                      [](kxw::ScriptWriter& s) {
+                        s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
+                      }),
+              0);
+    EXPECT_FALSE(TheFakeMovies.fail_at_volume);  // the end did come during the start
+    EXPECT_EQ(Info()[0], 0);
+    EXPECT_EQ(MovieScreen.graph_playing.load(), 0);
+    EXPECT_EQ(MovieScreen.mci_open.load(), 0u);
+    EXPECT_EQ(TheFakeMovies.OpenCount(), 0);
+    EXPECT_TRUE(TheFakeChildWindows.Existing().empty());
+  }
+}
+
+TEST_F(MovieCommandsTest, AReplayThatFailsLeavesNothingPlaying) {
+  struct Case {
+    const char* what;
+    uint8_t backend;
+    bool file_gone;  // else the library refuses the file
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"second back end, file gone", 1, true, 101520},
+      {"second back end, library refuses", 1, false, 101520},
+      {"first back end, file gone", 0, true, 0},
+      {"first back end, library refuses", 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MovieBackend = c.backend;
+    AddFile("op.y4m", kxw::BuildMovieY4m({}));
+    TheFakeMovies.refuse = false;
+    EXPECT_EQ(RunMore({},
+                      [](kxw::ScriptWriter& s) {
+                        s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
+                      }),
+              0);
+    ASSERT_EQ(MovieScreen.graph_playing.load(), 1);
+    if (c.file_gone) {
+      ASSERT_EQ(std::remove(RealPath("op.y4m").c_str()), 0);
+    } else {
+      TheFakeMovies.refuse = true;
+    }
+    // Played again without a new definition, while the first start still plays.
+    EXPECT_EQ(RunMore({}, [](kxw::ScriptWriter& s) { s.Cmd(cmd::kMovie, {IntArg(kw::kMoviePlay, 1)}); }), c.error);
+    EXPECT_EQ(Info()[0], 0);
+    EXPECT_EQ(MovieScreen.mci_open.load(), 0u);
+    EXPECT_EQ(TheFakeMovies.OpenCount(), 0);
+    EXPECT_TRUE(TheFakeChildWindows.Existing().empty());
+  }
 }
 
 TEST_F(MovieCommandsTest, WithTheRealLibraryAFileThatIsNoMovieFailsAtOnce) {

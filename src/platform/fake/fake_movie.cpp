@@ -33,8 +33,16 @@ void Pause(void*, uint32_t id) {
 }
 
 void SetVolume(void*, uint32_t id, double volume) {
-  Guard g(TheFakeMovies.lock);
-  if (FakeMovie* m = Find(id); m && m->open) m->volume = volume;
+  bool fail = false;
+  {
+    Guard g(TheFakeMovies.lock);
+    if (FakeMovie* m = Find(id); m && m->open) {
+      m->volume = volume;
+      fail = TheFakeMovies.fail_at_volume;
+      TheFakeMovies.fail_at_volume = false;
+    }
+  }
+  if (fail) FakeMovieEnd(id, MovieEnd::kFailed);
 }
 
 void Close(void*, uint32_t id) {
@@ -79,6 +87,7 @@ void InstallFakeMovies() {
     Guard g(TheFakeMovies.lock);
     TheFakeMovies.movies.clear();
     TheFakeMovies.refuse = false;
+    TheFakeMovies.fail_at_volume = false;
   }
   SetMovieBackend(&kFakeMovies);
 }
