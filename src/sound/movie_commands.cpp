@@ -52,9 +52,9 @@ int StartMovie() {
   // The file was there when the movie was defined; gone since, it plays as a file that fails.
   const bool defined = MovieState.path[0] != '\0';
   if (defined) OpenableLooseFile(MovieState.path, &real);
-  const MoviePixelRect rect = CurrentMovieRect(MovieBackend);
+  const MovieVideoPlacement place = CurrentMoviePlacement(MovieBackend);
   if (MovieBackend == 0) {
-    if (real.empty() || OpenMciMovie(real.c_str(), rect) == 0) {
+    if (real.empty() || OpenMciMovie(real.c_str(), place) == 0) {
       CloseMciMovie();
       // A movie that did not open does not play: a script waiting for its end goes on.
       MovieScreen.mci_open.store(0);
@@ -69,7 +69,7 @@ int StartMovie() {
     ReleaseMovieGraph();
     result = -2;
   } else if (defined) {
-    result = PlayDirectShowMovie(real.c_str(), rect, MovieState.volume);
+    result = PlayDirectShowMovie(real.c_str(), place, MovieState.volume);
   }
   if (result >= 0) {
     ClaimEarlyMovieEnd();
@@ -95,9 +95,13 @@ MoviePixelRect CurrentMovieRect(uint8_t backend) {
                            MovieState.height.load());
 }
 
+MovieVideoPlacement CurrentMoviePlacement(uint8_t backend) {
+  return ClipMovieToClient(CurrentMovieRect(backend), DisplayGeometry.output_width, DisplayGeometry.output_height);
+}
+
 void FitMovieWindow() {
-  if (MciMovie.child.load() != 0) PlaceMciMovie(CurrentMovieRect(0));
-  if (MovieGraph.child.load() != 0) PlaceDirectShowVideo(CurrentMovieRect(1));
+  if (MciMovie.child.load() != 0) PlaceMciMovie(CurrentMoviePlacement(0));
+  if (MovieGraph.child.load() != 0) PlaceDirectShowVideo(CurrentMoviePlacement(1));
 }
 
 int32_t CmdMovie() {

@@ -8,7 +8,13 @@ namespace {
 
 constexpr int32_t kMainWindow = 0;
 
-HostChildRect ChildRect(const MoviePixelRect& r) { return {r.x, r.y, r.width, r.height}; }
+HostChildRect ChildRect(const MovieVideoPlacement& p) { return {p.child.x, p.child.y, p.child.width, p.child.height}; }
+
+// Moves a device's video window and its picture with it.
+void PlaceDevice(const MovieDeviceRecord& device, const MovieVideoPlacement& place) {
+  HostChildPlace(device.child.load(), ChildRect(place));
+  MovieSetView(device.movie.load(), place.view);
+}
 
 // Claims and frees a device's movie and window; another thread releasing at the same time finds
 // nothing left.
@@ -28,12 +34,13 @@ void PublishStartedMovie(MovieDeviceRecord* device, uint32_t movie) {
 
 }  // namespace
 
-int OpenMciMovie(const char* real_path, const MoviePixelRect& rect) {
+int OpenMciMovie(const char* real_path, const MovieVideoPlacement& place) {
   CloseMciMovie();
-  const int32_t child = HostChildCreate(kMainWindow, ChildRect(rect));
+  const int32_t child = HostChildCreate(kMainWindow, ChildRect(place));
   MovieOpenSpec spec = {};
   spec.path = real_path;
   spec.video_window = HostChildNativeId(child);
+  spec.view = place.view;
   spec.keep_open = true;
   spec.wait_ms = kMovieLoadWaitMs;
   spec.volume = LibraryVolumeFromMci(MciMovieVolume(MovieState.volume));
@@ -53,17 +60,18 @@ void StopMciMovie() { MoviePause(MciMovie.movie.load()); }
 
 void CloseMciMovie() { ReleaseDevice(&MciMovie); }
 
-void PlaceMciMovie(const MoviePixelRect& rect) { HostChildPlace(MciMovie.child.load(), ChildRect(rect)); }
+void PlaceMciMovie(const MovieVideoPlacement& place) { PlaceDevice(MciMovie, place); }
 
-int PlayDirectShowMovie(const char* real_path, const MoviePixelRect& rect, int32_t volume) {
+int PlayDirectShowMovie(const char* real_path, const MovieVideoPlacement& place, int32_t volume) {
   if (real_path == nullptr || real_path[0] == '\0') return -1;
   ReleaseMovieGraph();
-  const int32_t child = HostChildCreate(kMainWindow, ChildRect(rect));
+  const int32_t child = HostChildCreate(kMainWindow, ChildRect(place));
   if (child == 0) return -2;
   MovieGraph.child.store(child);
   MovieOpenSpec spec = {};
   spec.path = real_path;
   spec.video_window = HostChildNativeId(child);
+  spec.view = place.view;
   spec.keep_open = false;
   spec.wait_ms = kMovieLoadWaitMs;
   spec.volume = LibraryVolumeFromHundredthsDb(MovieVolumeHundredthsDb(volume));
@@ -78,10 +86,9 @@ int PlayDirectShowMovie(const char* real_path, const MoviePixelRect& rect, int32
   return 0;
 }
 
-int PlaceDirectShowVideo(const MoviePixelRect& rect) {
-  const int32_t child = MovieGraph.child.load();
-  if (!HostChildExists(child)) return -1;
-  HostChildPlace(child, ChildRect(rect));
+int PlaceDirectShowVideo(const MovieVideoPlacement& place) {
+  if (!HostChildExists(MovieGraph.child.load())) return -1;
+  PlaceDevice(MovieGraph, place);
   return 0;
 }
 

@@ -172,6 +172,85 @@ TEST_F(MovieCommandsTest, RectangleArithmeticDoesNotOverflow) {
   EXPECT_EQ(MovieRectInClient(in, 3, 4, 5, 6).width, 5);
 }
 
+TEST_F(MovieCommandsTest, TheVideoWindowIsTheMovieCutToTheClientArea) {
+  struct Case {
+    const char* what;
+    MoviePixelRect movie;
+    int32_t client_width, client_height;
+    MoviePixelRect child;
+    MovieView view;
+  };
+  const Case cases[] = {
+      {"inside", {10, 20, 100, 50}, 640, 480, {10, 20, 100, 50}, {100, 50, 0, 0, 100, 50}},
+      {"the whole client", {0, 0, 640, 480}, 640, 480, {0, 0, 640, 480}, {640, 480, 0, 0, 640, 480}},
+      {"past the right and bottom", {600, 400, 100, 100}, 640, 480, {600, 400, 40, 80}, {40, 80, 0, 0, 100, 100}},
+      {"larger on every side",
+       {-1000, -500, 2640, 1480},
+       640,
+       480,
+       {0, 0, 640, 480},
+       {640, 480, -1000, -500, 2640, 1480}},
+      {"100000 pixels", {0, 0, 100000, 100000}, 640, 480, {0, 0, 640, 480}, {640, 480, 0, 0, 66176, 66016}},
+      // What lies more than 65536 pixels beyond the window is never shown.
+      {"as far as 32 bits go",
+       {-(1 << 30), -(1 << 30), INT32_MAX, INT32_MAX},
+       640,
+       480,
+       {0, 0, 640, 480},
+       {640, 480, -65536, -65536, 131712, 131552}},
+      {"ending just before the client", {INT32_MIN, 0, INT32_MAX, 10}, 640, 480, {-1, -1, 1, 1}, {1, 1, 0, 0, 1, 1}},
+      {"a client beyond X's limits",
+       {0, 0, 70000, 70000},
+       70000,
+       70000,
+       {0, 0, 32767, 32767},
+       {32767, 32767, 0, 0, 70000, 70000}},
+      {"left of the client", {-20, 0, 20, 10}, 640, 480, {-1, -1, 1, 1}, {1, 1, 0, 0, 1, 1}},
+      {"below the client", {0, 480, 20, 10}, 640, 480, {-1, -1, 1, 1}, {1, 1, 0, 0, 1, 1}},
+      {"a negative width", {10, 10, -5, 10}, 640, 480, {-1, -1, 1, 1}, {1, 1, 0, 0, 1, 1}},
+      {"no client", {0, 0, 20, 10}, 0, 0, {-1, -1, 1, 1}, {1, 1, 0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MovieVideoPlacement p = ClipMovieToClient(c.movie, c.client_width, c.client_height);
+    EXPECT_EQ((std::vector<int32_t>{p.child.x, p.child.y, p.child.width, p.child.height}),
+              (std::vector<int32_t>{c.child.x, c.child.y, c.child.width, c.child.height}));
+    EXPECT_EQ((std::vector<int32_t>{p.view.window_width, p.view.window_height, p.view.x, p.view.y, p.view.width,
+                                    p.view.height}),
+              (std::vector<int32_t>{c.view.window_width, c.view.window_height, c.view.x, c.view.y, c.view.width,
+                                    c.view.height}));
+  }
+}
+
+TEST_F(MovieCommandsTest, AMovieLargerThanTheWindowGetsAWindowOfTheVisiblePart) {
+  for (uint8_t backend : {1, 0}) {
+    SCOPED_TRACE(int(backend));
+    MovieBackend = backend;
+    SetDisplay(kLogicalWidth, kLogicalHeight, kLogicalWidth, kLogicalHeight);
+    EXPECT_EQ(RunMore({},
+                      [](kxw::ScriptWriter& s) {
+                        s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMovieX, -100),
+                                            IntArg(kw::kMovieY, 40), IntArg(kw::kMovieWidth, 100000),
+                                            IntArg(kw::kMovieHeight, 60000), IntArg(kw::kMoviePlay, 1)});
+                      }),
+              0);
+    const int32_t child = (backend == 1 ? MovieGraph : MciMovie).child.load();
+    HostChildRect r = TheFakeChildWindows.Child(child).rect;
+    EXPECT_EQ((std::vector<int32_t>{r.x, r.y, r.width, r.height}), (std::vector<int32_t>{0, 40, 640, 440}));
+    MovieView v = TheFakeMovies.Latest().view;
+    EXPECT_EQ((std::vector<int32_t>{v.window_width, v.window_height, v.x, v.y, v.width, v.height}),
+              (std::vector<int32_t>{640, 440, -100, 0, 66276, 60000}));
+    // Shown twice as large, the picture moves with the window and stays cut to it.
+    SetDisplay(1280, 960, 1280, 960);
+    FitMediaWindows();
+    r = TheFakeChildWindows.Child(child).rect;
+    EXPECT_EQ((std::vector<int32_t>{r.x, r.y, r.width, r.height}), (std::vector<int32_t>{0, 80, 1280, 880}));
+    v = TheFakeMovies.Latest().view;
+    EXPECT_EQ((std::vector<int32_t>{v.window_width, v.window_height, v.x, v.y, v.width, v.height}),
+              (std::vector<int32_t>{1280, 880, -200, 0, 67016, 66416}));
+  }
+}
+
 TEST_F(MovieCommandsTest, SecondBackEndEndReleasesTheMovieAndAStopAfterIsHarmless) {
   EXPECT_EQ(Run({},
                 [](kxw::ScriptWriter& s) {

@@ -22,6 +22,7 @@ uint32_t Open(void*, const MovieOpenSpec* spec) {
   m.keep_open = spec->keep_open;
   m.wait_ms = spec->wait_ms;
   m.volume = spec->volume;
+  m.view = spec->view;
   m.open = true;
   TheFakeMovies.movies.push_back(m);
   return m.id;
@@ -45,12 +46,17 @@ void SetVolume(void*, uint32_t id, double volume) {
   if (fail) FakeMovieEnd(id, MovieEnd::kFailed);
 }
 
+void SetView(void*, uint32_t id, const MovieView& view) {
+  Guard g(TheFakeMovies.lock);
+  if (FakeMovie* m = Find(id); m && m->open) m->view = view;
+}
+
 void Close(void*, uint32_t id) {
   Guard g(TheFakeMovies.lock);
   if (FakeMovie* m = Find(id)) m->open = false;
 }
 
-const MovieBackend kFakeMovies = {Open, Pause, SetVolume, Close, nullptr};
+const MovieBackend kFakeMovies = {Open, Pause, SetVolume, SetView, Close, nullptr};
 
 }  // namespace
 

@@ -15,6 +15,7 @@ struct FakeMovie {
   bool keep_open = false;
   int32_t wait_ms = 0;
   double volume = 0;
+  MovieView view{};  // as opened, then as last set
   bool paused = false;
   bool open = false;  // until closed, or until an end without keep_open
 };
