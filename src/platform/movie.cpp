@@ -7,8 +7,9 @@ namespace {
 uint32_t NoOpen(void*, const MovieOpenSpec*) { return 0; }
 void NoId(void*, uint32_t) {}
 void NoVolume(void*, uint32_t, double) {}
+void NoView(void*, uint32_t, const MovieView&) {}
 
-const MovieBackend kNoMovies = {NoOpen, NoId, NoVolume, NoId, nullptr};
+const MovieBackend kNoMovies = {NoOpen, NoId, NoVolume, NoView, NoId, nullptr};
 
 std::atomic<const MovieBackend*> g_backend{&kNoMovies};
 std::atomic<const MovieEndSink*> g_sink{nullptr};
@@ -33,6 +34,12 @@ void MovieSetVolume(uint32_t id, double volume) {
   if (id == 0) return;
   const MovieBackend* b = Backend();
   b->set_volume(b->ctx, id, volume < 0 ? 0 : volume > 100 ? 100 : volume);
+}
+
+void MovieSetView(uint32_t id, const MovieView& view) {
+  if (id == 0) return;
+  const MovieBackend* b = Backend();
+  b->set_view(b->ctx, id, view);
 }
 
 void MovieClose(uint32_t id) {

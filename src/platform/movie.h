@@ -8,6 +8,14 @@
 #pragma once
 #include <cstdint>
 
+// Where the picture lies in its video window: the rectangle it fills, in the window's pixels, which
+// may reach beyond the window (only the part inside is drawn). A window of 0 x 0 takes the picture
+// as filling the window, whatever its size.
+struct MovieView {
+  int32_t window_width, window_height;
+  int32_t x, y, width, height;
+};
+
 struct MovieOpenSpec {
   const char* path;       // absolute real path of a regular file (never read as a URL)
   uint64_t video_window;  // native window to draw into; 0: no picture
@@ -17,6 +25,7 @@ struct MovieOpenSpec {
   // Above 0: the open waits up to this long for the file to load or fail, and fails when it failed.
   int32_t wait_ms;
   double volume;  // the library's volume, 0 to 100 (cubic: 50 gives an amplitude of 1/8)
+  MovieView view;
 };
 
 enum class MovieEnd : uint8_t {
@@ -30,6 +39,8 @@ uint32_t MovieOpen(const MovieOpenSpec* spec);
 // Pauses; the frame shown stays. Nothing for an unknown id.
 void MoviePause(uint32_t id);
 void MovieSetVolume(uint32_t id, double volume);
+// Changes where the picture lies in its window (after the window was moved or resized).
+void MovieSetView(uint32_t id, const MovieView& view);
 // Ends playback and forgets the movie; its end is never reported after this.
 void MovieClose(uint32_t id);
 
@@ -47,6 +58,7 @@ struct MovieBackend {
   uint32_t (*open)(void* ctx, const MovieOpenSpec* spec);
   void (*pause)(void* ctx, uint32_t id);
   void (*set_volume)(void* ctx, uint32_t id, double volume);
+  void (*set_view)(void* ctx, uint32_t id, const MovieView& view);
   void (*close)(void* ctx, uint32_t id);
   void* ctx;
 };

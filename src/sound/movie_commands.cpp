@@ -52,18 +52,15 @@ int StartMovie() {
   // The file was there when the movie was defined; gone since, it plays as a file that fails.
   const bool defined = MovieState.path[0] != '\0';
   if (defined) OpenableLooseFile(MovieState.path, &real);
-  const MoviePixelRect rect = CurrentMovieRect(MovieBackend);
+  const MovieVideoPlacement place = CurrentMoviePlacement(MovieBackend);
   if (MovieBackend == 0) {
-    int opened = 0;
-    if (real.empty()) {
+    if (real.empty() || OpenMciMovie(real.c_str(), place) == 0) {
       CloseMciMovie();
-    } else {
-      opened = OpenMciMovie(real.c_str(), rect);
+      // A movie that did not open does not play: a script waiting for its end goes on.
+      MovieScreen.mci_open.store(0);
+      MovieScreen.graph_playing.store(0);
     }
-    MovieScreen.mci_open.store(static_cast<uint32_t>(opened));
     SetMciMovieVolume(MovieState.volume);
-    // A movie that did not open does not play: a script waiting for its end goes on.
-    MovieScreen.graph_playing.store(static_cast<uint8_t>(opened));
     ClaimEarlyMovieEnd();
     return 0;
   }
@@ -72,13 +69,14 @@ int StartMovie() {
     ReleaseMovieGraph();
     result = -2;
   } else if (defined) {
-    result = PlayDirectShowMovie(real.c_str(), rect, MovieState.volume);
+    result = PlayDirectShowMovie(real.c_str(), place, MovieState.volume);
   }
   if (result >= 0) {
-    MovieScreen.graph_playing.store(1);
     ClaimEarlyMovieEnd();
     return 0;
   }
+  // A start that failed leaves nothing playing, whatever played before it.
+  MovieScreen.graph_playing.store(0);
   RaiseScriptError(result == -1 ? 101510 : 101520, 0);
   return -1;
 }
@@ -97,9 +95,13 @@ MoviePixelRect CurrentMovieRect(uint8_t backend) {
                            MovieState.height.load());
 }
 
+MovieVideoPlacement CurrentMoviePlacement(uint8_t backend) {
+  return ClipMovieToClient(CurrentMovieRect(backend), DisplayGeometry.output_width, DisplayGeometry.output_height);
+}
+
 void FitMovieWindow() {
-  if (MciMovie.child.load() != 0) PlaceMciMovie(CurrentMovieRect(0));
-  if (MovieGraph.child.load() != 0) PlaceDirectShowVideo(CurrentMovieRect(1));
+  if (MciMovie.child.load() != 0) PlaceMciMovie(CurrentMoviePlacement(0));
+  if (MovieGraph.child.load() != 0) PlaceDirectShowVideo(CurrentMoviePlacement(1));
 }
 
 int32_t CmdMovie() {

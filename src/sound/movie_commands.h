@@ -14,5 +14,8 @@ int32_t CmdMovieGetInfo();
 // The movie's rectangle in the main window's client area as the window stands now.
 struct MoviePixelRect;
 MoviePixelRect CurrentMovieRect(uint8_t backend);
+// Its video window and picture: the rectangle cut to the client area.
+struct MovieVideoPlacement;
+MovieVideoPlacement CurrentMoviePlacement(uint8_t backend);
 // Places the video after the main window's picture changed size or place.
 void FitMovieWindow();

@@ -51,4 +51,8 @@ void SoundChannelRelease(SoundChannel* c) {
   c->data = nullptr;
   c->start_ms = 0;
   c->loop_start_ms = 0;
+  // A released channel is not paused: the pause time belonged to the buffer it no longer has. Kept, it
+  // would make the next play's buffer look dropped, so nothing refills or tracks it, and a resume would
+  // open the channel over its live buffers.
+  c->pause_time = 0;
 }

@@ -87,8 +87,8 @@ inline SoundChannel* SoundChannelOf(const ObjectTreeNode* node) {
 // Frees a channel record (its buffers must have been released).
 void FreeSoundChannel(SoundChannel* channel);
 
-// Stops and frees the buffer, the staging and carry buffers and the file image; start and loop start
-// back to 0. The other fields stay.
+// Stops and frees the buffer, the staging and carry buffers and the file image; start, loop start and
+// the pause time back to 0. The other fields stay.
 void SoundChannelRelease(SoundChannel* channel);
 // Stops and frees the buffer and the staging and carry buffers; the file image stays (a pause).
 void SoundChannelDropBuffer(SoundChannel* channel);

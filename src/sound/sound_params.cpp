@@ -49,6 +49,8 @@ int32_t ReadPlayDelta(SoundChannel* c, int64_t* delta, int32_t no_buffer, int32_
 
 // Seek, fill the first half, mute, pan, play looping; then the fade-in toward the target.
 int32_t StartSequence(ObjectTreeNode* node, SoundChannel* c, int32_t play_failed) {
+  // The buffer made here is live whatever pause the channel went through before.
+  c->pause_time = 0;
   if (c->start_ms >= c->loop_end_ms) c->start_ms = 0;
   int32_t r = SoundSeekStart(c, c->start_ms);
   if (r != 0) return r;

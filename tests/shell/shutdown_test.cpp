@@ -166,9 +166,9 @@ TEST_F(ShutdownTest, MoviesTheFlashWindowAndTextStyleFontsAreReleased) {
   RasteriseGlyph(reinterpret_cast<const uint8_t*>("A"), 1, 20, 20, 0, 0, &advance, &height);
   ASSERT_NE(TextStyleSlots[0].font, nullptr);
   // Both back ends' movies, and a Flash window with its control.
-  const MoviePixelRect rect = {0, 0, 64, 48};
-  ASSERT_EQ(PlayDirectShowMovie("/tmp/a.y4m", rect, 256), 0);
-  ASSERT_EQ(OpenMciMovie("/tmp/b.y4m", rect), 1);
+  const MovieVideoPlacement place = ClipMovieToClient({0, 0, 64, 48}, 640, 480);
+  ASSERT_EQ(PlayDirectShowMovie("/tmp/a.y4m", place, 256), 0);
+  ASSERT_EQ(OpenMciMovie("/tmp/b.y4m", place), 1);
   FlashState.window.store(HostChildCreate(0, {0, 0, 64, 48}));
   int32_t total = 0;
   FlashState.control = FlashCreateControl(FlashState.window.load(), "/tmp/c.swf", &total);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "platform/gui_call_queue.h"
 #include "platform/mpv/mpv_movie.h"
@@ -171,6 +172,85 @@ TEST_F(MovieCommandsTest, RectangleArithmeticDoesNotOverflow) {
   EXPECT_EQ(MovieRectInClient(in, 3, 4, 5, 6).width, 5);
 }
 
+TEST_F(MovieCommandsTest, TheVideoWindowIsTheMovieCutToTheClientArea) {
+  struct Case {
+    const char* what;
+    MoviePixelRect movie;
+    int32_t client_width, client_height;
+    MoviePixelRect child;
+    MovieView view;
+  };
+  const Case cases[] = {
+      {"inside", {10, 20, 100, 50}, 640, 480, {10, 20, 100, 50}, {100, 50, 0, 0, 100, 50}},
+      {"the whole client", {0, 0, 640, 480}, 640, 480, {0, 0, 640, 480}, {640, 480, 0, 0, 640, 480}},
+      {"past the right and bottom", {600, 400, 100, 100}, 640, 480, {600, 400, 40, 80}, {40, 80, 0, 0, 100, 100}},
+      {"larger on every side",
+       {-1000, -500, 2640, 1480},
+       640,
+       480,
+       {0, 0, 640, 480},
+       {640, 480, -1000, -500, 2640, 1480}},
+      {"100000 pixels", {0, 0, 100000, 100000}, 640, 480, {0, 0, 640, 480}, {640, 480, 0, 0, 66176, 66016}},
+      // What lies more than 65536 pixels beyond the window is never shown.
+      {"as far as 32 bits go",
+       {-(1 << 30), -(1 << 30), INT32_MAX, INT32_MAX},
+       640,
+       480,
+       {0, 0, 640, 480},
+       {640, 480, -65536, -65536, 131712, 131552}},
+      {"ending just before the client", {INT32_MIN, 0, INT32_MAX, 10}, 640, 480, {-1, -1, 1, 1}, {1, 1, 0, 0, 1, 1}},
+      {"a client beyond X's limits",
+       {0, 0, 70000, 70000},
+       70000,
+       70000,
+       {0, 0, 32767, 32767},
+       {32767, 32767, 0, 0, 70000, 70000}},
+      {"left of the client", {-20, 0, 20, 10}, 640, 480, {-1, -1, 1, 1}, {1, 1, 0, 0, 1, 1}},
+      {"below the client", {0, 480, 20, 10}, 640, 480, {-1, -1, 1, 1}, {1, 1, 0, 0, 1, 1}},
+      {"a negative width", {10, 10, -5, 10}, 640, 480, {-1, -1, 1, 1}, {1, 1, 0, 0, 1, 1}},
+      {"no client", {0, 0, 20, 10}, 0, 0, {-1, -1, 1, 1}, {1, 1, 0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MovieVideoPlacement p = ClipMovieToClient(c.movie, c.client_width, c.client_height);
+    EXPECT_EQ((std::vector<int32_t>{p.child.x, p.child.y, p.child.width, p.child.height}),
+              (std::vector<int32_t>{c.child.x, c.child.y, c.child.width, c.child.height}));
+    EXPECT_EQ((std::vector<int32_t>{p.view.window_width, p.view.window_height, p.view.x, p.view.y, p.view.width,
+                                    p.view.height}),
+              (std::vector<int32_t>{c.view.window_width, c.view.window_height, c.view.x, c.view.y, c.view.width,
+                                    c.view.height}));
+  }
+}
+
+TEST_F(MovieCommandsTest, AMovieLargerThanTheWindowGetsAWindowOfTheVisiblePart) {
+  for (uint8_t backend : {1, 0}) {
+    SCOPED_TRACE(int(backend));
+    MovieBackend = backend;
+    SetDisplay(kLogicalWidth, kLogicalHeight, kLogicalWidth, kLogicalHeight);
+    EXPECT_EQ(RunMore({},
+                      [](kxw::ScriptWriter& s) {
+                        s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMovieX, -100),
+                                            IntArg(kw::kMovieY, 40), IntArg(kw::kMovieWidth, 100000),
+                                            IntArg(kw::kMovieHeight, 60000), IntArg(kw::kMoviePlay, 1)});
+                      }),
+              0);
+    const int32_t child = (backend == 1 ? MovieGraph : MciMovie).child.load();
+    HostChildRect r = TheFakeChildWindows.Child(child).rect;
+    EXPECT_EQ((std::vector<int32_t>{r.x, r.y, r.width, r.height}), (std::vector<int32_t>{0, 40, 640, 440}));
+    MovieView v = TheFakeMovies.Latest().view;
+    EXPECT_EQ((std::vector<int32_t>{v.window_width, v.window_height, v.x, v.y, v.width, v.height}),
+              (std::vector<int32_t>{640, 440, -100, 0, 66276, 60000}));
+    // Shown twice as large, the picture moves with the window and stays cut to it.
+    SetDisplay(1280, 960, 1280, 960);
+    FitMediaWindows();
+    r = TheFakeChildWindows.Child(child).rect;
+    EXPECT_EQ((std::vector<int32_t>{r.x, r.y, r.width, r.height}), (std::vector<int32_t>{0, 80, 1280, 880}));
+    v = TheFakeMovies.Latest().view;
+    EXPECT_EQ((std::vector<int32_t>{v.window_width, v.window_height, v.x, v.y, v.width, v.height}),
+              (std::vector<int32_t>{1280, 880, -200, 0, 67016, 66416}));
+  }
+}
+
 TEST_F(MovieCommandsTest, SecondBackEndEndReleasesTheMovieAndAStopAfterIsHarmless) {
   EXPECT_EQ(Run({},
                 [](kxw::ScriptWriter& s) {
@@ -269,6 +349,65 @@ TEST_F(MovieCommandsTest, AMovieThatDoesNotOpenDoesNotPlay) {
                       s.Cmd(cmd::kMovie, {IntArg(kw::kMoviePlay, 1)});
                     }),
             101510);
+}
+
+TEST_F(MovieCommandsTest, AnEndThatComesWhileTheStartIsUnderWayIsNotUndone) {
+  // The file fails right after loading: its end arrives between the moment the start makes the movie
+  // known and the moment the start returns.
+  for (uint8_t backend : {1, 0}) {
+    SCOPED_TRACE(int(backend));
+    MovieBackend = backend;
+    TheFakeMovies.fail_at_volume = true;
+    EXPECT_EQ(RunMore({},
+                      [](kxw::ScriptWriter& s) {
+                        s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
+                      }),
+              0);
+    EXPECT_FALSE(TheFakeMovies.fail_at_volume);  // the end did come during the start
+    EXPECT_EQ(Info()[0], 0);
+    EXPECT_EQ(MovieScreen.graph_playing.load(), 0);
+    EXPECT_EQ(MovieScreen.mci_open.load(), 0u);
+    EXPECT_EQ(TheFakeMovies.OpenCount(), 0);
+    EXPECT_TRUE(TheFakeChildWindows.Existing().empty());
+  }
+}
+
+TEST_F(MovieCommandsTest, AReplayThatFailsLeavesNothingPlaying) {
+  struct Case {
+    const char* what;
+    uint8_t backend;
+    bool file_gone;  // else the library refuses the file
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"second back end, file gone", 1, true, 101520},
+      {"second back end, library refuses", 1, false, 101520},
+      {"first back end, file gone", 0, true, 0},
+      {"first back end, library refuses", 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MovieBackend = c.backend;
+    AddFile("op.y4m", kxw::BuildMovieY4m({}));
+    TheFakeMovies.refuse = false;
+    EXPECT_EQ(RunMore({},
+                      [](kxw::ScriptWriter& s) {
+                        s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
+                      }),
+              0);
+    ASSERT_EQ(MovieScreen.graph_playing.load(), 1);
+    if (c.file_gone) {
+      ASSERT_EQ(std::remove(RealPath("op.y4m").c_str()), 0);
+    } else {
+      TheFakeMovies.refuse = true;
+    }
+    // Played again without a new definition, while the first start still plays.
+    EXPECT_EQ(RunMore({}, [](kxw::ScriptWriter& s) { s.Cmd(cmd::kMovie, {IntArg(kw::kMoviePlay, 1)}); }), c.error);
+    EXPECT_EQ(Info()[0], 0);
+    EXPECT_EQ(MovieScreen.mci_open.load(), 0u);
+    EXPECT_EQ(TheFakeMovies.OpenCount(), 0);
+    EXPECT_TRUE(TheFakeChildWindows.Existing().empty());
+  }
 }
 
 TEST_F(MovieCommandsTest, WithTheRealLibraryAFileThatIsNoMovieFailsAtOnce) {

@@ -1,4 +1,7 @@
 // Fades on the clock, the position tracker's passes, pausing nodes and folders, and the focus rule.
+#include <algorithm>
+#include <cmath>
+
 #include "platform/event_pump.h"
 #include "sound_fixture.h"
 
@@ -222,6 +225,96 @@ TEST_F(SoundParamsTest, FocusPausesAndResumesTheTree) {
   InactivePauseState.store(0);
   Cycle();
   EXPECT_EQ(SoundsPaused, 0);
+  SetEventPumpBackend(nullptr);
+}
+
+// A sound that ends while it is held paused (stopped, reloaded, or faded out inside a paused folder)
+// is a fresh sound for the next play: it starts paused while the hold lasts, then plays whole from its
+// beginning, and a focus loss and return later carry it on where it stood.
+TEST_F(SoundParamsTest, ASoundEndedWhilePausedPlaysAfreshWhenPlayedAgain) {
+  enum class Ended { kStop, kReload, kFadeOutInPausedFolder };
+  struct Case {
+    const char* what;
+    Ended how;
+    int8_t source;
+  };
+  const Case cases[] = {
+      {"stop, WAV", Ended::kStop, kSoundSourceWav},
+      {"reload, WAV", Ended::kReload, kSoundSourceWav},
+      {"fade-out in a paused folder, WAV", Ended::kFadeOutInPausedFolder, kSoundSourceWav},
+      {"stop, Ogg", Ended::kStop, kSoundSourceOgg},
+      {"reload, Ogg", Ended::kReload, kSoundSourceOgg},
+      {"fade-out in a paused folder, Ogg", Ended::kFadeOutInPausedFolder, kSoundSourceOgg},
+  };
+  // The WAV is the ramp (frame n sounds n % 32768); the Ogg a 441 Hz tone at 0.5 for three seconds.
+  auto check = [](const Case& c, const std::vector<float>& out, uint32_t first_frame) {
+    for (size_t i = 0; i < out.size() / 2; ++i) {
+      if (c.source == kSoundSourceWav) {
+        ASSERT_EQ(out[2 * i], static_cast<float>((first_frame + i) % 32768) / 32768.0f) << c.what << " frame " << i;
+      } else if (i % 441 == 0) {
+        float peak = 0;
+        for (size_t k = i; k < i + 441 && k < out.size() / 2; ++k) peak = std::max(peak, std::fabs(out[2 * k]));
+        ASSERT_GT(peak, 0.3f) << c.what << " frame " << i;
+      }
+    }
+  };
+  SetEventPumpBackend(&kTestPump);
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    g_active = true;
+    const char* file = c.source == kSoundSourceWav ? "x.wav" : "x.ogg";
+    WriteFile(file, c.source == kSoundSourceWav ? kxw::WavFile(RampSpec()) : kxw::OggTone(44100, 1, 3.0, 441, 0.5));
+    ObjectTreeNode* folder = MakeNode("S0/music", true);
+    ObjectTreeNode* n = Loaded("S0/music/x", file, c.source);
+    Post(n, kSoundReqPlay, 0);
+    Advance(1);
+    Cycle();
+    Play(441 * 20);
+    ObjectTreeNode* held = n;
+    switch (c.how) {
+      case Ended::kStop:
+        Post(n, kSoundReqPause, 1);
+        Post(n, kSoundReqStop, 0);
+        Post(n, kSoundReqLoad, 0, file);
+        break;
+      case Ended::kReload:
+        Post(n, kSoundReqPause, 1);
+        Post(n, kSoundReqLoad, 0, file);
+        Cycle();  // the busy channel is released first; the load runs again
+        break;
+      case Ended::kFadeOutInPausedFolder:
+        held = folder;
+        Post(n, kSoundReqFadeOut, 0);
+        Post(folder, kSoundReqPause, 1);
+        Advance(1);
+        Cycle();
+        break;
+    }
+    ASSERT_EQ(StateOf(n), c.how == Ended::kFadeOutInPausedFolder ? kSoundIdle : kSoundLoaded) << c.what;
+    // Played while the hold lasts, it starts paused.
+    Post(n, kSoundReqPlay, 0);
+    EXPECT_EQ(Chan(n)->buffer, nullptr) << c.what;
+    for (float v : Play(4410)) ASSERT_EQ(v, 0.0f) << c.what;
+    // Resumed, it plays from its beginning, past the first second of its buffer.
+    Post(held, kSoundReqPause, 0);
+    Advance(1);
+    Cycle();
+    check(c, Play(441 * 250), 0);
+    EXPECT_GE(Chan(n)->bytes_played, 441 * 240 * 2) << c.what;
+    // A focus loss holds it; the return carries it on from where it stood.
+    RunWhileInactive.store(0);
+    g_active = false;
+    Cycle();
+    ASSERT_EQ(SoundsPaused, 1) << c.what;
+    for (float v : Play(4410)) ASSERT_EQ(v, 0.0f) << c.what;
+    g_active = true;
+    Cycle();
+    EXPECT_EQ(SoundsPaused, 0) << c.what;
+    check(c, Play(441 * 10), 441 * 250);
+    EXPECT_EQ(StopFlag.load(), 0) << c.what;
+    EXPECT_TRUE(TheFakeNotices.Take().empty()) << c.what;
+  }
   SetEventPumpBackend(nullptr);
 }
 

@@ -22,6 +22,7 @@ uint32_t Open(void*, const MovieOpenSpec* spec) {
   m.keep_open = spec->keep_open;
   m.wait_ms = spec->wait_ms;
   m.volume = spec->volume;
+  m.view = spec->view;
   m.open = true;
   TheFakeMovies.movies.push_back(m);
   return m.id;
@@ -33,8 +34,21 @@ void Pause(void*, uint32_t id) {
 }
 
 void SetVolume(void*, uint32_t id, double volume) {
+  bool fail = false;
+  {
+    Guard g(TheFakeMovies.lock);
+    if (FakeMovie* m = Find(id); m && m->open) {
+      m->volume = volume;
+      fail = TheFakeMovies.fail_at_volume;
+      TheFakeMovies.fail_at_volume = false;
+    }
+  }
+  if (fail) FakeMovieEnd(id, MovieEnd::kFailed);
+}
+
+void SetView(void*, uint32_t id, const MovieView& view) {
   Guard g(TheFakeMovies.lock);
-  if (FakeMovie* m = Find(id); m && m->open) m->volume = volume;
+  if (FakeMovie* m = Find(id); m && m->open) m->view = view;
 }
 
 void Close(void*, uint32_t id) {
@@ -42,7 +56,7 @@ void Close(void*, uint32_t id) {
   if (FakeMovie* m = Find(id)) m->open = false;
 }
 
-const MovieBackend kFakeMovies = {Open, Pause, SetVolume, Close, nullptr};
+const MovieBackend kFakeMovies = {Open, Pause, SetVolume, SetView, Close, nullptr};
 
 }  // namespace
 
@@ -79,6 +93,7 @@ void InstallFakeMovies() {
     Guard g(TheFakeMovies.lock);
     TheFakeMovies.movies.clear();
     TheFakeMovies.refuse = false;
+    TheFakeMovies.fail_at_volume = false;
   }
   SetMovieBackend(&kFakeMovies);
 }

@@ -15,6 +15,7 @@ struct FakeMovie {
   bool keep_open = false;
   int32_t wait_ms = 0;
   double volume = 0;
+  MovieView view{};  // as opened, then as last set
   bool paused = false;
   bool open = false;  // until closed, or until an end without keep_open
 };
@@ -23,6 +24,9 @@ struct FakeMovies {
   std::mutex lock;
   std::vector<FakeMovie> movies;  // in the order of opening; id = index + 1
   bool refuse = false;            // the next opens fail (a file that does not load)
+  // The next volume change ends its movie as failed, on the calling thread, before it returns: a file
+  // that fails right after loading, its end coming while the engine is still starting it.
+  bool fail_at_volume = false;
 
   // The movie with `id`, or an empty record.
   FakeMovie Movie(uint32_t id);

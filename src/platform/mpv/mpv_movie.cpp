@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -58,6 +59,29 @@ const char* const kSafeOptions[][2] = {
 };
 
 void DrainPlayer(uint32_t id);
+
+// Places the picture in the window as `view` says. The player stretches the picture over the whole
+// window unless it keeps an aspect; for a picture that reaches beyond the window the aspect is made
+// the window's (so the picture fits it exactly first), then scaled to the view's size from the
+// window's top left corner and shifted by its origin. The player then decodes and scales only the
+// part that shows. `set` is mpv_set_option before the player starts, mpv_set_property after.
+bool ApplyView(mpv_handle* mpv, const MovieView& view, int (*set)(mpv_handle*, const char*, mpv_format, void*)) {
+  auto put = [&](const char* name, double v) { return set(mpv, name, MPV_FORMAT_DOUBLE, &v) >= 0; };
+  auto put_string = [&](const char* name, const char* v) {
+    char* text = const_cast<char*>(v);
+    return set(mpv, name, MPV_FORMAT_STRING, &text) >= 0;
+  };
+  const bool fills =
+      view.window_width <= 0 || view.window_height <= 0 || view.width <= 0 || view.height <= 0 ||
+      (view.x == 0 && view.y == 0 && view.width == view.window_width && view.height == view.window_height);
+  if (fills) return put_string("keepaspect", "no");
+  const std::string aspect = std::to_string(view.window_width) + ":" + std::to_string(view.window_height);
+  return put_string("video-aspect-override", aspect.c_str()) && put("video-align-x", -1) && put("video-align-y", -1) &&
+         put("video-scale-x", static_cast<double>(view.width) / view.window_width) &&
+         put("video-scale-y", static_cast<double>(view.height) / view.window_height) &&
+         put("video-pan-x", static_cast<double>(view.x) / view.width) &&
+         put("video-pan-y", static_cast<double>(view.y) / view.height) && put_string("keepaspect", "yes");
+}
 
 // Wake-ups that came on the GUI thread itself, from inside one of our calls into the player: the
 // player's API must not be entered from its callback, so they are drained when that call is over.
@@ -146,6 +170,7 @@ mpv_handle* MakePlayer(const MovieOpenSpec* spec) {
     auto wid = static_cast<int64_t>(spec->video_window);
     ok = ok && mpv_set_option(mpv, "wid", MPV_FORMAT_INT64, &wid) >= 0;
     ok = ok && mpv_set_option_string(mpv, "vo", "x11") >= 0;
+    ok = ok && ApplyView(mpv, spec->view, mpv_set_option);
   } else {
     ok = ok && mpv_set_option_string(mpv, "vo", "null") >= 0;
   }
@@ -203,6 +228,14 @@ void SetVolume(void*, uint32_t id, double volume) {
   });
 }
 
+void SetView(void*, uint32_t id, const MovieView& view) {
+  RunOnGuiThreadF([&] {
+    auto it = g_players.find(id);
+    if (it != g_players.end()) ApplyView(it->second.mpv, view, mpv_set_property);
+    DrainDeferred();
+  });
+}
+
 void Close(void*, uint32_t id) {
   RunOnGuiThreadF([&] {
     auto it = g_players.find(id);
@@ -214,7 +247,7 @@ void Close(void*, uint32_t id) {
   });
 }
 
-const MovieBackend kMpvMovies = {Open, Pause, SetVolume, Close, nullptr};
+const MovieBackend kMpvMovies = {Open, Pause, SetVolume, SetView, Close, nullptr};
 
 }  // namespace
 

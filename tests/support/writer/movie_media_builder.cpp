@@ -1,5 +1,6 @@
 #include "support/writer/movie_media_builder.h"
 
+#include <algorithm>
 #include <string>
 
 namespace kxw {
@@ -24,13 +25,19 @@ std::vector<uint8_t> BuildMovieY4m(const Y4mFixture& f) {
   std::vector<uint8_t> out;
   PutText(&out, "YUV4MPEG2 W" + std::to_string(f.width) + " H" + std::to_string(f.height) + " F" +
                     std::to_string(f.fps) + ":1 Ip A1:1 C420jpeg\n");
-  const size_t luma = static_cast<size_t>(f.width) * f.height;
-  const size_t chroma = static_cast<size_t>(f.width / 2) * (f.height / 2);
+  const int32_t split = f.split_column > 0 ? f.split_column : f.width;
+  // One plane of `w` x `h`: the left colour up to column `at`, the right one after.
+  auto plane = [&](int32_t w, int32_t h, int32_t at, uint8_t left, uint8_t right) {
+    for (int32_t row = 0; row < h; ++row) {
+      out.insert(out.end(), static_cast<size_t>(std::min(at, w)), left);
+      out.insert(out.end(), static_cast<size_t>(w - std::min(at, w)), right);
+    }
+  };
   for (int32_t i = 0; i < f.frames; ++i) {
     PutText(&out, "FRAME\n");
-    out.insert(out.end(), luma, f.y);
-    out.insert(out.end(), chroma, f.u);
-    out.insert(out.end(), chroma, f.v);
+    plane(f.width, f.height, split, f.y, f.right_y);
+    plane(f.width / 2, f.height / 2, split / 2, f.u, f.right_u);
+    plane(f.width / 2, f.height / 2, split / 2, f.v, f.right_v);
   }
   return out;
 }
