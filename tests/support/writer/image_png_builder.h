@@ -1,5 +1,5 @@
-// Builds PNG files for tests through libpng: any colour type and bit depth, palette, tRNS, gAMA
-// and interlacing, from plain samples.
+// Builds PNG files for tests through libpng: any colour type and bit depth, palette, tRNS, gAMA,
+// compressed text and interlacing, from plain samples.
 #pragma once
 #include <cstdint>
 #include <string>
