@@ -68,6 +68,13 @@ void PointSourceAt(const uint8_t* data, uint32_t size) {
   src->pub.bytes_in_buffer = 0;
 }
 
+bool SideTooLarge(JDIMENSION width, JDIMENSION height) {
+  return width > static_cast<JDIMENSION>(kCgMaxSide) || height > static_cast<JDIMENSION>(kCgMaxSide);
+}
+
+// A side as the size notice shows it.
+int32_t NoticeSide(JDIMENSION side) { return static_cast<int32_t>(side < 0x7FFFFFFF ? side : 0x7FFFFFFF); }
+
 enum FrameOutcome { kFrameDone = 0, kFrameRefused = -1, kFrameTooLarge = -3, kFrameNoMemory = -4 };
 
 // Every libjpeg call of a colour decode. An error exit jumps back here; nothing in this frame has a
@@ -86,12 +93,9 @@ FrameOutcome RunColourDecode(CgRecord* record, const uint8_t* data, uint32_t siz
     case JCS_YCCK: cinfo->out_color_space = JCS_CMYK; break;
     default: return kFrameRefused;
   }
-  *out_w = static_cast<int32_t>(cinfo->image_width < 0x7FFFFFFF ? cinfo->image_width : 0x7FFFFFFF);
-  *out_h = static_cast<int32_t>(cinfo->image_height < 0x7FFFFFFF ? cinfo->image_height : 0x7FFFFFFF);
-  if (cinfo->image_width > static_cast<JDIMENSION>(kCgMaxSide) ||
-      cinfo->image_height > static_cast<JDIMENSION>(kCgMaxSide)) {
-    return kFrameTooLarge;
-  }
+  *out_w = NoticeSide(cinfo->image_width);
+  *out_h = NoticeSide(cinfo->image_height);
+  if (SideTooLarge(cinfo->image_width, cinfo->image_height)) return kFrameTooLarge;
   jpeg_start_decompress(cinfo);
   if (cinfo->output_components != 4) return kFrameRefused;
   const int32_t w = static_cast<int32_t>(cinfo->output_width), h = static_cast<int32_t>(cinfo->output_height);
@@ -113,26 +117,41 @@ FrameOutcome RunColourDecode(CgRecord* record, const uint8_t* data, uint32_t siz
   return kFrameDone;
 }
 
-void RunAlphaDecode(CgRecord* record, const uint8_t* data, uint32_t size) {
+// Reads only an alpha part's header. False when it cannot be read; the decode then applies nothing.
+bool ReadAlphaHeader(const uint8_t* data, uint32_t size, JDIMENSION* width, JDIMENSION* height) {
+  j_decompress_ptr cinfo = &g_decoder.cinfo;
+  if (setjmp(g_decoder.err.jump)) return false;
+  PointSourceAt(data, size);
+  jpeg_read_header(cinfo, TRUE);
+  *width = cinfo->image_width;
+  *height = cinfo->image_height;
+  return true;
+}
+
+// Every libjpeg call of an alpha decode; `rows` counts the rows decoded. Only the rows the CG has
+// are decoded: a tall part costs no more than its overlap with the picture.
+void RunAlphaDecode(CgRecord* record, const uint8_t* data, uint32_t size, int32_t* rows) {
   j_decompress_ptr cinfo = &g_decoder.cinfo;
   if (setjmp(g_decoder.err.jump)) return;
   PointSourceAt(data, size);
   jpeg_read_header(cinfo, TRUE);
-  if (cinfo->num_components != 1) return;
+  if (cinfo->num_components != 1 || SideTooLarge(cinfo->image_width, cinfo->image_height)) return;
   cinfo->out_color_space = JCS_GRAYSCALE;
   jpeg_start_decompress(cinfo);
   if (cinfo->output_components != 1) return;
   const JDIMENSION aw = cinfo->output_width;
   const uint32_t cols = aw < static_cast<JDIMENSION>(record->width) ? aw : static_cast<uint32_t>(record->width);
+  const JDIMENSION cg_rows = record->height > 0 ? static_cast<JDIMENSION>(record->height) : 0;
+  const JDIMENSION last = cinfo->output_height < cg_rows ? cinfo->output_height : cg_rows;
   JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, aw, 1);
-  while (cinfo->output_scanline < cinfo->output_height) {
+  while (cinfo->output_scanline < last) {
     const JDIMENSION y = cinfo->output_scanline;
     if (jpeg_read_scanlines(cinfo, row, 1) != 1) return;
-    if (y >= static_cast<JDIMENSION>(record->height)) continue;
+    *rows = static_cast<int32_t>(y) + 1;
     uint8_t* p = record->pixels + (static_cast<size_t>(y) * static_cast<size_t>(record->width)) * 4 + 3;
     for (uint32_t x = 0; x < cols; ++x, p += 4) *p = row[0][x];
   }
-  jpeg_finish_decompress(cinfo);
+  // The rest of the part is never decoded; the caller's abort ends it.
 }
 
 // A frame's parts lie behind the tables (descrambling in place must never change a table entry)
@@ -224,12 +243,30 @@ int DecodeJpegFrame(const uint8_t* data, uint32_t size, ObjectTreeNode* node) {
   return 0;
 }
 
-void DecodeJpegAlphaFrame(const uint8_t* data, uint32_t size, ObjectTreeNode* node) {
+int32_t DecodeJpegAlphaFrame(const uint8_t* data, uint32_t size, ObjectTreeNode* node) {
   CgRecord* record = CgRecordOf(node);
-  if (!record || !record->pixels || !CreateDecoder()) return;
-  RunAlphaDecode(record, data, size);
+  if (!record || !record->pixels || !CreateDecoder()) return 0;
+  int32_t rows = 0;
+  RunAlphaDecode(record, data, size, &rows);
   jpeg_abort_decompress(&g_decoder.cinfo);
+  return rows;
 }
+
+namespace {
+
+// An alpha part declaring a side above the largest CG refuses its whole frame, as a colour part
+// that large does, before anything is decompressed: the notice, 100010, and the CG left as it was.
+bool AlphaPartTooLarge(const uint8_t* data, uint32_t size) {
+  if (!CreateDecoder()) return false;
+  JDIMENSION w = 0, h = 0;
+  const bool read = ReadAlphaHeader(data, size, &w, &h);
+  jpeg_abort_decompress(&g_decoder.cinfo);
+  if (!read || !SideTooLarge(w, h)) return false;
+  AllocCgPixels(nullptr, NoticeSide(w), NoticeSide(h), nullptr);
+  return true;
+}
+
+}  // namespace
 
 void DecodeFrameSetFrame(ObjectTreeNode* node, int32_t n) {
   CgRecord* record = CgRecordOf(node);
@@ -239,10 +276,12 @@ void DecodeFrameSetFrame(ObjectTreeNode* node, int32_t n) {
   const uint32_t offset = ReadU32(FrameSetState.offsets + 4 * size_t(n));
   const uint32_t colour = ReadU32(FrameSetState.colour_sizes + 4 * size_t(n));
   const uint32_t alpha = ReadU32(FrameSetState.alpha_sizes + 4 * size_t(n));
+  const bool has_alpha_parts = FrameSetState.alpha_flag != 0;
+  if (has_alpha_parts && AlphaPartTooLarge(FrameSetState.file + offset + colour, alpha)) return;
   // A frame whose colour part is refused leaves the CG as it was, alpha included.
   if (DecodeJpegFrame(FrameSetState.file + offset, colour, node) != 0) return;
   record->has_alpha = FrameSetState.alpha_flag == 1 ? 1 : 0;
-  if (FrameSetState.alpha_flag != 0) DecodeJpegAlphaFrame(FrameSetState.file + offset + colour, alpha, node);
+  if (has_alpha_parts) DecodeJpegAlphaFrame(FrameSetState.file + offset + colour, alpha, node);
   PropagateCgDirtyRect(node);
 }
 

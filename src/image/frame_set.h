@@ -34,15 +34,18 @@ int InstallFrameSetImage(uint8_t* file, uint32_t size, const char* name);
 void FreeFrameSet();
 
 // Decodes frame n (clamped to the set) into the CG: its colour, then its alpha when the set has
-// alpha parts; has-alpha becomes 1 only for alpha flag 1. Nothing without a loaded set.
+// alpha parts; has-alpha becomes 1 only for alpha flag 1. Nothing without a loaded set. A frame
+// whose colour or alpha part declares a side above the largest CG is refused (the size notice and
+// 100010) and leaves the CG as it was.
 void DecodeFrameSetFrame(ObjectTreeNode* node, int32_t n);
 // 0; -1 no buffer (reported) or the JPEG was refused (its colour layout, or a corrupt part); -2 the
 // decompressor could not be made. The CG changes only after a successful decode when its size
 // changes.
 int DecodeJpegFrame(const uint8_t* data, uint32_t size, ObjectTreeNode* node);
 // The grey samples of a one-component JPEG become the CG's alpha bytes, at most the smaller of both
-// widths and heights; other JPEGs change nothing.
-void DecodeJpegAlphaFrame(const uint8_t* data, uint32_t size, ObjectTreeNode* node);
+// widths and heights; only those rows are decoded, and the count of them returned. Other JPEGs, and
+// one declaring a side above the largest CG, change nothing (0, nothing decompressed).
+int32_t DecodeJpegAlphaFrame(const uint8_t* data, uint32_t size, ObjectTreeNode* node);
 
 // Frees the set and the kept decompressor (tests, shutdown).
 void ResetFrameSets();

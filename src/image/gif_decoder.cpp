@@ -26,6 +26,8 @@ struct GifWalk {
   int32_t disposal, transparent, delay, transparent_index, loop_count;
   int32_t frame_count;
   uint64_t indexes_total;
+  int32_t screen_w, screen_h;
+  uint8_t line[kCgMaxSide];  // a decoded row of an image wider than its part on the screen
 };
 
 // Reads one data sub-block (length byte and data) into `out` (256 bytes); its length.
@@ -78,6 +80,27 @@ void ReadColourTable(GifInput* in, uint8_t* palette, uint8_t flags) {
   GifReadBytes(in, palette, 3 * (size_t{2} << (flags & 7)));
 }
 
+// How much of an image from `position` on lies on a screen side.
+int32_t OnScreen(int32_t position, int32_t size, int32_t screen) {
+  if (position >= screen) return 0;
+  return size < screen - position ? size : screen - position;
+}
+
+// The row that the k-th decoded row of an image lands on: in order, or in the four passes of an
+// interlaced image (rows 0, 8, 16...; 4, 12...; 2, 6...; 1, 3...).
+int32_t RowAt(int32_t k, int32_t height, bool interlaced) {
+  if (!interlaced) return k;
+  static constexpr int32_t kPassStart[4] = {0, 4, 2, 1};
+  static constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass) {
+    const int32_t start = kPassStart[pass], step = kPassStep[pass];
+    const int32_t rows = height > start ? (height - start + step - 1) / step : 0;
+    if (k < rows) return start + k * step;
+    k -= rows;
+  }
+  return height;
+}
+
 // Reads one image into the next frame record. 0, or -1 when the file is refused.
 int ReadImage(GifWalk* w, CgRecord* record) {
   const int32_t left = GifReadWord(&w->in);
@@ -87,24 +110,31 @@ int ReadImage(GifWalk* w, CgRecord* record) {
   const uint8_t flags = GifReadByte(&w->in);
   if (flags & 0x80) ReadColourTable(&w->in, w->palette, flags);
 
-  // Nothing beyond the largest CG can ever be shown; such a frame only claims memory.
+  // Nothing beyond the largest CG can ever be shown; such a frame only claims memory. The images
+  // as declared bound the decoding work of a file.
   if (w->frame_count >= kCgFrameTableSize || width > kCgMaxSide || height > kCgMaxSide) return -1;
-  const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-  w->indexes_total += count;
+  w->indexes_total += static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   if (w->indexes_total > kGifMaxIndexesPerFile) return -1;
 
+  // Only the part on the logical screen can ever be shown, so only that part is kept: a file
+  // holds no more than its screen's area per frame.
+  int32_t kept_w = OnScreen(left, width, w->screen_w);
+  int32_t kept_h = OnScreen(top, height, w->screen_h);
+  if (kept_w == 0 || kept_h == 0) kept_w = kept_h = 0;
+  const size_t count = static_cast<size_t>(kept_w) * static_cast<size_t>(kept_h);
   uint8_t** slot = &record->frame_table[w->frame_count];
   uint8_t* frame = static_cast<uint8_t*>(std::realloc(*slot, count + kGifFrameIndexOffset + kGifFrameSpare));
   if (!frame) return -1;
   *slot = frame;
   ++w->frame_count;
 
-  std::memset(frame, 0, kGifFrameIndexOffset);
+  // Rows the data never reaches keep index 0.
+  std::memset(frame, 0, kGifFrameIndexOffset + count);
   GifFrameHeader* h = GifFrameHeaderOf(frame);
   h->left = left;
   h->top = top;
-  h->width = width;
-  h->height = height;
+  h->width = kept_w;
+  h->height = kept_h;
   h->disposal = w->disposal;
   h->transparent = w->transparent;
   h->delay = w->delay;
@@ -118,17 +148,24 @@ int ReadImage(GifWalk* w, CgRecord* record) {
     GifFree(lzw);
     return -1;
   }
+  // Rows are decoded in the file's order until the last kept row is done or the data has ended.
   uint8_t* indexes = GifFrameIndexes(frame);
-  if (flags & 0x40) {
-    static constexpr int32_t kPassStart[4] = {0, 4, 2, 1};
-    static constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass) {
-      for (int32_t y = kPassStart[pass]; y < height; y += kPassStep[pass]) {
-        GifDecompressLine(lzw, indexes + static_cast<size_t>(y) * width, width);
-      }
+  const bool interlaced = (flags & 0x40) != 0;
+  int32_t kept_left = kept_h;
+  for (int32_t k = 0; k < height && kept_left > 0 && !GifLzwDrained(lzw); ++k) {
+    const int32_t y = RowAt(k, height, interlaced);
+    if (y >= kept_h) {
+      GifDecompressLine(lzw, w->line, width);  // only to reach the kept rows after it
+      continue;
     }
-  } else {
-    for (int32_t y = 0; y < height; ++y) GifDecompressLine(lzw, indexes + static_cast<size_t>(y) * width, width);
+    uint8_t* row = indexes + static_cast<size_t>(y) * static_cast<size_t>(kept_w);
+    if (kept_w == width) {
+      GifDecompressLine(lzw, row, width);
+    } else {
+      GifDecompressLine(lzw, w->line, width);
+      std::memcpy(row, w->line, static_cast<size_t>(kept_w));
+    }
+    --kept_left;
   }
   GifSkipSubBlocks(lzw);
   GifFree(lzw);
@@ -167,6 +204,8 @@ int DecodeGif(const uint8_t* data, size_t size, CgRecord* record, const char* na
   w->loop_count = 1;
   const int32_t screen_w = GifReadWord(&w->in);
   const int32_t screen_h = GifReadWord(&w->in);
+  w->screen_w = screen_w;
+  w->screen_h = screen_h;
   const uint8_t flags = GifReadByte(&w->in);
   GifReadByte(&w->in);  // background index
   GifReadByte(&w->in);  // aspect ratio

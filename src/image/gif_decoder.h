@@ -1,5 +1,5 @@
-// GIF decoding: every image of the file is kept in the CG's frame table; the first becomes the
-// CG's pixels on a canvas of the logical screen's size.
+// GIF decoding: every image of the file is kept in the CG's frame table, as far as it lies on the
+// logical screen; the first becomes the CG's pixels on a canvas of the screen's size.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +7,8 @@
 struct CgRecord;
 struct FileSource;
 
-// Total colour indexes that the frames of one file may hold (bounds the memory a file can claim).
+// Total colour indexes that the images of one file may declare (bounds the decoding work of a file;
+// the memory kept is bounded by the screen's area per frame).
 constexpr uint64_t kGifMaxIndexesPerFile = uint64_t{1} << 28;
 
 // Decodes a GIF file image into `record`. 0, or -1 when the file is refused (a screen over 8192

@@ -1,5 +1,5 @@
 // One decoded GIF image as kept in a CG record's frame table: a 1024-byte header followed by the
-// image's colour indexes, rows top-down, and 16 spare bytes.
+// colour indexes of the image's part on the logical screen, rows top-down, and 16 spare bytes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +7,7 @@
 struct GifFrameHeader {
   int32_t left;  // position on the logical screen
   int32_t top;
-  int32_t width;
+  int32_t width;  // of the part on the screen (0 for an image wholly off it)
   int32_t height;
   int32_t disposal;     // bits 2..4 of the graphic control flags
   int32_t transparent;  // bit 0 of the graphic control flags

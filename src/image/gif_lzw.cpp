@@ -75,6 +75,10 @@ int32_t GifDecompressInput(GifLzwState* s) {
   return code;
 }
 
+bool GifLzwDrained(const GifLzwState* s) {
+  return s->stack_len == 0 && s->end_of_data && s->block_pos >= s->block_len && s->bits == 0;
+}
+
 void GifSkipSubBlocks(GifLzwState* s) {
   s->block_pos = s->block_len = 0;
   while (!s->end_of_data) {
@@ -100,7 +104,7 @@ int GifDecompressLine(GifLzwState* s, uint8_t* out, int32_t count) {
 
   while (i < count) {
     // Past the data's end every code reads as 0, a colour index: the rest of the line is index 0.
-    if (s->end_of_data && s->block_pos >= s->block_len && s->bits == 0) {
+    if (GifLzwDrained(s)) {
       std::memset(out + i, 0, static_cast<size_t>(count - i));
       return 0;
     }

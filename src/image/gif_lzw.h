@@ -44,6 +44,8 @@ int GifInitLzw(GifLzwState* state, GifInput* input, int32_t min_code_size);
 // 0 when the line is complete; -1 after a decoding error (a code that is not in the table, or the
 // end code before the line's last index), in which case the rest of the line holds index 0.
 int GifDecompressLine(GifLzwState* state, uint8_t* out, int32_t count);
+// True when every index still to come is 0: the data has ended and nothing decoded is waiting.
+bool GifLzwDrained(const GifLzwState* state);
 // The next code of the width in force.
 int32_t GifDecompressInput(GifLzwState* state);
 // The next data byte of the image's sub-blocks; 0 once the terminating empty sub-block was read.

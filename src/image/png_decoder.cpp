@@ -15,6 +15,11 @@ enum PngOutcome { kPngDone, kPngLibraryError, kPngTooLarge, kPngNoMemory };
 
 constexpr double kScreenGamma = 2.2;
 
+// Chunks the engine never reads. Skipped unparsed: a thousand compressed text chunks of 8 MB each
+// would otherwise make a file of a few megabytes inflate and keep gigabytes of text.
+constexpr png_byte kSkippedChunks[] = {'t', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0',
+                                       'i', 'T', 'X', 't', '\0', 's', 'P', 'L', 'T', '\0'};
+
 // All libpng calls of a decode. A libpng error jumps back here; nothing in this frame has a
 // destructor, and nothing set after the mark is read once it has been jumped to.
 PngOutcome RunPngDecode(png_structp png, png_infop info, png_infop end_info, CgRecord* record, const char* name) {
@@ -22,6 +27,7 @@ PngOutcome RunPngDecode(png_structp png, png_infop info, png_infop end_info, CgR
 
   // Sizes are judged by the engine's own limit below, whatever libpng's default limits are.
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, sizeof(kSkippedChunks) / 5);
   png_read_info(png, info);
   png_uint_32 width = 0, height = 0;
   int bit_depth = 0, colour_type = 0;

@@ -79,6 +79,21 @@ std::vector<uint8_t> LibjpegGrey(const std::vector<uint8_t>& file, uint32_t* wid
   return out;
 }
 
+// The same JPEG declaring another size in its frame header; its data then covers only the first rows.
+std::vector<uint8_t> Declaring(std::vector<uint8_t> file, uint32_t w, uint32_t h) {
+  for (size_t i = 2; i + 8 < file.size(); ++i) {
+    if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+      file[i + 5] = uint8_t(h >> 8);
+      file[i + 6] = uint8_t(h);
+      file[i + 7] = uint8_t(w >> 8);
+      file[i + 8] = uint8_t(w);
+      return file;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return file;
+}
+
 class FrameSetTest : public CgGameTest {
  protected:
   void SetUp() override {
@@ -149,6 +164,57 @@ TEST_F(FrameSetTest, AlphaPartsAndTheHasAlphaFlag) {
         ASSERT_EQ(CgPixel(r, x, y), (colour[size_t(y) * 8 + x] & 0xFFFFFF) | alpha << 24) << x << "," << y;
       }
     }
+  }
+}
+
+TEST_F(FrameSetTest, OnlyTheAlphaRowsTheCgHasAreDecoded) {
+  ObjectTreeNode* n = AddTestCg("W0/m", 1, 8, 6, 0xFF000000);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> alpha;
+    int32_t rows;
+  } cases[] = {
+      {"taller than the CG", Jpeg(16, 300, 1, 3), 6},
+      {"shorter than the CG", Jpeg(16, 4, 1, 3), 4},
+      {"declaring the largest height, data for 8 rows", Declaring(Jpeg(16, 8, 1, 3), 16, 8192), 6},
+      {"not greyscale", Jpeg(8, 6, 3, 3), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DecodeJpegAlphaFrame(c.alpha.data(), uint32_t(c.alpha.size()), n), c.rows);
+  }
+  // The decompressor is left ready: a whole part still decodes after the parts cut short.
+  const std::vector<uint8_t> grey = Jpeg(8, 6, 1, 5);
+  EXPECT_EQ(DecodeJpegAlphaFrame(grey.data(), uint32_t(grey.size()), n), 6);
+  uint32_t aw = 0;
+  EXPECT_EQ(CgPixel(CgRecordOf(n), 7, 5) >> 24, LibjpegGrey(grey, &aw)[5 * 8 + 7]);
+}
+
+TEST_F(FrameSetTest, AnAlphaPartLargerThanTheLargestCgRefusesItsFrameUndecoded) {
+  struct Case {
+    uint32_t w, h;
+    const char* notice;
+  } cases[] = {{8193, 6, "X=8193, Y=6"}, {16, 8193, "X=16, Y=8193"}, {14864, 38309, "X=14864, Y=38309"}};
+  ObjectTreeNode* n = AddTestCg("W0/m", 1, 5, 5, 0xFF123456);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    ResetFrameSets();
+    kxw::FrameSetFixture f;
+    f.alpha_flag = 1;
+    f.frames.push_back({Jpeg(8, 6, 3, 1), Declaring(Jpeg(16, 8, 1, 3), c.w, c.h)});
+    ASSERT_EQ(Install(kxw::BuildFrameSet(f)), 0);
+    TheFakeNotices.Take();
+    ResetErrorReporting();
+    DecodeFrameSetFrame(n, 0);
+    EXPECT_EQ(TheFakeNotices.ErrorCodes(), std::vector<int32_t>{100010});
+    const std::vector<RecordedNotice> seen = TheFakeNotices.Take();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen.front().text.find(c.notice), std::string::npos) << seen.front().text;
+    // Nothing of the frame reached the CG, colour or alpha.
+    EXPECT_EQ(CgRecordOf(n)->width, 5);
+    EXPECT_EQ(CgPixel(CgRecordOf(n), 4, 4), 0xFF123456u);
+    EXPECT_EQ(CgRecordOf(n)->has_alpha, 0);
+    ResetErrorReporting();
   }
 }
 

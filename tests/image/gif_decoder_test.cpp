@@ -288,6 +288,77 @@ TEST(GifDecode, FramesAreKeptAndOnlyTheFirstIsShown) {
   EXPECT_EQ(0, std::memcmp(FrameIndexes(cg, 2), second.indexes.data(), 400));
 }
 
+TEST(GifDecode, OnlyThePartOfAnImageOnTheScreenIsKept) {
+  struct Placed {
+    uint16_t left, top, width, height;
+    int32_t kept_w, kept_h;
+  } placed[] = {
+      {4, 2, 9, 7, 6, 4},   // over the right and bottom edges
+      {12, 0, 3, 3, 0, 0},  // wholly right of the screen
+      {0, 9, 2, 2, 0, 0},   // wholly below it
+      {1, 1, 3, 2, 3, 2},   // inside
+  };
+  for (const bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced);
+    GifFixture f;
+    f.width = 10;
+    f.height = 6;
+    f.global_palette = Grey256();
+    for (const Placed& p : placed) {
+      GifImageFixture image;
+      image.left = p.left;
+      image.top = p.top;
+      image.width = p.width;
+      image.height = p.height;
+      image.interlaced = interlaced;
+      image.indexes = RandomIndexes(size_t{p.width} * p.height, 256, p.left + p.top);
+      f.images.push_back(image);
+    }
+    const auto file = BuildGif(f);
+    TestCg cg;
+    ASSERT_EQ(DecodeGif(file.data(), file.size(), &cg.rec, "edge.gif"), 0);
+    for (size_t k = 0; k < std::size(placed); ++k) {
+      const Placed& p = placed[k];
+      const GifFrameHeader* h = Frame(cg, static_cast<int>(k));
+      EXPECT_EQ(h->left, p.left) << k;
+      EXPECT_EQ(h->width, p.kept_w) << k;
+      EXPECT_EQ(h->height, p.kept_h) << k;
+      const std::vector<uint8_t>& all = f.images[k].indexes;
+      for (int32_t y = 0; y < p.kept_h; ++y) {
+        for (int32_t x = 0; x < p.kept_w; ++x) {
+          ASSERT_EQ(FrameIndexes(cg, static_cast<int>(k))[y * p.kept_w + x], all[size_t(y) * p.width + x])
+              << k << ": " << x << "," << y;
+        }
+      }
+    }
+    // The first image is shown as far as it lies on the screen.
+    EXPECT_EQ(cg.Pixel(9, 5), Grey256Pixel(f.images[0].indexes[3 * 9 + 5]));
+    EXPECT_EQ(cg.Pixel(4, 2), Grey256Pixel(f.images[0].indexes[0]));
+    EXPECT_EQ(cg.Pixel(3, 2) >> 24, 0u);
+  }
+}
+
+// Images of the largest size on a screen of one pixel: each frame keeps that pixel only.
+TEST(GifDecode, ImagesFarLargerThanTheScreenKeepOnlyTheScreen) {
+  GifFixture f;
+  f.global_palette = Grey256();
+  GifImageFixture image;
+  image.width = image.height = 8192;
+  image.raw_data = true;
+  image.data = {2, 0x00, 0x01, 0x00};  // a clear code, then the data ends
+  f.images.assign(kGifMaxIndexesPerFile / (8192 * 8192), image);
+  f.images[1].interlaced = true;
+  const auto file = BuildGif(f);
+  TestCg cg;
+  ASSERT_EQ(DecodeGif(file.data(), file.size(), &cg.rec, "huge.gif"), 0);
+  for (size_t k = 0; k < f.images.size(); ++k) {
+    EXPECT_EQ(Frame(cg, static_cast<int>(k))->width, 1) << k;
+    EXPECT_EQ(Frame(cg, static_cast<int>(k))->height, 1) << k;
+    EXPECT_EQ(FrameIndexes(cg, static_cast<int>(k))[0], 0) << k;
+  }
+  EXPECT_EQ(cg.Pixel(0, 0), Grey256Pixel(0));
+}
+
 TEST(GifDecode, LoopCountIsOneWithoutTheExtension) {
   const auto file = BuildGif(OneImage(1, 1, {0}));
   TestCg cg;

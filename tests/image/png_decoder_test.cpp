@@ -13,6 +13,10 @@
 #include "image_test_util.h"
 #include "support/writer/image_png_builder.h"
 
+// Present in the sanitizer builds the tests run in: every allocation is reported to the hook.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*)) __attribute__((weak));
+
 namespace {
 
 using kxt::ErrorWatch;
@@ -247,6 +251,36 @@ TEST(PngDecode, DamagedImageDataIsRefused) {
   ErrorWatch errors;
   EXPECT_EQ(DecodePng(file.data(), file.size(), &cg.rec, "crc.png"), -1);
   EXPECT_EQ(errors.FirstCode(), 100200);
+}
+
+// Bytes allocated on this thread while counting is on (allocation hooks cannot be removed).
+thread_local bool counting = false;
+thread_local size_t counted_bytes = 0;
+void CountAllocation(const volatile void*, size_t size) {
+  if (counting) counted_bytes += size;
+}
+void IgnoreFree(const volatile void*) {}
+
+TEST(PngDecode, CompressedTextIsNeitherInflatedNorKept) {
+  if (!__sanitizer_install_malloc_and_free_hooks) GTEST_SKIP() << "allocations are counted in sanitizer builds";
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree) != 0;
+  ASSERT_TRUE(installed);
+  // A 1 x 1 picture carrying four text chunks of 7 MB each (libpng inflates up to 8 MB), a few
+  // kilobytes compressed.
+  PngFixture f;
+  f.colour_type = 0;
+  f.samples = {100};
+  f.compressed_texts.assign(4, std::string(7000000, 'a'));
+  const auto file = kxw::BuildPng(f);
+  ASSERT_LT(file.size(), 100000u);
+  TestCg cg;
+  counted_bytes = 0;
+  counting = true;
+  const int result = DecodePng(file.data(), file.size(), &cg.rec, "text.png");
+  counting = false;
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(cg.Pixel(0, 0), 0xFF646464u);
+  EXPECT_LT(counted_bytes, size_t{1} << 20);
 }
 
 // --- PngSuite -----------------------------------------------------------------------------------

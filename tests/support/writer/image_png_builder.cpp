@@ -63,6 +63,14 @@ bool Write(png_structp png, png_infop info, const PngFixture& f, std::vector<uin
     png_set_tRNS(png, info, nullptr, 0, &colour);
   }
   if (f.gamma > 0) png_set_gAMA(png, info, f.gamma);
+  std::vector<png_text> texts(f.compressed_texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    texts[i].compression = PNG_TEXT_COMPRESSION_zTXt;
+    texts[i].key = const_cast<char*>("Comment");
+    texts[i].text = const_cast<char*>(f.compressed_texts[i].c_str());
+    texts[i].text_length = f.compressed_texts[i].size();
+  }
+  if (!texts.empty()) png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
   png_write_info(png, info);
   if (f.bit_depth < 8) png_set_packing(png);
   const size_t stride = rows.size() / (f.height ? f.height : 1);

@@ -1,7 +1,8 @@
-// Builds PNG files for tests through libpng: any colour type and bit depth, palette, tRNS, gAMA
-// and interlacing, from plain samples.
+// Builds PNG files for tests through libpng: any colour type and bit depth, palette, tRNS, gAMA,
+// compressed text and interlacing, from plain samples.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kxw {
@@ -19,7 +20,8 @@ struct PngFixture {
   std::vector<uint8_t> trns_alpha;  // type 3: alpha of the first entries
   bool trns_colour = false;         // types 0 and 2: the transparent colour below
   uint16_t trns_grey = 0, trns_red = 0, trns_green = 0, trns_blue = 0;
-  double gamma = 0;  // file gamma of a gAMA chunk; 0 writes none
+  double gamma = 0;                           // file gamma of a gAMA chunk; 0 writes none
+  std::vector<std::string> compressed_texts;  // each a zTXt chunk before the image data
 };
 
 // The file, or an empty vector when libpng refuses the fixture.
