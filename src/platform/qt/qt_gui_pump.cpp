@@ -194,5 +194,10 @@ const EventPumpBackend* GuiEventPumpBackend() { return &kQtPump; }
 // the process ends; the leak checker of sanitizer builds is told so, and reports the engine's own.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 // The list of suppressions used would otherwise end every run's stderr.
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+// The runtime's record of the TLS blocks of libraries loaded later (Mesa's LLVM) adds nothing to the
+// check with glibc 2.25 and later, whose scan reaches those blocks as heap blocks; but a block that
+// happens to start 16 bytes into a page is taken for one of glibc 2.19 with its header before it, and
+// the check at exit scans the range read from those bytes and crashes ("Tracer caught signal 11",
+// about one OpenGL process in a hundred). The record is not kept.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0:intercept_tls_get_addr=0"; }
 #endif

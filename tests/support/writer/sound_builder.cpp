@@ -17,7 +17,10 @@ void Put16(std::vector<uint8_t>* out, uint16_t v) {
   out->push_back(static_cast<uint8_t>(v));
   out->push_back(static_cast<uint8_t>(v >> 8));
 }
-void PutId(std::vector<uint8_t>* out, const char* id) { out->insert(out->end(), id, id + 4); }
+// Byte by byte, as the numbers are: GCC 12 takes a range insert into an empty vector for an overflow.
+void PutId(std::vector<uint8_t>* out, const char* id) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(id[i]));
+}
 
 void PutPage(std::vector<uint8_t>* out, const ogg_page& page) {
   out->insert(out->end(), page.header, page.header + page.header_len);
