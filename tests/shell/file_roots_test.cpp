@@ -15,6 +15,7 @@
 #include "platform/host_path.h"
 #include "shell/engine_paths.h"
 #include "shell/file_system_ops.h"
+#include "shell/host_command_paths.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -75,10 +76,16 @@ TEST_F(FileRootsTest, TheEnginesOwnFoldersAreAnsweredAndNotMade) {
   EXPECT_EQ(EnginePaths.documents_folder, EngineFormOfHostPath(home_ + "/Documents/Kestrix"));
   EXPECT_FALSE(std::filesystem::exists(home_ + "/.local/share/kestrix"));
   EXPECT_FALSE(std::filesystem::exists(home_ + "/Documents/Kestrix"));
-  // A game's folder inside them is made when the game writes there.
-  const std::string shots = EnginePaths.documents_folder + "\\game\\";
+  // A game's folder inside them is made when the game writes there, in the engine's spelling though
+  // the command lower-cases the path.
+  std::string shots;
+  ASSERT_TRUE(PrepareCommandPath((EnginePaths.documents_folder + "\\Game\\").c_str(), kFolderChainSize, &shots));
   ASSERT_EQ(CreateDirectoryChain(shots.c_str()), 0);
   EXPECT_TRUE(std::filesystem::is_directory(home_ + "/Documents/Kestrix/game"));
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/Documents/kestrix"));
+  std::string real;
+  EXPECT_TRUE(HostPathForWrite((shots + "shot.png").c_str(), &real));
+  EXPECT_EQ(real, home_ + "/Documents/Kestrix/game/shot.png");
 }
 
 TEST_F(FileRootsTest, WritesReachTheGameTheProjectAndTheEnginesFoldersOnly) {

@@ -1,7 +1,9 @@
 #include <limits.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -120,9 +122,21 @@ bool ResolveWritableHostPath(const std::string& host_path, std::string* out) {
   std::string real;
   if (host_path.empty() || !ResolveReal(host_path, &real)) return false;
   std::lock_guard<std::mutex> guard(g_roots_lock);
-  if (!UnderAny(real, g_roots)) return false;
-  *out = real;
-  return true;
+  if (UnderAny(real, g_roots)) {
+    *out = real;
+    return true;
+  }
+  // Scripts name paths in any case (the commands lower-case them), and a root that does not exist
+  // yet has no entry to match that spelling against: a path into it takes the root's own spelling.
+  for (const std::string& root : g_roots) {
+    struct stat st;
+    if (real.size() < root.size() || strncasecmp(real.c_str(), root.c_str(), root.size()) != 0) continue;
+    if (real.size() > root.size() && real[root.size()] != '/') continue;
+    if (lstat(root.c_str(), &st) == 0 || errno != ENOENT) continue;
+    *out = root + real.substr(root.size());
+    return true;
+  }
+  return false;
 }
 
 bool HostPathForWrite(const char* engine_path, std::string* out) {
