@@ -1,10 +1,18 @@
 #include "image/image_writer_file.h"
 
+#include <sys/stat.h>
+
 #include "script/errors/error_report.h"
 
 FILE* OpenImageOutput(const char* path) {
   FILE* file = path ? std::fopen(path, "wb") : nullptr;
-  if (!file) ErrorBox(nullptr, "File Create Error.");
+  if (!file) {
+    ErrorBox(nullptr, "File Create Error.");
+    return nullptr;
+  }
+  // A new file is made without execute bits; a picture written over a program takes them away.
+  struct stat st;
+  if (fstat(fileno(file), &st) == 0 && (st.st_mode & 07111) != 0) fchmod(fileno(file), st.st_mode & 0666);
   return file;
 }
 

@@ -11,15 +11,34 @@ bool HostPath(const char* engine_path, std::string* out);
 // Forgets cached directory listings (call after creating or removing files the cache may have seen).
 void ForgetHostPathCache();
 
-// Where file commands may write. Every path a file command writes, copies to, deletes or removes is
-// resolved to an absolute real path (the real path of its deepest existing part, a final symlink
-// included) and must lie under one of these roots.
+// Where the engine may write, read and start programs. Every path is resolved to an absolute real
+// path (symlinks followed, a final one too) before it is tested against the roots, so neither ".."
+// nor a link leads out of them. A game may come from anyone: these roots are what keeps it in.
 //
-// Replaces the allowed roots (host paths; each is resolved to its real path when it exists). Empty
-// entries are skipped.
+// Where file commands may write: a path written, copied to, deleted or removed must lie under one of
+// the write roots. Replaces the write roots (host paths; each is resolved to its real path when it
+// exists). Empty entries are skipped.
 void SetWriteRoots(const std::vector<std::string>& roots);
 // Turns `engine_path` into the absolute real host path to write to: true when it lies under an allowed
 // root, false (and `out` untouched) when it does not, or when a symlink on the way cannot be resolved.
 bool HostPathForWrite(const char* engine_path, std::string* out);
 // The same test for a host path already resolved by HostPath.
 bool ResolveWritableHostPath(const std::string& host_path, std::string* out);
+
+// Where files named by scripts may be read: the write roots and these further folders. Reads are
+// confined from the first call on (the engine makes it at start-up, before it reads a game's file);
+// until then every existing file reads.
+void SetReadRoots(const std::vector<std::string>& roots);
+// The absolute real path of the existing `host_path` when it may be read; false (and `out` untouched)
+// when it does not exist or lies outside the read roots, which a caller treats as a missing file.
+bool ResolveReadableHostPath(const std::string& host_path, std::string* out);
+// HostPath, then the read test.
+bool HostPathForRead(const char* engine_path, std::string* out);
+
+// The folders whose programs may be started (the game's and the engine's own).
+void SetStartRoots(const std::vector<std::string>& roots);
+// The absolute real path of `host_path` when it lies under a start root; false otherwise.
+bool ResolveStartableHostPath(const std::string& host_path, std::string* out);
+
+// No roots at all and reads unconfined, as before start-up (tests).
+void ResetPathRoots();

@@ -59,7 +59,7 @@ std::string EngineFormOfHostPath(const std::string& host_path) {
   return text;
 }
 
-int InitPaths(const std::string& program_file, const char* game_dir_override) {
+int InitPaths(const std::string& program_file, const char* game_dir_override, const char* project_dir_override) {
   ResetEnginePaths();
   if (program_file.empty()) return -1;
   HostPaths.program_file = program_file;
@@ -72,16 +72,30 @@ int InitPaths(const std::string& program_file, const char* game_dir_override) {
   } else {
     HostPaths.game_folder = program_file.substr(0, slash);
   }
+  HostPaths.program_folder = slash == std::string::npos ? AbsoluteHostPath(".")
+                             : slash == 0               ? "/"
+                                                        : program_file.substr(0, slash);
+  HostPaths.project_folder = project_dir_override && project_dir_override[0] != '\0'
+                                 ? WithoutTrailingSlashes(AbsoluteHostPath(project_dir_override))
+                                 : HostPaths.game_folder;
 
   EnginePaths.program_path = Lower(EngineFormOfHostPath(program_file));
   const std::string folder = HostPaths.game_folder == "/" ? std::string() : HostPaths.game_folder;
   EnginePaths.instance_name = ColonSeparated(Lower(EngineFormOfHostPath(folder + "/" + program_name)));
   EnginePaths.program_folder = Lower(EngineFormOfHostPath(folder)) + "\\";
 
+  // The engine's own folders in the user's data and documents folders: the scripts see these, and
+  // games add their own folder inside; the rest of the user's folders stay out of a game's reach.
   const std::string app_data = HostAppDataFolder();
-  if (!app_data.empty()) EnginePaths.app_data_folder = EngineFormOfHostPath(app_data);
+  if (!app_data.empty()) {
+    HostPaths.data_folder = (app_data == "/" ? "" : app_data) + "/kestrix";
+    EnginePaths.app_data_folder = EngineFormOfHostPath(HostPaths.data_folder);
+  }
   const std::string documents = HostDocumentsFolder();
-  if (!documents.empty()) EnginePaths.documents_folder = EngineFormOfHostPath(documents);
+  if (!documents.empty()) {
+    HostPaths.documents_folder = (documents == "/" ? "" : documents) + "/Kestrix";
+    EnginePaths.documents_folder = EngineFormOfHostPath(HostPaths.documents_folder);
+  }
   return 0;
 }
 

@@ -4,15 +4,16 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <strings.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "platform/host_facts.h"
 #include "platform/host_path.h"
 #include "script/data/file_probes.h"
 #include "script/data/pack_file.h"
@@ -39,13 +40,26 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// A fresh file beside `target`, named at random, for writing. Made 0644 less the umask, whatever the
+// mode of the file copied: a copy never becomes a program.
+int CreateTemporaryBeside(const std::string& target, std::string* name) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    uint64_t random = 0;
+    if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random));
+    *name = FolderOf(target) + "/.kxcopy." + suffix;
+    const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // Copies the open file `in` into a fresh temporary file beside `target`, then renames it over the
 // target. The temporary file is removed when anything fails.
-bool CopyThroughTemporary(int in, const std::string& target, mode_t mode) {
-  std::string temp = FolderOf(target) + "/.kxcopy.XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int out = mkostemp(name.data(), O_CLOEXEC);
+bool CopyThroughTemporary(int in, const std::string& target) {
+  std::string name;
+  const int out = CreateTemporaryBeside(target, &name);
   if (out < 0) return false;
   bool ok = true;
   std::vector<char> buffer(1 << 16);
@@ -59,10 +73,9 @@ bool CopyThroughTemporary(int in, const std::string& target, mode_t mode) {
       break;
     }
   }
-  if (ok) fchmod(out, mode & 0777);  // the copy keeps the source's permissions where it can
   if (close(out) != 0) ok = false;
-  if (ok) ok = rename(name.data(), target.c_str()) == 0;
-  if (!ok) unlink(name.data());
+  if (ok) ok = rename(name.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(name.c_str());
   return ok;
 }
 
@@ -78,18 +91,43 @@ void SplitLast(const std::string& host, std::string* folder, std::string* last) 
   }
 }
 
+// True when the last character of `name` is a single-byte '\'.
+bool EndsWithSeparator(const char* name) {
+  bool ends = false;
+  for (size_t i = 0; name[i] != '\0'; ++i) {
+    const uint8_t c = static_cast<uint8_t>(name[i]);
+    if (LeadByteTable[c] && name[i + 1] != '\0') {
+      ++i;
+      ends = false;
+    } else {
+      ends = c == '\\';
+    }
+  }
+  return ends;
+}
+
+// stat of the host path when it may be read; what lies outside the read roots is not there.
+bool StatReadable(const std::string& host, struct stat* st) {
+  std::string real;
+  return ResolveReadableHostPath(host, &real) && stat(real.c_str(), st) == 0;
+}
+
 // Finds `name` on disk as a directory search does: '*' and '?' in the last component match without
-// regard to case, and the first match in name order is taken.
+// regard to case, and the first match in name order is taken. A name ending with a separator names
+// no entry and finds nothing.
 bool FindOnDisk(const char* name, struct stat* st) {
+  if (EndsWithSeparator(name)) return false;
   std::string host;
   if (!HostPath(name, &host)) return false;
   std::string folder, last;
   SplitLast(host, &folder, &last);
-  if (last.find_first_of("*?") == std::string::npos) return stat(host.c_str(), st) == 0;
+  if (last.find_first_of("*?") == std::string::npos) return StatReadable(host, st);
+  std::string real_folder;
+  if (!ResolveReadableHostPath(folder, &real_folder)) return false;
   // Only '*' and '?' are wildcards: a '[' stands for itself.
   std::string pattern;
   for (char c : last) pattern += c == '[' ? std::string("[[]") : std::string(1, c);
-  DIR* d = opendir(folder.c_str());
+  DIR* d = opendir(real_folder.c_str());
   if (!d) return false;
   std::vector<std::string> matches;
   while (dirent* e = readdir(d)) {
@@ -98,9 +136,11 @@ bool FindOnDisk(const char* name, struct stat* st) {
     if (fnmatch(pattern.c_str(), entry.c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0) matches.push_back(entry);
   }
   closedir(d);
-  if (matches.empty()) return false;
   std::sort(matches.begin(), matches.end());
-  return stat((folder + "/" + matches.front()).c_str(), st) == 0;
+  for (const std::string& m : matches) {
+    if (StatReadable(real_folder + "/" + m, st)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -127,7 +167,7 @@ int32_t CreateDirectoryChain(const char* path) {
 
 bool CopyFileConfined(const char* from, const char* to) {
   std::string source, target;
-  if (!HostPath(from, &source) || !HostPathForWrite(to, &target)) return false;
+  if (!HostPathForRead(from, &source) || !HostPathForWrite(to, &target)) return false;
   const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   struct stat in_stat, out_stat;
@@ -138,7 +178,7 @@ bool CopyFileConfined(const char* from, const char* to) {
     close(in);
     return true;
   }
-  if (ok) ok = CopyThroughTemporary(in, target, in_stat.st_mode);
+  if (ok) ok = CopyThroughTemporary(in, target);
   close(in);
   ForgetHostPathCache();
   return ok;
@@ -188,9 +228,9 @@ uint64_t DiskFileSize(const char* name) {
 }
 
 void SetFileCommandRoots() {
-  std::string project;
-  HostPath(EnginePaths.project_folder.c_str(), &project);
-  std::string saves;
-  HostPath((EnginePaths.project_folder + SaveFolderName).c_str(), &saves);
-  SetWriteRoots({HostPaths.game_folder, project, saves, HostAppDataFolder(), HostDocumentsFolder()});
+  // The save folder lies inside the project folder and is no root of its own: a save folder that is
+  // a link leading out is refused like any other path out.
+  SetWriteRoots({HostPaths.game_folder, HostPaths.project_folder, HostPaths.data_folder, HostPaths.documents_folder});
+  SetReadRoots({HostPaths.program_folder});
+  SetStartRoots({HostPaths.game_folder, HostPaths.program_folder});
 }

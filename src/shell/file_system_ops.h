@@ -8,9 +8,10 @@
 // Creates every folder along `path` that ends at a '\' (a single-byte one): "a\b\c\" creates a, a\b
 // and a\b\c; a last component without a trailing '\' is not created. Returns 0.
 int32_t CreateDirectoryChain(const char* path);
-// Copies `from` onto `to`, replacing it. The copy goes to a temporary file beside the target and is
-// renamed over it, so a failed copy leaves the old target whole; copying a file onto itself keeps it.
-// true when copied.
+// Copies `from` (which must lie where the engine reads) onto `to`, replacing it. The copy goes to a
+// temporary file beside the target and is renamed over it, so a failed copy leaves the old target
+// whole; copying a file onto itself keeps it. The copy is made 0644 less the umask, never with the
+// source's execute bits. true when copied.
 bool CopyFileConfined(const char* from, const char* to);
 // Deletes the file `path`; true when deleted.
 bool DeleteFileConfined(const char* path);
@@ -18,7 +19,8 @@ bool DeleteFileConfined(const char* path);
 bool RemoveFolderConfined(const char* path);
 
 // Disk look-ups take '*' and '?' in the last component, matched without regard to case (the first match
-// in name order counts).
+// in name order counts). What lies outside the folders the engine reads from is not found, and a name
+// ending with a separator names nothing.
 //
 // 1 when `name` exists: mode 1 a folder on disk; mode 0 a file wherever the engine reads files (the
 // run-time lists, the compiler's files, then the pack index and the disk in the file reader's order).
@@ -26,6 +28,7 @@ uint8_t FileOrFolderExists(const char* name, uint8_t mode);
 // The size of the regular file `name` on disk; 0 for a folder or nothing.
 uint64_t DiskFileSize(const char* name);
 
-// Sets the allowed roots: the game folder, the project folder, the save folder, and the user's data
-// and documents folders.
+// Sets the roots from the folders taken at start-up (HostPaths): writes go to the game folder, the
+// project folder and the engine's own data and documents folders; reads also to the engine's program
+// folder; programs start only from the game folder and the program folder.
 void SetFileCommandRoots();

@@ -49,7 +49,10 @@ void SetFloatingPointMode() {
 int KestrixMain(int argc, char** argv) {
   SetFloatingPointMode();
   std::string program;
-  if (!ProgramFilePath(&program) || InitPaths(program, std::getenv("KESTRIX_GAME_DIR")) != 0) return 1;
+  if (!ProgramFilePath(&program) ||
+      InitPaths(program, std::getenv("KESTRIX_GAME_DIR"), std::getenv("KESTRIX_PROJECT_DIR")) != 0) {
+    return 1;
+  }
 
   // Two starts at the same moment: the later one ends at once.
   InstanceLock guard;

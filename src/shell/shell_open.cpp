@@ -1,5 +1,6 @@
 #include "shell/shell_open.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,9 +74,36 @@ pid_t StartChild(const std::string& program, std::vector<std::string> args) {
   return pid;
 }
 
-bool IsExecutableFile(const std::string& host) {
+// Other schemes can start handlers that run things; a game may open web pages and mail only.
+bool AddressMayOpen(const std::string& address) {
+  const std::string scheme = address.substr(0, address.find(':'));
+  for (const char* allowed : {"http", "https", "mailto"}) {
+    if (strcasecmp(scheme.c_str(), allowed) == 0) return true;
+  }
+  return false;
+}
+
+bool IsExecutableFile(const std::string& real) {
   struct stat st;
-  return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(host.c_str(), X_OK) == 0;
+  return stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 &&
+         access(real.c_str(), X_OK) == 0;
+}
+
+// What opening `engine_path` would do.
+enum class Opening { kNothing, kProgram, kDocument };
+
+// Decides how `engine_path` opens, with `real` its absolute real path: a program only from the game's
+// or the engine's folder, a document only where the engine may read. An executable file elsewhere is
+// neither: the desktop might run it too.
+Opening Classify(const char* engine_path, std::string* real) {
+  std::string host;
+  if (!HostPath(engine_path, &host)) return Opening::kNothing;
+  if (!ResolveReadableHostPath(host, real)) return Opening::kNothing;
+  if (IsExecutableFile(*real)) {
+    std::string program;
+    return ResolveStartableHostPath(*real, &program) ? Opening::kProgram : Opening::kNothing;
+  }
+  return Opening::kDocument;
 }
 
 }  // namespace
@@ -83,30 +111,27 @@ bool IsExecutableFile(const std::string& host) {
 pid_t OpenThroughShell(const char* engine_path, const char* params) {
   std::string utf8 = Cp932ToUtf8(engine_path ? engine_path : "");
   if (IsAddress(utf8)) {
+    if (!AddressMayOpen(utf8)) return -1;
     // The command made every '/' of the text a path separator; an address needs them back.
     for (char& c : utf8) {
       if (c == '\\') c = '/';
     }
     return StartXdgOpen(utf8);
   }
-  std::string host;
-  if (!HostPath(engine_path, &host)) return -1;
-  if (host.empty() || host[0] != '/') {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return -1;
-    host = std::string(cwd) + "/" + host;
+  std::string real;
+  switch (Classify(engine_path, &real)) {
+    case Opening::kNothing: return -1;
+    case Opening::kProgram: {
+      // The parameter text is split into arguments; no shell ever reads it.
+      std::vector<std::string> args = {real};
+      for (std::string& a : SplitArgumentText(Cp932ToUtf8(params ? params : ""))) args.push_back(std::move(a));
+      return StartChild(real, std::move(args));
+    }
+    case Opening::kDocument: break;
   }
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) return -1;
-  if (IsExecutableFile(host)) {
-    // The parameter text is split into arguments; no shell ever reads it.
-    std::vector<std::string> args = {host};
-    for (std::string& a : SplitArgumentText(Cp932ToUtf8(params ? params : ""))) args.push_back(std::move(a));
-    return StartChild(host, std::move(args));
-  }
-  const std::string app = FindDefaultApplication(host);
-  if (!app.empty()) return StartChild(app, {app, host});
-  return StartXdgOpen(host);
+  const std::string app = FindDefaultApplication(real);
+  if (!app.empty()) return StartChild(app, {app, real});
+  return StartXdgOpen(real);
 }
 
 void WaitForOpenedProgram(pid_t pid) {
@@ -145,15 +170,12 @@ void ReapOpenedPrograms() {
 }
 
 std::string ProgramThatOpens(const char* engine_path) {
-  std::string host;
-  if (!HostPath(engine_path, &host)) return "";
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) return "";
-  if (!host.empty() && host[0] != '/') {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd)) host = std::string(cwd) + "/" + host;
+  std::string real;
+  switch (Classify(engine_path, &real)) {
+    case Opening::kNothing: return "";
+    case Opening::kProgram: return EngineFormOfHostPath(real);
+    case Opening::kDocument: break;
   }
-  if (IsExecutableFile(host)) return EngineFormOfHostPath(host);
-  const std::string app = FindDefaultApplication(host);
+  const std::string app = FindDefaultApplication(real);
   return app.empty() ? std::string() : EngineFormOfHostPath(app);
 }

@@ -1,8 +1,11 @@
 // Opening a file, a program or an address the way the desktop does, for the file command.
 //
-// An address (scheme:...) goes to xdg-open; an executable regular file is started without a shell,
-// with the parameter text split into arguments; any other file goes to the desktop's default
-// application for its type (xdg-open when there is none).
+// A game may come from anyone, so what it may open is narrow: an address (scheme:...) goes to
+// xdg-open for http, https and mailto only; an executable regular file is started without a shell,
+// with the parameter text split into arguments, only when its real path lies in the game folder or
+// the engine's program folder; any other file goes to the desktop's default application for its type
+// (xdg-open when there is none) only when it lies where the engine may read. Everything else fails
+// as a shell start that fails, with nothing started.
 #pragma once
 #include <sys/types.h>
 
@@ -17,5 +20,6 @@ pid_t OpenThroughShell(const char* engine_path, const char* params);
 void WaitForOpenedProgram(pid_t pid);
 // Reaps the children that have ended; the frame step calls it once per frame.
 void ReapOpenedPrograms();
-// The program that opens `engine_path`, in engine form (Shift-JIS, '\' separators); empty for none.
+// The program that opens `engine_path`, in engine form (Shift-JIS, '\' separators); empty for none
+// and for what OpenThroughShell would refuse.
 std::string ProgramThatOpens(const char* engine_path);

@@ -263,6 +263,8 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   *switch_ended = false;
   InstallShellHooks();
   CopyCommandLineArgs(argc, argv);
+  // Before any file of the game is read or its compiler runs.
+  SetFileCommandRoots();
   // The window system first, so that every notice of start-up is shown as a box; without a display it
   // runs headless.
   GuiStart(argc > 0 ? argv[0] : nullptr);
@@ -284,7 +286,6 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   }
   SetFontBackend(FreetypeFontBackend());
   if (InitTables() != 0) return -1;
-  SetFileCommandRoots();
   ProbeWritableFolder();
 
   if (CreateWindowRecords() != 0) return -1;

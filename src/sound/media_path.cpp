@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "platform/host_path.h"
 #include "script/data/sjis_case.h"
@@ -26,15 +24,16 @@ std::string NormaliseMediaPath(const char* path) {
 bool OpenableLooseFile(const std::string& engine_path, std::string* real_path) {
   std::string host;
   if (engine_path.empty() || !HostPath(engine_path.c_str(), &host)) return false;
+  // The library gets the file's own absolute path, which never reads as a URL or an option; a file
+  // outside the folders the engine reads from is not there.
+  std::string real;
+  if (!ResolveReadableHostPath(host, &real)) return false;
   // A folder opens for reading here but is no file.
   struct stat st = {};
-  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::FILE* f = std::fopen(host.c_str(), "rb");
+  if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::FILE* f = std::fopen(real.c_str(), "rb");
   if (!f) return false;
   std::fclose(f);
-  // The library gets the file's own absolute path, which never reads as a URL or an option.
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(host.c_str(), nullptr), &std::free);
-  if (!resolved) return false;
-  *real_path = resolved.get();
+  *real_path = real;
   return true;
 }

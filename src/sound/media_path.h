@@ -7,5 +7,5 @@
 std::string NormaliseMediaPath(const char* path);
 
 // The absolute real path of the loose file `engine_path` (relative to the current folder) when it
-// opens for reading; false when it does not.
+// opens for reading and lies where the engine may read; false when it does not.
 bool OpenableLooseFile(const std::string& engine_path, std::string* real_path);

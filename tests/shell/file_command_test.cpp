@@ -1,7 +1,8 @@
 // The file command and the file query through writer-made scripts: CGs saved as pictures, folder
-// chains, copies, deleting save data, the run-time file lists and the queries, and writes kept inside
-// the game's folders.
+// chains, copies, deleting save data, the run-time file lists and the queries, and reads and writes
+// kept inside the game's folders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -205,6 +206,77 @@ TEST_F(FileCommandTest, WritesStayInsideTheAllowedFolders) {
   std::filesystem::remove_all(outside);
 }
 
+// Files outside the game's folders are not there for the commands that read: a copy does not take
+// them as its source, and the queries answer as for a missing file, by any spelling of the path.
+TEST_F(FileCommandTest, ReadsStayInsideTheGamesFolders) {
+  std::string outside, unused;
+  ASSERT_TRUE(MakeTestFolder("kx_secret_", &outside, &unused));
+  kxw::WriteBytesFile(outside + "/secret.txt", {'s', 'e', 'c', 'r', 'e', 't'});
+  std::filesystem::create_directories(outside + "/inner");
+  ASSERT_EQ(symlink(outside.c_str(), HostOf("link").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/secret.txt").c_str(), HostOf("a_secret.txt").c_str()), 0);
+  AddText("b_own.txt", "own");
+  const std::string name = outside.substr(outside.rfind('/') + 1);
+  const std::vector<std::string> sources = {outside + "/secret.txt", "..\\" + name + "\\secret.txt", "link\\secret.txt",
+                                            "a_secret.txt"};
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(Files({{StrArg(kw::kFileA, source), StrArg(kw::kFileB, "copied.txt"), IntArg(kw::kFileCopy, 1)}}), 0);
+    EXPECT_FALSE(Exists(HostOf("copied.txt")));
+    ResetScriptRuntime();
+    for (const uint8_t what : {kw::kQueryExists, kw::kQuerySize}) {
+      EXPECT_EQ(Query({StrArg(kw::kQueryFile, source), IntArg(what, 1)}), 0);
+      EXPECT_EQ(Int(kOut), 0);
+      ResetScriptRuntime();
+    }
+  }
+  struct Case {
+    std::vector<ArgSpec> query;
+    int64_t expected;
+  };
+  const std::vector<Case> cases = {
+      {{StrArg(kw::kQueryFile, outside + "/sec*"), IntArg(kw::kQuerySize, 1)}, 0},
+      {{StrArg(kw::kQueryFile, "link\\sec*"), IntArg(kw::kQueryExists, 1)}, 0},
+      {{StrArg(kw::kQueryFolder, outside + "/inner"), IntArg(kw::kQueryExists, 1)}, 0},
+      {{StrArg(kw::kQueryFolder, "link\\in*"), IntArg(kw::kQueryExists, 1)}, 0},
+      {{StrArg(kw::kQueryFolder, "link"), IntArg(kw::kQueryExists, 1)}, 0},
+      {{StrArg(kw::kQueryImage, "link\\secret.txt"), IntArg(kw::kQueryExists, 1)}, 0},
+      // A link out that comes first in name order is passed over for the game's own file.
+      {{StrArg(kw::kQueryFile, "?_*.txt"), IntArg(kw::kQuerySize, 1)}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(&c - cases.data()));
+    EXPECT_EQ(Query(c.query), 0);
+    EXPECT_EQ(Int(kOut), c.expected);
+    ResetScriptRuntime();
+  }
+  std::filesystem::remove_all(outside);
+}
+
+// A copy is a plain file whatever it copies: 0644 less the umask, no execute bit, also over a target
+// that had one.
+TEST_F(FileCommandTest, CopiesAreNeverPrograms) {
+  AddText("tool.sh", "#!/bin/sh\n");
+  AddText("old.sh", "#!/bin/sh\n");
+  std::filesystem::permissions(HostOf("tool.sh"), std::filesystem::perms::all);
+  std::filesystem::permissions(HostOf("old.sh"), std::filesystem::perms::owner_all);
+  const mode_t mask = umask(022);
+  EXPECT_EQ(Files({{StrArg(kw::kFileA, "tool.sh"), StrArg(kw::kFileB, "copy.sh"), IntArg(kw::kFileCopy, 1)},
+                   {StrArg(kw::kFileA, "tool.sh"), StrArg(kw::kFileB, "old.sh"), IntArg(kw::kFileCopy, 1)}}),
+            0);
+  umask(077);
+  EXPECT_EQ(Files({{StrArg(kw::kFileA, "tool.sh"), StrArg(kw::kFileB, "private.sh"), IntArg(kw::kFileCopy, 1)}}), 0);
+  umask(mask);
+  struct stat st {};
+  ASSERT_EQ(stat(HostOf("copy.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ASSERT_EQ(stat(HostOf("old.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ASSERT_EQ(stat(HostOf("private.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadAll(HostOf("copy.sh")), "#!/bin/sh\n");
+}
+
 TEST_F(FileCommandTest, RuntimeListsKeepOneEntryPerNameAndDropTheOldest) {
   AddFile("b.bmp", Bmp(2, 2, 0x112233));
   EXPECT_EQ(Files({{StrArg(kw::kFileA, "img"), IntArg(kw::kFileImageList, 1)},
@@ -271,6 +343,10 @@ TEST_F(FileCommandTest, QueriesAnswerFromPacksListsAndDisk) {
       {{StrArg(kw::kQueryFile, "LOO?E.*"), IntArg(kw::kQuerySize, 1)}, 5},
       {{StrArg(kw::kQueryFolder, "fol*"), IntArg(kw::kQueryExists, 1)}, 1},
       {{StrArg(kw::kQueryFolder, "x*"), IntArg(kw::kQueryExists, 1)}, 0},
+      // A search on a name that ends with a separator finds nothing.
+      {{StrArg(kw::kQueryFolder, "folder\\"), IntArg(kw::kQueryExists, 1)}, 0},
+      {{StrArg(kw::kQueryFolder, "folder/"), IntArg(kw::kQueryExists, 1)}, 0},
+      {{StrArg(kw::kQueryFolder, "fol*\\"), IntArg(kw::kQueryExists, 1)}, 0},
       {{StrArg(kw::kQueryFile, "bg\\title.png"), IntArg(kw::kQuerySize, 1)}, 0},
       {{StrArg(kw::kQueryFile, "folder"), IntArg(kw::kQuerySize, 1)}, 0},
       {{StrArg(kw::kQueryImage, "loose.txt"), IntArg(kw::kQuerySize, 1)}, 0},

@@ -1,8 +1,9 @@
 // The file command's opening steps: programs started without a shell (waited for with keyword 7,
-// reaped later with keyword 6), documents given to the desktop's default application, and the query
-// for the program that opens a file.
+// reaped later with keyword 6), documents given to the desktop's default application, the query
+// for the program that opens a file, and what a game may not open.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "platform/gui_pump.h"
 #include "shell/host_command_fixture.h"
 #include "shell/shell_open.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -210,6 +212,72 @@ TEST_F(DesktopOpenTest, AddressesAndDocumentsWithoutAProgramGoToXdgOpen) {
     EXPECT_EQ(ReadAll(desk_ + "/xdg-open.out"), c.expected + "\n");
     EXPECT_FALSE(Exists(desk_ + "/editor.out"));
   }
+}
+
+// What a game may not open fails as a failed shell start and starts nothing: addresses of other
+// schemes, programs outside the game's and the engine's folders (also through a link the game ships),
+// executable files elsewhere, and documents outside the folders the engine reads from. A copied
+// program is no program.
+TEST_F(DesktopOpenTest, RefusedOpeningsStartNothing) {
+  std::string outside, unused;
+  ASSERT_TRUE(MakeTestFolder("kx_outside_", &outside, &unused));
+  { std::ofstream(outside + "/letter.txt") << "private"; }
+  WriteTool(outside + "/tool.sh", "#!/bin/sh\ntouch \"" + folder_ + "/pwned\"\n");
+  std::filesystem::create_directories(HostOf("docs"));
+  WriteTool(HostOf("docs") + "/tool.sh", "#!/bin/sh\ntouch \"" + folder_ + "/pwned\"\n");
+  SetReadRoots({HostOf("docs")});
+  SetStartRoots({folder_ + "/game"});
+  std::filesystem::create_directories(folder_ + "/game");
+  ASSERT_EQ(symlink("/bin", (folder_ + "/game/bin").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), (folder_ + "/game/out").c_str()), 0);
+  const std::string touch = "-c \"touch " + folder_ + "/pwned\"";
+  const std::vector<std::string> refused = {
+      "file:///etc/passwd",
+      "javascript:alert(1)",
+      "smb://host/share",
+      "x-kxgame:run",
+      "ms-settings:",
+      "\\bin\\sh",
+      "/bin/sh",
+      "game\\bin\\sh",
+      "..\\..\\..\\..\\..\\..\\bin\\sh",
+      outside + "/tool.sh",
+      "game\\out\\tool.sh",
+      "game\\out\\letter.txt",
+      outside + "/letter.txt",
+      // Readable, but an executable file outside the game's and the engine's folders.
+      "docs\\tool.sh",
+  };
+  for (const std::string& a : refused) {
+    SCOPED_TRACE(a);
+    std::string prepared = a;
+    for (char& c : prepared) {
+      if (c == '/' && a.find(':') == std::string::npos) c = '\\';
+    }
+    EXPECT_EQ(OpenThroughShell(prepared.c_str(), touch.c_str()), -1);
+    EXPECT_EQ(ProgramThatOpens(prepared.c_str()), "");
+    EXPECT_EQ(Open(a, touch, kw::kFileOpenWait), 0);
+  }
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  EXPECT_FALSE(Exists(folder_ + "/pwned"));
+  EXPECT_FALSE(Exists(desk_ + "/xdg-open.out"));
+  EXPECT_FALSE(Exists(desk_ + "/editor.out"));
+
+  // The game's own program runs; its copy does not, though the copy still opens as a document.
+  SetStartRoots({folder_});
+  EXPECT_EQ(
+      RunGame(
+          {StrVar(kText, "old")},
+          [&](kxw::ScriptWriter& s) {
+            s.Cmd(cmd::kFile, {StrArg(kw::kFileA, "tool.sh"), StrArg(kw::kFileB, "copy.sh"), IntArg(kw::kFileCopy, 1)});
+            s.Cmd(cmd::kFile, {StrArg(kw::kFileA, "copy.sh"), IntArg(kw::kFileOpenWait, 1)});
+          }),
+      0);
+  EXPECT_FALSE(Exists(HostOf("marker")));
+  EXPECT_EQ(Open("tool.sh", "ran", kw::kFileOpenWait), 0);
+  EXPECT_EQ(ReadAll(HostOf("marker")), "ran\n");
+  std::filesystem::remove_all(outside);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Runs writer-made scripts that use the shell's host-service commands, on a CG tree as start-up makes
-// it, with the recording notices, the fake clipboard and file writes allowed only inside the game
-// folder.
+// it, with the recording notices, the fake clipboard and file writes, reads and program starts allowed
+// only inside the game folder.
 #pragma once
 #include <sys/stat.h>
 
@@ -27,9 +27,11 @@ class HostCommandTest : public CgGameTest {
     RegisterHostCommands();
     InstallFakeClipboard();
     SetWriteRoots({folder_});
+    SetReadRoots({});
+    SetStartRoots({folder_});
   }
   void TearDown() override {
-    SetWriteRoots({});
+    ResetPathRoots();
     ResetRuntimeFileLists();
     RemoveFakeClipboard();
     CgGameTest::TearDown();

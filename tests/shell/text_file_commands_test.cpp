@@ -1,11 +1,14 @@
 // The text-file commands through writer-made scripts: fields read into a string array, fields and
-// lines counted, quotes, line ends, blank lines, and names that do not fit.
+// lines counted, quotes, line ends, blank lines, names that do not fit, and files outside the game.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "shell/host_command_fixture.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -123,6 +126,37 @@ TEST_F(TextFileTest, MissingFileAndOverlongNameEndTheTurnWithTheReadersError) {
               }),
       104060);
   EXPECT_EQ(Str(kArray, 0), "-");
+}
+
+// A file outside the game's folders reads as a missing one, however the script names it: by an
+// absolute path, through "..", or through a link the game ships.
+TEST_F(TextFileTest, FilesOutsideTheGameReadAsMissing) {
+  std::string outside, unused;
+  ASSERT_TRUE(MakeTestFolder("kx_secret_", &outside, &unused));
+  kxw::WriteBytesFile(outside + "/secret.csv", {'s', ',', 'x'});
+  ASSERT_EQ(symlink(outside.c_str(), HostOf("link").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/secret.csv").c_str(), HostOf("direct.csv").c_str()), 0);
+  const std::string name = outside.substr(outside.rfind('/') + 1);
+  for (const std::string& path : {outside + "/secret.csv", "..\\" + name + "\\secret.csv",
+                                  std::string("link\\secret.csv"), std::string("direct.csv")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(RunGame({StrArray(kArray, 4), IntVar(kCount, -7)},
+                      [&](kxw::ScriptWriter& s) {
+                        s.Cmd(cmd::kTextFileRead, {StrArg(kw::kTextFile, path), Arg(kw::kTextArray, Ref(kArray))});
+                      }),
+              104060);
+    EXPECT_EQ(Str(kArray, 0), "-");
+    ResetScriptRuntime();
+    EXPECT_EQ(RunGame({IntVar(kCount, -7)},
+                      [&](kxw::ScriptWriter& s) {
+                        s.Cmd(cmd::kTextFileCount, {StrArg(kw::kTextFile, path), IntArg(kw::kTextArray, 1),
+                                                    Arg(kw::kTextCountInto, Ref(kCount))});
+                      }),
+              104060);
+    EXPECT_EQ(Int(kCount), -7);
+    ResetScriptRuntime();
+  }
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(TextFileTest, ReadsFromAPack) {

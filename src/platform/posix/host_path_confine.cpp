@@ -1,7 +1,9 @@
 #include <limits.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -12,7 +14,10 @@
 namespace {
 
 std::mutex g_roots_lock;
-std::vector<std::string> g_roots;
+std::vector<std::string> g_roots;        // write roots
+std::vector<std::string> g_read_roots;   // read roots besides the write roots
+std::vector<std::string> g_start_roots;  // folders whose programs may start
+bool g_reads_confined = false;
 
 std::string RealPathOr(const std::string& path, const std::string& fallback) {
   char* r = realpath(path.c_str(), nullptr);
@@ -76,9 +81,8 @@ bool UnderRoot(const std::string& real, const std::string& root) {
   return real.size() == root.size() || real[root.size()] == '/';
 }
 
-}  // namespace
-
-void SetWriteRoots(const std::vector<std::string>& roots) {
+// Each root as its real path; roots that do not exist yet are resolved as far as they exist.
+std::vector<std::string> ResolveRoots(const std::vector<std::string>& roots) {
   std::vector<std::string> resolved;
   for (const std::string& r : roots) {
     if (r.empty()) continue;
@@ -86,6 +90,30 @@ void SetWriteRoots(const std::vector<std::string>& roots) {
     if (!ResolveReal(r, &real)) continue;
     resolved.push_back(RealPathOr(real, real));
   }
+  return resolved;
+}
+
+bool UnderAny(const std::string& real, const std::vector<std::string>& roots) {
+  for (const std::string& root : roots) {
+    if (UnderRoot(real, root)) return true;
+  }
+  return false;
+}
+
+// The real path of an existing file or folder.
+bool ExistingRealPath(const std::string& host_path, std::string* out) {
+  if (host_path.empty()) return false;
+  char* r = realpath(host_path.c_str(), nullptr);
+  if (!r) return false;
+  out->assign(r);
+  std::free(r);
+  return true;
+}
+
+}  // namespace
+
+void SetWriteRoots(const std::vector<std::string>& roots) {
+  std::vector<std::string> resolved = ResolveRoots(roots);
   std::lock_guard<std::mutex> guard(g_roots_lock);
   g_roots = std::move(resolved);
 }
@@ -94,11 +122,19 @@ bool ResolveWritableHostPath(const std::string& host_path, std::string* out) {
   std::string real;
   if (host_path.empty() || !ResolveReal(host_path, &real)) return false;
   std::lock_guard<std::mutex> guard(g_roots_lock);
+  if (UnderAny(real, g_roots)) {
+    *out = real;
+    return true;
+  }
+  // Scripts name paths in any case (the commands lower-case them), and a root that does not exist
+  // yet has no entry to match that spelling against: a path into it takes the root's own spelling.
   for (const std::string& root : g_roots) {
-    if (UnderRoot(real, root)) {
-      *out = real;
-      return true;
-    }
+    struct stat st;
+    if (real.size() < root.size() || strncasecmp(real.c_str(), root.c_str(), root.size()) != 0) continue;
+    if (real.size() > root.size() && real[root.size()] != '/') continue;
+    if (lstat(root.c_str(), &st) == 0 || errno != ENOENT) continue;
+    *out = root + real.substr(root.size());
+    return true;
   }
   return false;
 }
@@ -107,4 +143,49 @@ bool HostPathForWrite(const char* engine_path, std::string* out) {
   std::string host;
   if (!HostPath(engine_path, &host)) return false;
   return ResolveWritableHostPath(host, out);
+}
+
+void SetReadRoots(const std::vector<std::string>& roots) {
+  std::vector<std::string> resolved = ResolveRoots(roots);
+  std::lock_guard<std::mutex> guard(g_roots_lock);
+  g_read_roots = std::move(resolved);
+  g_reads_confined = true;
+}
+
+bool ResolveReadableHostPath(const std::string& host_path, std::string* out) {
+  std::string real;
+  if (!ExistingRealPath(host_path, &real)) return false;
+  std::lock_guard<std::mutex> guard(g_roots_lock);
+  if (g_reads_confined && !UnderAny(real, g_roots) && !UnderAny(real, g_read_roots)) return false;
+  *out = real;
+  return true;
+}
+
+bool HostPathForRead(const char* engine_path, std::string* out) {
+  std::string host;
+  if (!HostPath(engine_path, &host)) return false;
+  return ResolveReadableHostPath(host, out);
+}
+
+void SetStartRoots(const std::vector<std::string>& roots) {
+  std::vector<std::string> resolved = ResolveRoots(roots);
+  std::lock_guard<std::mutex> guard(g_roots_lock);
+  g_start_roots = std::move(resolved);
+}
+
+bool ResolveStartableHostPath(const std::string& host_path, std::string* out) {
+  std::string real;
+  if (!ExistingRealPath(host_path, &real)) return false;
+  std::lock_guard<std::mutex> guard(g_roots_lock);
+  if (!UnderAny(real, g_start_roots)) return false;
+  *out = real;
+  return true;
+}
+
+void ResetPathRoots() {
+  std::lock_guard<std::mutex> guard(g_roots_lock);
+  g_roots.clear();
+  g_read_roots.clear();
+  g_start_roots.clear();
+  g_reads_confined = false;
 }

@@ -66,7 +66,8 @@ int FindInNameList(FileSource* source, const char* name) {
 
 int ProbeDiskFile(FileSource* source, const char* name, uint8_t detect_type) {
   std::string host;
-  if (!HostPath(name, &host)) return 0;
+  // A file outside the folders the engine reads from is not there.
+  if (!HostPathForRead(name, &host)) return 0;
   struct stat st;
   // A folder of that name is no file.
   if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;

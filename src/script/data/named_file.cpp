@@ -53,7 +53,8 @@ int ReadCopy(FileSource* source, const uint8_t* bytes, uint32_t size, const char
 
 int ReadLooseFile(FileSource* source, const char* name) {
   std::string host;
-  FILE* f = HostPath(name, &host) ? std::fopen(host.c_str(), "rb") : nullptr;
+  // A file outside the folders the engine reads from is reported as missing.
+  FILE* f = HostPathForRead(name, &host) ? std::fopen(host.c_str(), "rb") : nullptr;
   struct stat st;
   if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
     std::fclose(f);

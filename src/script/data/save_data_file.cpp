@@ -213,7 +213,9 @@ void SyncFolder(const std::string& folder) {
 
 int WriteStagedEntries(const char* engine_path, const char* command, const char* display_name) {
   std::string host;
-  if (!HostPath(engine_path, &host)) return ReportWriteError(command, display_name, EINVAL);
+  // A save folder that leads out of the game's folders (a link) cannot be written, as a folder
+  // without permission cannot.
+  if (!HostPathForWrite(engine_path, &host)) return ReportWriteError(command, display_name, EACCES);
   const std::string folder = ParentFolder(host);
 
   OldFile old;
@@ -228,7 +230,8 @@ int WriteStagedEntries(const char* engine_path, const char* command, const char*
     exists = true;
     int error = 0;
     struct stat st {};
-    if (fstat(fd, &st) == 0) mode = st.st_mode & 07777;
+    // The file keeps its permissions, but never becomes a program.
+    if (fstat(fd, &st) == 0) mode = st.st_mode & 0666;
     const int r = ReadOldFile(fd, &old, &error);
     close(fd);
     if (r != 0) return error != 0 ? ReportWriteError(command, display_name, error) : -1;

@@ -56,7 +56,7 @@ int32_t CmdSaveDataLoad() {
   const std::string path = std::string(SaveFolderName) + name;
   std::string host;
   int fd = -1;
-  if (HostPath(path.c_str(), &host)) fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (HostPathForRead(path.c_str(), &host)) fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     close(fd);

@@ -61,9 +61,12 @@ std::string BuildEditorArguments(const char* editor_program, const char* source_
 pid_t StartScriptEditor(const char* script_file, int32_t line) {
   if (script_file == nullptr || script_file[0] == '\0') return -1;
   // The engine runs in the program's folder, so the relative script path resolves there.
+  std::string host;
+  if (!HostPath(script_file, &host)) return -1;
+  if (host[0] != '/' && !AppendedPack.program_folder.empty()) host = AppendedPack.program_folder + "/" + host;
+  // Like any document a game names, the script opens only where the engine may read.
   std::string source;
-  if (!HostPath(script_file, &source)) return -1;
-  if (source[0] != '/' && !AppendedPack.program_folder.empty()) source = AppendedPack.program_folder + "/" + source;
+  if (!ResolveReadableHostPath(host, &source)) return -1;
   const std::string editor = FindDefaultApplication(source);
   if (editor.empty()) return -1;
   std::vector<std::string> argv{editor};

@@ -147,7 +147,7 @@ TEST_F(SystemVarsTest, FloatAndStringTables) {
   CommandLineArgs.args[0] = "/games/demo/kestrix";
   CommandLineArgs.args[1] = "\x83\x65\x83\x58\x83\x67";  // テスト
   EnginePaths.program_folder = "\\games\\demo\\";
-  EnginePaths.app_data_folder = "\\home\\p\\.local\\share\\";
+  EnginePaths.app_data_folder = "\\home\\p\\.local\\share\\kestrix";
   ObjectTreeNode node{};
   char name[] = "SYSTEM";
   node.name = name;
@@ -161,7 +161,7 @@ TEST_F(SystemVarsTest, FloatAndStringTables) {
   const Case cases[] = {
       {0x0C, 0, "/games/demo/kestrix"}, {0x0C, 1, "\x83\x65\x83\x58\x83\x67"}, {0x0C, 8, ""}, {0x0C, 9, ""},
       {0x34, 3, "call text"}, {0x34, 4, ""}, {0x38, 0, ""}, {0x47, 0, "\\games\\demo\\"},
-      {0x49, 0, "savech\\"}, {0x4A, 0, "\\home\\p\\.local\\share\\"}, {0x57, 0, ""}, {0x5A, 0, "SYSTEM"},
+      {0x49, 0, "savech\\"}, {0x4A, 0, "\\home\\p\\.local\\share\\kestrix"}, {0x57, 0, ""}, {0x5A, 0, "SYSTEM"},
       {0x5C, 65, "A"}, {0x5C, 0x141, "A"}, {0x5C, 0, ""}, {0x5D, 0, "W0/ui"}, {0x5E, 0, "S0"},
       {0x5F, 0, ""}, {0x60, 0, "M0"}, {0x100, 0, ""},
   };

@@ -17,6 +17,7 @@
 
 #include "platform/fake/fake_default_app.h"
 #include "platform/fake/fake_notice.h"
+#include "platform/host_path.h"
 #include "platform/notice.h"
 #include "platform/text_sjis.h"
 #include "script/data/pack_file.h"
@@ -281,6 +282,14 @@ TEST_F(EditorJumpTest, TheRegisteredEditorOpensTheScriptAtItsLine) {
   // The desktop was asked about the script's own file.
   EXPECT_EQ(TheFakeDefaultApps.Take(), std::vector<std::string>{root_ + "/game/s/a.txt"});
   EXPECT_EQ(StartScriptEditor(nullptr, 12), -1);
+  // A script outside the folders the engine reads from is not opened, by any spelling.
+  Write("/outside.txt", "secret\n");
+  SetWriteRoots({root_ + "/game"});
+  SetReadRoots({});
+  EXPECT_EQ(StartScriptEditor("..\\outside.txt", 12), -1);
+  EXPECT_EQ(StartScriptEditor((root_ + "/outside.txt").c_str(), 12), -1);
+  EXPECT_TRUE(TheFakeDefaultApps.Take().empty());
+  ResetPathRoots();
   // Without a program for the file nothing starts.
   TheFakeDefaultApps.program.clear();
   EXPECT_EQ(StartScriptEditor("S\\A.TXT", 12), -1);
