@@ -19,7 +19,7 @@
 
 #include "e2e/save_entry_payload.h"
 #include "e2e/shell_process.h"
-#include "image/cg_record.h"
+#include "graphics/cg_record.h"
 #include "image/png_decoder.h"
 #include "platform/fake/fake_notice.h"
 #include "support/writer/command_schema_cg.h"
