@@ -235,7 +235,8 @@ TEST_F(GameReachE2eTest, AHostileGameReachesNothingOutsideItsFolders) {
   EXPECT_NE(r.err.find("File Create Error."), std::string::npos) << r.err;
 
   // The commands that stop the game at a file they cannot have, one run each: the save folder leading
-  // out cannot be written, and the files outside are missing to the text-file commands, the movie and
+  // out cannot be written and its files cannot be opened (the victim's file is no save file, which a
+  // read would have said), and the files outside are missing to the text-file commands, the movie and
   // the Flash window.
   struct Stop {
     const char* what;
@@ -249,6 +250,12 @@ TEST_F(GameReachE2eTest, AHostileGameReachesNothingOutsideItsFolders) {
                                     Arg(kw::kSaveVar, Bytecode().VarRef(kNumber))});
        },
        "cannot write savedata|evil-save.sd|13|"},
+      {"save load",
+       [](kxw::ScriptWriter& s) {
+         s.Cmd(cmd::kSaveDataLoad, {StrArg(kw::kSaveFile, "victim"), IntArg(kw::kSaveEntry, 1),
+                                    Arg(kw::kSaveVar, Bytecode().VarRef(kNumber))});
+       },
+       "102100"},
       {"text read",
        [&](kxw::ScriptWriter& s) {
          s.Cmd(cmd::kTextFileRead,

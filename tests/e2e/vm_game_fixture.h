@@ -48,9 +48,12 @@ class VmGameTest : public ::testing::Test {
     ResetPackDirectory();
     InitPackNameTableAndKey();
     ASSERT_TRUE(MakeTestFolder("kx_vm_", &folder_, &old_cwd_));
+    // The game folder is where its commands may write, as start-up makes it.
+    SetWriteRoots({folder_});
   }
 
   void TearDown() override {
+    ResetPathRoots();
     RemoveTestFolder(folder_, old_cwd_);
     ForgetHostPathCache();
     ResetScriptRuntime();

@@ -254,10 +254,17 @@ TEST_F(FileCommandTest, ReadsStayInsideTheGamesFolders) {
 }
 
 // A copy is a plain file whatever it copies: 0644 less the umask, no execute bit, also over a target
-// that had one.
-TEST_F(FileCommandTest, CopiesAreNeverPrograms) {
+// that had one. A picture saved over a program takes its execute bits away.
+TEST_F(FileCommandTest, CopiesAndPicturesAreNeverPrograms) {
   AddText("tool.sh", "#!/bin/sh\n");
   AddText("old.sh", "#!/bin/sh\n");
+  AddText("shot.png", "#!/bin/sh\n");
+  std::filesystem::permissions(HostOf("shot.png"), std::filesystem::perms::all);
+  EXPECT_EQ(Files({{StrArg(kw::kFileA, "shot"), StrArg(kw::kFileCg, "pic")}}), 0);
+  struct stat shot {};
+  ASSERT_EQ(stat(HostOf("shot.png").c_str(), &shot), 0);
+  EXPECT_EQ(shot.st_mode & 07111, 0u);
+  EXPECT_EQ(DecodedWidth(HostOf("shot.png"), DecodePng), 6);
   std::filesystem::permissions(HostOf("tool.sh"), std::filesystem::perms::all);
   std::filesystem::permissions(HostOf("old.sh"), std::filesystem::perms::owner_all);
   const mode_t mask = umask(022);

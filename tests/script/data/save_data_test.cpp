@@ -322,4 +322,37 @@ TEST_F(SaveDataTest, APlantedLinkAtTheTemporaryFileIsNotFollowed) {
   }
 }
 
+// A save file is no program: a new one is made 0644 less the umask, and one that had execute bits
+// keeps only its read and write bits (less the umask) when it is written again.
+TEST_F(SaveDataTest, SaveFilesNeverBecomePrograms) {
+  DeclareInt(1000, {}, 5);
+  const mode_t mask = umask(022);
+  Stage(1, 1000);
+  ASSERT_EQ(Write(), 0);
+  struct stat st {};
+  ASSERT_EQ(stat("savech/save01.sd", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ASSERT_EQ(chmod("savech/save01.sd", 06775), 0);
+  Stage(1, 1000);
+  ASSERT_EQ(Write(), 0);
+  umask(mask);
+  ASSERT_EQ(stat("savech/save01.sd", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// A save folder that is a link leading out of the game's folders is refused as a folder that cannot be
+// written (102140); nothing is written there.
+TEST_F(SaveDataTest, ASaveFolderLinkedOutIsRefused) {
+  std::string outside, unused;
+  ASSERT_TRUE(MakeTestFolder("kx_save_out_", &outside, &unused));
+  ASSERT_EQ(symlink(outside.c_str(), "savech"), 0);
+  DeclareInt(1000, {}, 5);
+  Stage(1, 1000);
+  EXPECT_EQ(Write(), -1);
+  EXPECT_EQ(Take().error, 102140);
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+  FreeSerialBuffers(-1);
+  std::filesystem::remove_all(outside);
+}
+
 }  // namespace

@@ -33,8 +33,12 @@ class SaveTest : public ::testing::Test {
     ASSERT_TRUE(MakeTestFolder("kx_save_", &folder_, &old_cwd_));
     std::filesystem::current_path(folder_);
     ForgetHostPathCache();
+    // The working folder is the game's: saves are written and read there only.
+    SetWriteRoots({folder_});
+    SetReadRoots({});
   }
   void TearDown() override {
+    ResetPathRoots();
     SetSaveCgService(nullptr);
     RemoveTestFolder(folder_, old_cwd_);
     ForgetHostPathCache();
