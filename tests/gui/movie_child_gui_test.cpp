@@ -134,6 +134,8 @@ TEST(MovieChildGuiTest, AMovieBeyondTheWindowShowsItsVisiblePart) {
       {"the split in the middle", {-160, 0, 640, 200}, {at(80, 100, kRed), at(240, 100, kBlue)}},
       {"partly outside", {160, 100, 640, 200}, {at(10, 10, kGreen), at(150, 150, kGreen), at(200, 150, kRed)}},
       {"100000 pixels", {0, 0, 100000, 100000}, {at(10, 10, kRed), at(310, 190, kRed)}},
+      // Back inside: the whole movie in its window again.
+      {"inside", {80, 50, 160, 100}, {at(10, 10, kGreen), at(90, 100, kRed), at(230, 100, kBlue)}},
   };
 
   MovieVideoPlacement place = ClipMovieToClient(cases[0].movie, kWidth, kHeight);
