@@ -1,6 +1,7 @@
 #include "graphics/gpu_quad.h"
 
 #include <algorithm>
+#include <cmath>
 
 void FillQuadVertex(QuadVertex* vertex, uint32_t colour, float x, float y, float z, float u, float v, uint8_t level,
                     int32_t tex_width, int32_t tex_height) {
@@ -34,25 +35,48 @@ QuadPlacement PlaceQuad(const QuadView& q) {
   const int64_t lw = q.logical_width, lh = q.logical_height;
   const int64_t ow = q.output_width, oh = q.output_height;
   const double tw = q.tex_width, th = q.tex_height;
-  if (lw <= 0 || lh <= 0) return {};
-  if (!q.letterboxed) return {0, 0, tw * q.draw_width / double(lw), th * q.draw_height / double(lh)};
+  if (lw < 0 || lh < 0) return {};
+  // In a window a logical side of 0 spreads the texture over its own size on that axis.
+  if (!q.letterboxed) {
+    return {0, 0, lw ? tw * q.draw_width / double(lw) : tw, lh ? th * q.draw_height / double(lh) : th};
+  }
+  // A fit mode whose quotient has a logical side of 0 as divisor draws nothing.
   switch (q.fit_mode) {
     case 0: return {double(ow - lw) / 2, double(oh - lh) / 2, tw, th};
-    case 1: return {0, double(oh - lh * ow / lw) / 2, tw * double(ow) / double(lw), th * double(ow) / double(lw)};
-    case 2: return {double(ow - lw * oh / lh) / 2, 0, tw * double(oh) / double(lh), th * double(oh) / double(lh)};
-    case 3: return {0, 0, tw * double(ow) / double(lw), th * double(oh) / double(lh)};
+    case 1:
+      if (lw == 0) return {};
+      return {0, double(oh - lh * ow / lw) / 2, tw * double(ow) / double(lw), th * double(ow) / double(lw)};
+    case 2:
+      if (lh == 0) return {};
+      return {double(ow - lw * oh / lh) / 2, 0, tw * double(oh) / double(lh), th * double(oh) / double(lh)};
+    case 3:
+      if (lw == 0 || lh == 0) return {};
+      return {0, 0, tw * double(ow) / double(lw), th * double(oh) / double(lh)};
     default: return {};
   }
 }
 
 void BuildQuad(QuadVertex out[4], const QuadPlacement& p, uint8_t level, int32_t tex_width, int32_t tex_height) {
-  const float x0 = float(p.x0), y0 = float(p.y0);
-  const float x1 = float(p.x0 + p.width), y1 = float(p.y0 + p.height);
+  // The placement covers pixel i when x0 <= i < x0 + width (pixel centres on whole coordinates), while
+  // GL takes pixel i when its centre i + 0.5 is inside: an edge ending in .5 would gain a column on
+  // the left and lose one on the right. The corners go to the edges of the covered pixels, and the
+  // texture positions along the same lines, so every pixel still samples where the placement says.
+  double x0 = std::ceil(p.x0), y0 = std::ceil(p.y0);
+  double x1 = std::ceil(p.x0 + p.width), y1 = std::ceil(p.y0 + p.height);
+  if (p.Empty()) {
+    x1 = x0;
+    y1 = y0;
+  }
+  const auto along = [](double at, double start, double size) {
+    return size > 0 ? float(kQuadU0 + (at - start) / size * (double(kQuadU1) - double(kQuadU0))) : kQuadU0;
+  };
+  const float u0 = along(x0, p.x0, p.width), u1 = along(x1, p.x0, p.width);
+  const float v0 = along(y0, p.y0, p.height), v1 = along(y1, p.y0, p.height);
   constexpr uint32_t kWhite = 0xFFFFFFFFu;
-  FillQuadVertex(&out[0], kWhite, x0, y1, 0, kQuadU0, kQuadU1, level, tex_width, tex_height);
-  FillQuadVertex(&out[1], kWhite, x1, y1, 0, kQuadU1, kQuadU1, level, tex_width, tex_height);
-  FillQuadVertex(&out[2], kWhite, x0, y0, 0, kQuadU0, kQuadU0, level, tex_width, tex_height);
-  FillQuadVertex(&out[3], kWhite, x1, y0, 0, kQuadU1, kQuadU0, level, tex_width, tex_height);
+  FillQuadVertex(&out[0], kWhite, float(x0), float(y1), 0, u0, v1, level, tex_width, tex_height);
+  FillQuadVertex(&out[1], kWhite, float(x1), float(y1), 0, u1, v1, level, tex_width, tex_height);
+  FillQuadVertex(&out[2], kWhite, float(x0), float(y0), 0, u0, v0, level, tex_width, tex_height);
+  FillQuadVertex(&out[3], kWhite, float(x1), float(y0), 0, u1, v0, level, tex_width, tex_height);
 }
 
 UploadSize FrameUploadSize(int32_t logical_width, int32_t logical_height, int32_t tex_width, int32_t tex_height,

@@ -37,10 +37,13 @@ struct QuadPlacement {
   double x0, y0, width, height;
   bool Empty() const { return width <= 0 || height <= 0; }
 };
-// Windowed: at the origin, scaled by draw size / logical size. Letterboxed: by the fit mode (other
-// modes draw nothing). A logical width or height of 0 draws nothing.
+// Windowed: at the origin, scaled by draw size / logical size (the texture's size on an axis whose
+// logical side is 0). Letterboxed: by the fit mode; other modes, and modes that would divide by a
+// logical side of 0, draw nothing. The quad covers pixel i when x0 <= i < x0 + width.
 QuadPlacement PlaceQuad(const QuadView& view);
-// The four vertices in strip order: bottom-left, bottom-right, top-left, top-right.
+// The four vertices in strip order: bottom-left, bottom-right, top-left, top-right, at the edges of
+// the pixels the placement covers, with the texture positions the placement gives there (the whole
+// texture spread over the placement).
 void BuildQuad(QuadVertex out[4], const QuadPlacement& place, uint8_t level, int32_t tex_width, int32_t tex_height);
 
 // The rectangle the upload copies from the picture's top-left: never more than the logical size,

@@ -67,8 +67,9 @@ TEST_F(GlFrameRendererTest, FilteringAtTwiceTheSizeMatchesTheModel) {
 }
 
 TEST_F(GlFrameRendererTest, OffsetQuadMatchesTheModel) {
-  // A quad starting inside the output and one reaching past its top-left.
-  const QuadPlacement places[] = {{3, 2, 12, 12}, {-5, -3, 16, 20}};
+  // A quad starting inside the output, one reaching past its top-left, and one with its edges between
+  // pixel centres.
+  const QuadPlacement places[] = {{3, 2, 12, 12}, {-5, -3, 16, 20}, {2.5, 1.5, 11, 10.5}};
   for (const QuadPlacement& place : places) {
     GlReleaseRenderer(&r_);
     ASSERT_EQ(GlCreateQuadArray(&r_, 3), 0);
@@ -79,6 +80,37 @@ TEST_F(GlFrameRendererTest, OffsetQuadMatchesTheModel) {
     BuildQuad(quad, place, 3, 4, 4);
     const std::vector<uint32_t> model = ModelEffectFrame(3, kPicture.data(), 4, 4, place, 16, 14);
     EXPECT_LE(MaxChannelDifference(Draw(quad, 16, 14), model), 1);
+  }
+}
+
+// A 161x121 game centred unscaled in 1920x1080 starts at (879.5, 479.5): its first pixels are column
+// 880 and row 480, and column 879 and row 479 stay black.
+TEST_F(GlFrameRendererTest, HalfPixelEdgesTakeOnlyThePixelsThePlacementCovers) {
+  const QuadView view = {161, 121, 256, 128, 161, 121, 1920, 1080, true, 0};
+  const QuadPlacement place = PlaceQuad(view);
+  ASSERT_DOUBLE_EQ(place.x0, 879.5);
+  ASSERT_DOUBLE_EQ(place.y0, 479.5);
+  const std::vector<uint32_t> white(161 * 121, 0x00FFFFFF);
+  for (uint8_t level : {3, 2}) {
+    SCOPED_TRACE(int(level));
+    GlReleaseRenderer(&r_);
+    ASSERT_EQ(GlCreateQuadArray(&r_, level), 0);
+    ASSERT_EQ(GlCreateEffectProgram(&r_, level), 0);
+    ASSERT_EQ(GlCreateFrameTexture(&r_, 256, 128), 0);
+    ASSERT_EQ(GlUploadFrame(&r_, white.data(), 161, 121, 161), 0);
+    QuadVertex quad[4];
+    BuildQuad(quad, place, level, 256, 128);
+    const std::vector<uint32_t> shown = Draw(quad, 1920, 1080);
+    ASSERT_EQ(shown.size(), size_t(1920) * 1080);
+    const auto at = [&](int x, int y) { return shown[size_t(y) * 1920 + size_t(x)]; };
+    for (int y : {480, 540, 580}) {
+      EXPECT_EQ(at(879, y), 0xFF000000u) << y;
+      EXPECT_EQ(at(880, y), 0xFFFFFFFFu) << y;
+    }
+    for (int x : {880, 960, 1020}) {
+      EXPECT_EQ(at(x, 479), 0xFF000000u) << x;
+      EXPECT_EQ(at(x, 480), 0xFFFFFFFFu) << x;
+    }
   }
 }
 

@@ -24,9 +24,15 @@ TEST(GpuQuadTest, PlacementFollowsWindowStateAndFitMode) {
       {"full screen fit height", {640, 480, 1024, 512, 1440, 1080, 1920, 1080, true, 2}, {240, 0, 2304, 1152}},
       {"full screen stretched", {640, 480, 1024, 512, 1920, 1080, 1920, 1080, true, 3}, {0, 0, 3072, 1152}},
       {"unknown fit mode", {640, 480, 1024, 512, 1920, 1080, 1920, 1080, true, 4}, {0, 0, 0, 0}},
-      {"no logical width, windowed", {0, 480, 256, 512, 640, 480, 640, 480, false, 0}, {0, 0, 0, 0}},
-      {"no logical width, fit height", {0, 480, 256, 512, 640, 480, 640, 480, true, 2}, {0, 0, 0, 0}},
-      {"no logical height, fit width", {640, 0, 1024, 256, 640, 480, 640, 480, true, 1}, {0, 0, 0, 0}},
+      // A logical side of 0: the texture's own size on that axis in a window; the fit modes divide
+      // by it only where their formula has it as a divisor.
+      {"no logical width, windowed", {0, 480, 256, 512, 640, 480, 640, 480, false, 0}, {0, 0, 256, 512}},
+      {"no logical height, windowed", {640, 0, 1024, 256, 640, 480, 640, 480, false, 0}, {0, 0, 1024, 256}},
+      {"no logical width, unscaled", {0, 480, 256, 512, 640, 480, 640, 480, true, 0}, {320, 0, 256, 512}},
+      {"no logical width, fit height", {0, 480, 256, 512, 640, 480, 640, 480, true, 2}, {320, 0, 256, 512}},
+      {"no logical width, fit width", {0, 480, 256, 512, 640, 480, 640, 480, true, 1}, {0, 0, 0, 0}},
+      {"no logical height, fit width", {640, 0, 1024, 256, 640, 480, 640, 480, true, 1}, {0, 240, 1024, 256}},
+      {"no logical height, stretched", {640, 0, 1024, 256, 640, 480, 640, 480, true, 3}, {0, 0, 0, 0}},
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,6 +73,39 @@ TEST(GpuQuadTest, StripSpreadsTheWholeTextureOverTheQuad) {
     EXPECT_FLOAT_EQ(q[i].z, 0);
     EXPECT_FLOAT_EQ(q[i].rhw, 1);
     EXPECT_EQ(q[i].colour, 0xFFFFFFFFu);
+  }
+}
+
+// Corners between pixel centres move to the edges of the pixels the placement covers (x0 <= i <
+// x0 + width), the texture positions with them, so that the slope stays that of the placement.
+TEST(GpuQuadTest, CornersGoToTheEdgesOfTheCoveredPixels) {
+  const struct {
+    QuadPlacement place;
+    float x0, y0, x1, y1;
+  } cases[] = {
+      {{879.5, 479.5, 256, 128}, 880, 480, 1136, 608},  // a 161x121 game centred in 1920x1080
+      {{-0.5, 2.25, 10.5, 3.5}, 0, 3, 10, 6},
+      {{4, 4, 0.5, 1}, 4, 4, 5, 5},     // narrower than a pixel, covering one centre
+      {{4.25, 4, 0.5, 1}, 5, 4, 5, 5},  // covering none: nothing to draw
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place.x0);
+    QuadVertex q[4];
+    BuildQuad(q, c.place, 2, 256, 128);
+    EXPECT_FLOAT_EQ(q[2].x, c.x0);
+    EXPECT_FLOAT_EQ(q[2].y, c.y0);
+    EXPECT_FLOAT_EQ(q[1].x, c.x1);
+    EXPECT_FLOAT_EQ(q[1].y, c.y1);
+    const auto u_at = [&](double x) {
+      return kQuadU0 + (x - c.place.x0) / c.place.width * (double(kQuadU1) - double(kQuadU0));
+    };
+    const auto v_at = [&](double y) {
+      return kQuadU0 + (y - c.place.y0) / c.place.height * (double(kQuadU1) - double(kQuadU0));
+    };
+    EXPECT_NEAR(q[2].sets[0][0], u_at(c.x0), 1e-6);
+    EXPECT_NEAR(q[2].sets[0][1], v_at(c.y0), 1e-6);
+    EXPECT_NEAR(q[1].sets[0][0], u_at(c.x1), 1e-6);
+    EXPECT_NEAR(q[1].sets[0][1], v_at(c.y1), 1e-6);
   }
 }
 

@@ -52,45 +52,22 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
-
-extern char** environ;
+#include "gui/own_xvfb.h"
 
 namespace {
 
-pid_t g_server = 0;
+gui_test::OwnXvfb g_xvfb;
 Display* g_x = nullptr;
 
-// Starts Xvfb on a free display and points DISPLAY at it. false when it cannot be started.
 bool StartServer() {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  const std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  const int spawned = posix_spawnp(&g_server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (spawned != 0 || number.empty()) return false;
-  setenv("DISPLAY", (":" + number).c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  g_x = XOpenDisplay(nullptr);
-  return g_x != nullptr;
+  const bool started = gui_test::StartOwnXvfb("1920x1080x24", &g_xvfb);
+  g_x = g_xvfb.x;
+  return started;
 }
 
 void StopServer() {
-  if (g_x) XCloseDisplay(g_x);
+  gui_test::StopOwnXvfb(&g_xvfb);
   g_x = nullptr;
-  if (g_server > 0) {
-    kill(g_server, SIGTERM);
-    waitpid(g_server, nullptr, 0);
-  }
-  g_server = 0;
 }
 
 // The size of the first CRTC's mode as the server reports it.

@@ -6,12 +6,14 @@
 #include <X11/extensions/Xrandr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
 #include "platform/display.h"
 #include "platform/host_facts.h"
+#include "platform/x11/randr_orientation.h"
 
 namespace {
 
@@ -21,6 +23,11 @@ struct SavedCrtc {
   int x, y;
   Rotation rotation;
   std::vector<RROutput> outputs;
+};
+
+// The screen's size in pixels and millimetres.
+struct ScreenSize {
+  int width, height, mm_width, mm_height;
 };
 
 struct SavedPlace {
@@ -39,6 +46,9 @@ struct X11Connection {
   bool randr = false;
   bool exit_hook = false;
   std::vector<SavedCrtc> saved;
+  // The screen's size from before it first grew to hold a mode (none while it has not).
+  bool screen_grown = false;
+  ScreenSize saved_screen = {};
   std::vector<SavedPlace> places;
 };
 
@@ -145,9 +155,11 @@ std::vector<DisplayMode> RandrModes(const DisplayRect& monitor, int32_t depth) {
   CrtcOfMonitor crtc = FindCrtc(d, res, monitor);
   if (crtc.info) {
     for (const XRRModeInfo* m : OutputModes(d, res, crtc.info)) {
+      // As the monitor shows it: a portrait monitor's CRTC is turned.
+      const OrientedSize size = ModeSizeOnCrtc(int32_t(m->width), int32_t(m->height), crtc.info->rotation);
       bool listed = false;
-      for (const DisplayMode& o : out) listed |= o.width == int32_t(m->width) && o.height == int32_t(m->height);
-      if (!listed) out.push_back({int32_t(m->width), int32_t(m->height), depth});
+      for (const DisplayMode& o : out) listed |= o.width == size.width && o.height == size.height;
+      if (!listed) out.push_back({size.width, size.height, depth});
     }
     XRRFreeCrtcInfo(crtc.info);
   }
@@ -155,8 +167,21 @@ std::vector<DisplayMode> RandrModes(const DisplayRect& monitor, int32_t depth) {
   return out;
 }
 
+// The screen's size now: the root window follows it. The millimetres keep the density the screen had
+// when the connection opened.
+ScreenSize CurrentScreen(Display* d) {
+  Window root;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  XGetGeometry(d, DefaultRootWindow(d), &root, &x, &y, &width, &height, &border, &depth);
+  const int s = DefaultScreen(d);
+  const int64_t px_w = std::max(DisplayWidth(d, s), 1), px_h = std::max(DisplayHeight(d, s), 1);
+  return {int(width), int(height), int(int64_t{DisplayWidthMM(d, s)} * width / px_w),
+          int(int64_t{DisplayHeightMM(d, s)} * height / px_h)};
+}
+
 void RestoreLocked(X11Connection& c) {
-  if (c.saved.empty() || !c.display) return;
+  if ((c.saved.empty() && !c.screen_grown) || !c.display) return;
   Display* d = c.display;
   ErrorTrap trap(d);
   XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d));
@@ -167,7 +192,13 @@ void RestoreLocked(X11Connection& c) {
     }
     XRRFreeScreenResources(res);
   }
+  // Once the CRTCs show their old modes again they fit the old size.
+  if (c.screen_grown) {
+    const ScreenSize& s = c.saved_screen;
+    XRRSetScreenSize(d, DefaultRootWindow(d), s.width, s.height, s.mm_width, s.mm_height);
+  }
   c.saved.clear();
+  c.screen_grown = false;
 }
 
 void Restore(void*) {
@@ -194,6 +225,28 @@ std::vector<DisplayMode> Modes(void*, const DisplayRect& monitor) {
   return out;
 }
 
+// A CRTC shows only what lies on the screen: the screen grows to reach right and bottom (the size
+// from before the first growth is kept for restore). false when the server cannot make it so large.
+bool GrowScreenFor(X11Connection& c, Display* d, int right, int bottom) {
+  const ScreenSize now = CurrentScreen(d);
+  if (right <= now.width && bottom <= now.height) return true;
+  const Window root = DefaultRootWindow(d);
+  int min_w = 0, min_h = 0, max_w = 0, max_h = 0;
+  if (!XRRGetScreenSizeRange(d, root, &min_w, &min_h, &max_w, &max_h)) return false;
+  const int width = std::max(now.width, right), height = std::max(now.height, bottom);
+  if (width > max_w || height > max_h) return false;
+  if (!c.screen_grown) {
+    c.screen_grown = true;
+    c.saved_screen = now;
+  }
+  const int mm_w = now.width > 0 ? int(int64_t{now.mm_width} * width / now.width) : 0;
+  const int mm_h = now.height > 0 ? int(int64_t{now.mm_height} * height / now.height) : 0;
+  g_x_error = 0;
+  XRRSetScreenSize(d, root, width, height, mm_w, mm_h);
+  XSync(d, False);
+  return g_x_error == 0;
+}
+
 int32_t SetRandrMode(const DisplayRect& monitor, const DisplayMode& mode, int32_t depth) {
   X11Connection& c = Conn();
   std::lock_guard<std::mutex> g(c.lock);
@@ -208,7 +261,8 @@ int32_t SetRandrMode(const DisplayRect& monitor, const DisplayMode& mode, int32_
     const XRRCrtcInfo* ci = crtc.info;
     RRMode id = None;
     for (const XRRModeInfo* m : OutputModes(d, res, ci)) {
-      if (int32_t(m->width) == mode.width && int32_t(m->height) == mode.height) {
+      const OrientedSize size = ModeSizeOnCrtc(int32_t(m->width), int32_t(m->height), ci->rotation);
+      if (size.width == mode.width && size.height == mode.height) {
         id = m->id;
         break;
       }
@@ -226,9 +280,12 @@ int32_t SetRandrMode(const DisplayRect& monitor, const DisplayMode& mode, int32_
           std::atexit(RestoreAtExit);
         }
       }
-      const Status s =
-          XRRSetCrtcConfig(d, res, crtc.crtc, CurrentTime, ci->x, ci->y, id, ci->rotation, ci->outputs, ci->noutput);
-      result = (s == RRSetConfigSuccess && !trap.Failed()) ? kDisplayModeApplied : kDisplayModeRefused;
+      result = GrowScreenFor(c, d, ci->x + mode.width, ci->y + mode.height) ? kDisplayModeApplied : kDisplayModeRefused;
+      if (result == kDisplayModeApplied) {
+        const Status s =
+            XRRSetCrtcConfig(d, res, crtc.crtc, CurrentTime, ci->x, ci->y, id, ci->rotation, ci->outputs, ci->noutput);
+        result = (s == RRSetConfigSuccess && !trap.Failed()) ? kDisplayModeApplied : kDisplayModeRefused;
+      }
     }
     XRRFreeCrtcInfo(crtc.info);
   }

@@ -1,6 +1,8 @@
 // Display modes on an X server through RandR, on a connection of their own (the toolkit's stays
-// untouched). Each CRTC's mode from before the first change is kept and put back by restore, which
-// also runs at process exit and, without waiting for anything, from a fatal signal's handler.
+// untouched). Modes are listed as the CRTC shows them (a portrait monitor's sides swapped), and the
+// screen grows to hold a mode that reaches past it. Each CRTC's mode and the screen's size from
+// before the first change are kept and put back by restore, which also runs at process exit and,
+// without waiting for anything, from a fatal signal's handler.
 #pragma once
 #include <cstdint>
 

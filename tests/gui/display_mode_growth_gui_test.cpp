@@ -1,0 +1,165 @@
+// A display mode larger than the X screen, on an Xvfb of its own whose screen is 1280x800 (it can grow
+// to 1920x1200): a 1440x900 game in full screen with the mode search on takes the 1920x1200 mode, the
+// screen growing to hold it, and leaving full screen gives back the 1280x800 mode and screen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "graphics/cpu_present.h"
+#include "graphics/display_geometry.h"
+#include "platform/display.h"
+#include "platform/event_pump.h"
+#include "platform/fake/fake_notice.h"
+#include "platform/gui_pump.h"
+#include "platform/window_host.h"
+#include "script/vm/compiled_files.h"
+#include "script/vm/stop_flag.h"
+#include "shell/full_screen.h"
+#include "shell/startup.h"
+#include "shell/user_settings.h"
+#include "shell/window_records.h"
+#include "shell/window_size.h"
+
+// Last: Xlib defines names (None, Bool, Status) that the headers above use.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+#include "gui/own_xvfb.h"
+
+namespace {
+
+gui_test::OwnXvfb g_xvfb;
+
+std::pair<int, int> ScreenSize() {
+  Window root;
+  int x, y;
+  unsigned w = 0, h = 0, border, depth;
+  XGetGeometry(g_xvfb.x, DefaultRootWindow(g_xvfb.x), &root, &x, &y, &w, &h, &border, &depth);
+  return {int(w), int(h)};
+}
+
+std::pair<int, int> CrtcSize() {
+  XRRScreenResources* res = XRRGetScreenResourcesCurrent(g_xvfb.x, DefaultRootWindow(g_xvfb.x));
+  std::pair<int, int> size{0, 0};
+  for (int i = 0; i < res->ncrtc && size.first == 0; ++i) {
+    XRRCrtcInfo* ci = XRRGetCrtcInfo(g_xvfb.x, res, res->crtcs[i]);
+    if (ci->mode != 0) size = {int(ci->width), int(ci->height)};
+    XRRFreeCrtcInfo(ci);
+  }
+  XRRFreeScreenResources(res);
+  return size;
+}
+
+// The monitor shows a 1280x800 mode added to it, on a screen shrunk to that size; Xvfb's own
+// 1920x1200 mode stays listed.
+bool ShowOn1280x800Screen() {
+  Display* d = g_xvfb.x;
+  const Window root = DefaultRootWindow(d);
+  XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, root);
+  if (!res || res->ncrtc < 1 || res->noutput < 1) return false;
+  char name[] = "1280x800";
+  XRRModeInfo info = {};
+  info.width = 1280;
+  info.height = 800;
+  info.dotClock = 71000000;
+  info.hSyncStart = 1328;
+  info.hSyncEnd = 1360;
+  info.hTotal = 1440;
+  info.vSyncStart = 803;
+  info.vSyncEnd = 809;
+  info.vTotal = 823;
+  info.name = name;
+  info.nameLength = 8;
+  const RRMode mode = XRRCreateMode(d, root, &info);
+  XRRAddOutputMode(d, res->outputs[0], mode);
+  const Status set = XRRSetCrtcConfig(d, res, res->crtcs[0], CurrentTime, 0, 0, mode, RR_Rotate_0, res->outputs, 1);
+  const int s = DefaultScreen(d);
+  XRRSetScreenSize(d, root, 1280, 800, DisplayWidthMM(d, s) * 1280 / DisplayWidth(d, s),
+                   DisplayHeightMM(d, s) * 800 / DisplayHeight(d, s));
+  XSync(d, False);
+  XRRFreeScreenResources(res);
+  return set == RRSetConfigSuccess && ScreenSize() == std::make_pair(1280, 800);
+}
+
+void PumpFor(int ms) {
+  for (int i = 0; i < ms / 5; ++i) {
+    PumpEvents();
+    usleep(5000);
+  }
+}
+
+class DisplayModeGrowth : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!gui_test::StartOwnXvfb("1920x1200x24", &g_xvfb)) {
+      gui_test::StopOwnXvfb(&g_xvfb);
+      return;
+    }
+    ASSERT_TRUE(ShowOn1280x800Screen());
+    ASSERT_TRUE(GuiStart("display_mode_growth_gui_test"));
+    ASSERT_FALSE(GuiHeadless());
+  }
+  static void TearDownTestSuite() {
+    if (GuiRunning()) GuiStop();
+    gui_test::StopOwnXvfb(&g_xvfb);
+  }
+  void SetUp() override {
+    if (!g_xvfb.x) GTEST_SKIP() << "Xvfb cannot be started";
+  }
+};
+
+TEST_F(DisplayModeGrowth, AModeLargerThanTheScreenGrowsItAndLeavingGivesTheSizeBack) {
+  ASSERT_EQ(CrtcSize(), std::make_pair(1280, 800));
+  StopFlag.store(0);
+  EngineConfig.framed = 1;
+  ResetUserSettings();
+  DisplayModeSearch = 1;
+  ScalingMode = 1;
+  ResetDisplayGeometry();
+  DisplayGeometry.desktop_width = 1280;
+  DisplayGeometry.desktop_height = 800;
+  DisplayGeometry.colour_depth = DisplayGeometry.fullscreen_depth = 32;
+  ASSERT_EQ(CreateWindowRecords(), 0);
+  WindowRecord* main = MainWindowRecord();
+  main->logical_width = 1440;
+  main->logical_height = 900;
+  main->shown = 1;
+  InitWindowRecord(main, "growth");
+  ASSERT_EQ(CreateGameWindow(main, "growth", main->title), 1);
+  WindowRecordTable.slot_state[0].store(1);
+  DisplayGeometry.output_width = DisplayGeometry.draw_width = 1440;
+  DisplayGeometry.output_height = DisplayGeometry.draw_height = 900;
+  AllocScreenBufferForDrawSize();
+  HostWindowShow(0, true);
+  PumpFor(200);
+
+  bool listed = false;
+  for (const DisplayMode& m : DisplayModesOf(DisplayMonitors().at(0))) listed |= m.width == 1920 && m.height == 1200;
+  EXPECT_TRUE(listed);
+
+  InstallFakeNotices();
+  ASSERT_EQ(SetFullScreen(true), 1);
+  EXPECT_TRUE(TheFakeNotices.Take().empty());  // neither the missing-mode notice nor error 105210
+  EXPECT_EQ(CrtcSize(), std::make_pair(1920, 1200));
+  EXPECT_EQ(ScreenSize(), std::make_pair(1920, 1200));
+  EXPECT_EQ(DisplayGeometry.output_width, 1920);
+  EXPECT_EQ(DisplayGeometry.output_height, 1200);
+  PumpFor(300);
+
+  ASSERT_EQ(SetFullScreen(false), 1);
+  EXPECT_EQ(CrtcSize(), std::make_pair(1280, 800));
+  EXPECT_EQ(ScreenSize(), std::make_pair(1280, 800));
+  EXPECT_TRUE(TheFakeNotices.Take().empty());
+  RemoveFakeNotices();
+  PumpFor(100);
+
+  HostWindowDestroy(0);
+  ResetWindowRecords();
+  std::free(ScreenBuffer.pixels);
+  ScreenBuffer = {};
+  ResetFullScreen();
+  ResetWindowSizeState();
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// An Xvfb of the test's own, for tests that change the X screen (display modes, its size), so that
+// the Xvfb the other gui tests share is left as it is.
+#pragma once
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace gui_test {
+
+struct OwnXvfb {
+  pid_t server = 0;
+  Display* x = nullptr;  // a connection of the test's own
+};
+
+// Starts Xvfb with a screen of `screen` ("1920x1080x24") on a free display and points DISPLAY at it
+// (Qt through xcb). false when it cannot be started.
+inline bool StartOwnXvfb(const char* screen, OwnXvfb* out) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const std::string fd = std::to_string(fds[1]);
+  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  const int spawned = posix_spawnp(&out->server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (spawned != 0 || number.empty()) return false;
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  out->x = XOpenDisplay(nullptr);
+  return out->x != nullptr;
+}
+
+inline void StopOwnXvfb(OwnXvfb* s) {
+  if (s->x) XCloseDisplay(s->x);
+  s->x = nullptr;
+  if (s->server > 0) {
+    kill(s->server, SIGTERM);
+    waitpid(s->server, nullptr, 0);
+  }
+  s->server = 0;
+}
+
+}  // namespace gui_test
