@@ -14,8 +14,8 @@ void* AllocZeroed(size_t size) {
   constexpr size_t kSlice = size_t{1} << 30;
   while (size > 0) {
     const size_t n = size < kSlice ? size : kSlice;
-    if (PixelKernels.zero_fill) {
-      PixelKernels.zero_fill(p, static_cast<int32_t>(n));
+    if (PixelKernels.KernelZeroFill) {
+      PixelKernels.KernelZeroFill(p, static_cast<int32_t>(n));
     } else {
       std::memset(p, 0, n);
     }

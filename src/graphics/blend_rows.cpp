@@ -24,13 +24,13 @@ inline int Blend(int s, int d) {
 
 // Full: every byte, alpha included, becomes f.
 template <int kMode>
-void RowFull(uint8_t* dst, const uint8_t* src, int32_t, int32_t nbytes) {
+void BlendRowFull(uint8_t* dst, const uint8_t* src, int32_t, int32_t nbytes) {
   for (int32_t i = 0; i < nbytes; ++i) dst[i] = static_cast<uint8_t>(Blend<kMode>(src[i], dst[i]));
 }
 
 // Below opacity 256: every byte moves from d toward f by the opacity.
 template <int kMode>
-void RowPlain(uint8_t* dst, const uint8_t* src, int32_t opacity, int32_t nbytes) {
+void BlendRowPlain(uint8_t* dst, const uint8_t* src, int32_t opacity, int32_t nbytes) {
   for (int32_t i = 0; i < nbytes; ++i) {
     const int d = dst[i];
     const int f = Blend<kMode>(src[i], d);
@@ -53,19 +53,19 @@ inline void BlendPixel(uint8_t* d, const uint8_t* s, int32_t w) {
 }
 
 template <int kMode>
-void RowAlphaFull(uint8_t* dst, const uint8_t* src, int32_t, int32_t nbytes) {
+void BlendRowAlphaFull(uint8_t* dst, const uint8_t* src, int32_t, int32_t nbytes) {
   for (int32_t i = 0; i + 4 <= nbytes; i += 4) BlendPixel<kMode, 8>(dst + i, src + i, src[i + 3] + 1);
 }
 
 template <int kMode>
-void RowAlpha(uint8_t* dst, const uint8_t* src, int32_t opacity, int32_t nbytes) {
+void BlendRowAlpha(uint8_t* dst, const uint8_t* src, int32_t opacity, int32_t nbytes) {
   for (int32_t i = 0; i + 4 <= nbytes; i += 4) {
     BlendPixel<kMode, 8>(dst + i, src + i, ((src[i + 3] + 1) * opacity) >> 8);
   }
 }
 
 template <int kMode>
-void RowMask(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t, int32_t, int32_t nbytes) {
+void BlendRowMask(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t, int32_t, int32_t nbytes) {
   for (int32_t i = 0; i + 4 <= nbytes; i += 4) {
     const int32_t w = MaskWeightTable[mask[i]];
     if (w > 1) BlendPixel<kMode, 8>(dst + i, src + i, w);
@@ -73,7 +73,7 @@ void RowMask(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t, int
 }
 
 template <int kMode>
-void RowMaskAlpha(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t, int32_t, int32_t nbytes) {
+void BlendRowMaskAlpha(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t, int32_t, int32_t nbytes) {
   for (int32_t i = 0; i + 4 <= nbytes; i += 4) {
     const int32_t w = MaskWeightTable[mask[i]];
     if (w <= 1) continue;
@@ -85,30 +85,40 @@ void RowMaskAlpha(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t
 
 // Routines that forward to kernel slots (called through the table at run time, so they follow the
 // installed set).
-void NormalFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.copy(d, s, n); }
-void NormalPlain(uint8_t* d, const uint8_t* s, int32_t op, int32_t n) { PixelKernels.lerp_const(d, s, op, n); }
-void NormalAlphaFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.alpha_lerp(d, s, n); }
-void NormalAlpha(uint8_t* d, const uint8_t* s, int32_t op, int32_t n) { PixelKernels.alpha_lerp_opacity(d, s, op, n); }
-void AddFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.add_saturate(d, s, n); }
-void AddPlain(uint8_t* d, const uint8_t* s, int32_t op, int32_t n) { PixelKernels.add_scaled(d, s, op, n); }
-void SubtractFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.subtract(d, s, n); }
-void MultiplyFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.multiply(d, s, n); }
-void ScreenFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.screen(d, s, n); }
-void ScreenPlain(uint8_t* d, const uint8_t* s, int32_t op, int32_t n) { PixelKernels.screen_opacity(d, s, op, n); }
-void LightenFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.max(d, s, n); }
-void DarkenFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.min(d, s, n); }
-void LinearBurnFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.linear_burn(d, s, n); }
-void LinearLightFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.linear_light(d, s, n); }
+void BlendRowNormalFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.KernelCopy(d, s, n); }
+void BlendRowNormal(uint8_t* d, const uint8_t* s, int32_t op, int32_t n) { PixelKernels.KernelLerpConst(d, s, op, n); }
+void BlendRowNormalAlphaFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) {
+  PixelKernels.KernelAlphaLerp(d, s, n);
+}
+void BlendRowNormalAlpha(uint8_t* d, const uint8_t* s, int32_t op, int32_t n) {
+  PixelKernels.KernelAlphaLerpOpacity(d, s, op, n);
+}
+void BlendRowAddFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.KernelAddSaturate(d, s, n); }
+void BlendRowAdd(uint8_t* d, const uint8_t* s, int32_t op, int32_t n) { PixelKernels.KernelAddScaled(d, s, op, n); }
+void BlendRowSubtractFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.KernelSubtract(d, s, n); }
+void BlendRowMultiplyFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.KernelMultiply(d, s, n); }
+void BlendRowScreenFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.KernelScreen(d, s, n); }
+void BlendRowScreen(uint8_t* d, const uint8_t* s, int32_t op, int32_t n) {
+  PixelKernels.KernelScreenOpacity(d, s, op, n);
+}
+void BlendRowLightenFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.KernelMax(d, s, n); }
+void BlendRowDarkenFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) { PixelKernels.KernelMin(d, s, n); }
+void BlendRowLinearBurnFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) {
+  PixelKernels.KernelLinearBurn(d, s, n);
+}
+void BlendRowLinearLightFull(uint8_t* d, const uint8_t* s, int32_t, int32_t n) {
+  PixelKernels.KernelLinearLight(d, s, n);
+}
 
 template <int kMode>
 void InstallMode() {
-  BlendRowTable[2 * kMode] = RowPlain<kMode>;
-  BlendRowTable[2 * kMode + 1] = RowFull<kMode>;
-  BlendRowAlphaTable[2 * kMode] = RowAlpha<kMode>;
-  BlendRowAlphaTable[2 * kMode + 1] = RowAlphaFull<kMode>;
-  BlendRowMaskTable[2 * kMode] = RowMask<kMode>;
-  BlendRowMaskTable[2 * kMode + 1] = RowMask<kMode>;
-  BlendRowMaskAlphaTable[2 * kMode] = RowMaskAlpha<kMode>;
+  BlendRowTable[2 * kMode] = BlendRowPlain<kMode>;
+  BlendRowTable[2 * kMode + 1] = BlendRowFull<kMode>;
+  BlendRowAlphaTable[2 * kMode] = BlendRowAlpha<kMode>;
+  BlendRowAlphaTable[2 * kMode + 1] = BlendRowAlphaFull<kMode>;
+  BlendRowMaskTable[2 * kMode] = BlendRowMask<kMode>;
+  BlendRowMaskTable[2 * kMode + 1] = BlendRowMask<kMode>;
+  BlendRowMaskAlphaTable[2 * kMode] = BlendRowMaskAlpha<kMode>;
   BlendRowMaskAlphaTable[2 * kMode + 1] = nullptr;
 }
 
@@ -126,30 +136,30 @@ BlendRowMaskFn BlendRowMaskAlphaTable[2 * kBlendModeCount];
 
 void BlendRowNormalMaskFast(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t level, int32_t softness,
                             int32_t nbytes) {
-  PixelKernels.mask_lerp(dst, src, mask, level, softness, nbytes);
+  PixelKernels.KernelMaskLerp(dst, src, mask, level, softness, nbytes);
 }
 
 bool BlendRowPairsByAddress(const void* routine) {
-  return KernelSetLevel >= 2 && (routine == reinterpret_cast<const void*>(NormalPlain) ||
-                                 routine == reinterpret_cast<const void*>(NormalAlphaFull) ||
-                                 routine == reinterpret_cast<const void*>(NormalAlpha));
+  return KernelSetLevel >= 2 && (routine == reinterpret_cast<const void*>(BlendRowNormal) ||
+                                 routine == reinterpret_cast<const void*>(BlendRowNormalAlphaFull) ||
+                                 routine == reinterpret_cast<const void*>(BlendRowNormalAlpha));
 }
 
 void InstallBlendRowRoutines() {
   InstallModes(std::make_integer_sequence<int, kBlendModeCount>{});
-  BlendRowTable[2 * kBlendNormal + 1] = NormalFull;
-  BlendRowTable[2 * kBlendNormal] = NormalPlain;
-  BlendRowAlphaTable[2 * kBlendNormal + 1] = NormalAlphaFull;
-  BlendRowAlphaTable[2 * kBlendNormal] = NormalAlpha;
+  BlendRowTable[2 * kBlendNormal + 1] = BlendRowNormalFull;
+  BlendRowTable[2 * kBlendNormal] = BlendRowNormal;
+  BlendRowAlphaTable[2 * kBlendNormal + 1] = BlendRowNormalAlphaFull;
+  BlendRowAlphaTable[2 * kBlendNormal] = BlendRowNormalAlpha;
   BlendRowMaskTable[2 * kBlendNormal + 1] = BlendRowNormalMaskFast;
-  BlendRowTable[2 * kBlendAdd + 1] = AddFull;
-  BlendRowTable[2 * kBlendAdd] = AddPlain;
-  BlendRowTable[2 * kBlendSubtract + 1] = SubtractFull;
-  BlendRowTable[2 * kBlendMultiply + 1] = MultiplyFull;
-  BlendRowTable[2 * kBlendScreen + 1] = ScreenFull;
-  BlendRowTable[2 * kBlendScreen] = ScreenPlain;
-  BlendRowTable[2 * kBlendLighten + 1] = LightenFull;
-  BlendRowTable[2 * kBlendDarken + 1] = DarkenFull;
-  BlendRowTable[2 * kBlendLinearBurn + 1] = LinearBurnFull;
-  BlendRowTable[2 * kBlendLinearLight + 1] = LinearLightFull;
+  BlendRowTable[2 * kBlendAdd + 1] = BlendRowAddFull;
+  BlendRowTable[2 * kBlendAdd] = BlendRowAdd;
+  BlendRowTable[2 * kBlendSubtract + 1] = BlendRowSubtractFull;
+  BlendRowTable[2 * kBlendMultiply + 1] = BlendRowMultiplyFull;
+  BlendRowTable[2 * kBlendScreen + 1] = BlendRowScreenFull;
+  BlendRowTable[2 * kBlendScreen] = BlendRowScreen;
+  BlendRowTable[2 * kBlendLighten + 1] = BlendRowLightenFull;
+  BlendRowTable[2 * kBlendDarken + 1] = BlendRowDarkenFull;
+  BlendRowTable[2 * kBlendLinearBurn + 1] = BlendRowLinearBurnFull;
+  BlendRowTable[2 * kBlendLinearLight + 1] = BlendRowLinearLightFull;
 }

@@ -46,13 +46,13 @@ void BoxAverageCut(uint8_t* drow, const uint8_t* blocks, int64_t source_row_widt
     for (int32_t row = 0; row < 2; ++row) {
       std::memcpy(source[row] + own * 8, blocks + (row * source_row_width + 2 * int64_t{pixel}) * 4, 8);
     }
-    PixelKernels.box_average_2x2(out, source[0], 4, 2);
+    PixelKernels.KernelBoxAverage2x2(out, source[0], 4, 2);
     std::memcpy(dst + static_cast<int64_t>(pixel) * 4, out + own * 4, 4);
   };
   if (cut.lead) pair(0, true);
   if (cut.count > 0) {
-    PixelKernels.box_average_2x2(dst + static_cast<int64_t>(cut.main) * 4, blocks + int64_t{cut.main} * 8,
-                                 static_cast<int32_t>(source_row_width), cut.count);
+    PixelKernels.KernelBoxAverage2x2(dst + static_cast<int64_t>(cut.main) * 4, blocks + int64_t{cut.main} * 8,
+                                     static_cast<int32_t>(source_row_width), cut.count);
   }
   if (cut.trail) pair(count - 1, false);
 }

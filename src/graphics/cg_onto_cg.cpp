@@ -88,9 +88,9 @@ int DrawCgOntoCg(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int3
   EnsurePixelTables();
   ForEachBlitRow(t, s, [&](uint8_t* d, const uint8_t* src, int32_t n) {
     if (opacity == 256) {
-      PixelKernels.over(d, src, n);
+      PixelKernels.KernelOver(d, src, n);
     } else {
-      PixelKernels.over_opacity(d, src, opacity, n);
+      PixelKernels.KernelOverOpacity(d, src, opacity, n);
     }
   });
   return 0;
@@ -105,9 +105,9 @@ int DrawCgOntoCg2(ObjectTreeNode* source, ObjectTreeNode* target, int32_t x, int
   const int32_t k = EffectiveOpacity(t);
   ForEachBlitRow(t, s, [&](uint8_t* d, const uint8_t* src, int32_t n) {
     if (opacity == 256) {
-      PixelKernels.over_dest_scale(d, src, k, n);
+      PixelKernels.KernelOverDestScale(d, src, k, n);
     } else {
-      PixelKernels.over_dest_scale_opacity(d, src, k, opacity, n);
+      PixelKernels.KernelOverDestScaleOpacity(d, src, k, opacity, n);
     }
   });
   return 0;
@@ -131,8 +131,8 @@ int DrawCgOntoCg3(ObjectTreeNode* first, ObjectTreeNode* second, ObjectTreeNode*
   const BlitRectRecord r = BlitRect;
   for (int64_t k = 0; k < r.height; ++k) {
     uint8_t* row = CgPixelAt(out, r.dst_x, r.dst_y + k);
-    PixelKernels.lerp3(row, CgPixelAt(a, r.src_x, r.src_y + k), CgPixelAt(b, r.src_x, r.src_y + k), weight,
-                       r.width * 4);
+    PixelKernels.KernelLerp3(row, CgPixelAt(a, r.src_x, r.src_y + k), CgPixelAt(b, r.src_x, r.src_y + k), weight,
+                             r.width * 4);
   }
   return 0;
 }

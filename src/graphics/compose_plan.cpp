@@ -53,7 +53,7 @@ void RunBand(void* context, int32_t index) {
     CgRecord* d = plan.dest;
     const int32_t nbytes = static_cast<int32_t>((part.area.right - part.area.left + 1) * 4);
     for (int64_t y = band.y0; y < band.y1; ++y) {
-      PixelKernels.zero_fill(d->pixels + (y * d->width + part.area.left) * 4, nbytes);
+      PixelKernels.KernelZeroFill(d->pixels + (y * d->width + part.area.left) * 4, nbytes);
     }
   }
   for (const ComposeLayer& layer : plan.layers) {

@@ -56,7 +56,7 @@ int CheckFaceNumber(uint8_t command, uint8_t keyword, int64_t number) {
 // Colours and bold are unsigned 32-bit slots: their operators start from that value, so colour 2's
 // -1 (gradient off) is 0xFFFFFFFF, which "-=" 0 keeps and "+=" 0 lowers to the limit.
 int64_t Setting(uint8_t keyword, int64_t old_value, int64_t limit) {
-  return ApplyFontSettingOp(ArgAt[ArgPosById[keyword]].record.assign_op, old_value, ArgInt(keyword), limit);
+  return ApplyFontSettingOp(ArgAssignOp(keyword), old_value, ArgIntValue(keyword), limit);
 }
 
 // Size and line advance stay within 0..256 whatever the operator: the glyph code indexes its
@@ -68,13 +68,13 @@ int32_t ApplyStyleKeywords() {
   MessageTextRecord& m = MessageTextObject;
   const bool mirror = FontTable.current_slot == 0;
   if (ArgGiven(kSetFace)) {
-    const int64_t number = ArgInt(kSetFace);
+    const int64_t number = ArgIntValue(kSetFace);
     if (CheckFaceNumber(kSlotFontSet, kSetFace, number) != 0) return -1;
     s.face = static_cast<int32_t>(number - 1);
   }
-  if (ArgGiven(kSetFaceName)) FontSelectByName(ArgStr(kSetFaceName));
+  if (ArgGiven(kSetFaceName)) FontSelectByName(ArgStrValue(kSetFaceName));
   if (ArgGiven(kSetAntialias)) {
-    s.antialias = static_cast<uint8_t>(ArgInt(kSetAntialias));
+    s.antialias = static_cast<uint8_t>(ArgIntValue(kSetAntialias));
     if (mirror) m.antialias = static_cast<int8_t>(s.antialias);
   }
   if (ArgGiven(kSetColour)) {
@@ -126,7 +126,7 @@ int64_t ApplyFontSettingOp(uint8_t op, int64_t old_value, int64_t operand, int64
 int32_t CmdFontSet() {
   if (DecodeCommandArgs(kSlotFontSet) != 0) return -1;
   if (ArgGiven(kSetSlot)) {
-    const int64_t slot = ArgInt(kSetSlot);
+    const int64_t slot = ArgIntValue(kSetSlot);
     if (slot < 0 || slot >= kTextStyleSlotCount) {
       return RaiseScriptErrorF(101000, 1, CommandName(kSlotFontSet), KeywordName(kSlotFontSet, kSetSlot), slot, 0,
                                kTextStyleSlotCount - 1);
@@ -142,12 +142,12 @@ int32_t CmdFontGetInfo() {
   if (DecodeCommandArgs(kSlotFontGetInfo) != 0) return -1;
   const MessageTextRecord& m = MessageTextObject;
   const bool has_result = ArgGiven(kInfoResult);
-  const ArgVarRefRecord ref = has_result ? ArgRef(kInfoResult) : ArgVarRefRecord{};
+  const ArgVarRefRecord ref = has_result ? ArgVarRef(kInfoResult) : ArgVarRefRecord{};
   auto store = [&](int64_t v) {
     if (has_result) SetArrayElementInt(ref.var_id, ref.element, v);
     return 0;
   };
-  const int64_t face_number = ArgGiven(kInfoFace) ? ArgInt(kInfoFace) : FontSlotFaceIndex() + 1;
+  const int64_t face_number = ArgGiven(kInfoFace) ? ArgIntValue(kInfoFace) : FontSlotFaceIndex() + 1;
   if (ArgGiven(kInfoAntialias)) return store(m.antialias);
   if (ArgGiven(kInfoColour)) return store(m.colour);
   if (ArgGiven(kInfoColour2)) return store(static_cast<int32_t>(m.colour2));
@@ -155,11 +155,11 @@ int32_t CmdFontGetInfo() {
   if (ArgGiven(kInfoSize)) return store(m.size);
   if (ArgGiven(kInfoLineAdvance)) return store(m.line_advance);
   if (ArgGiven(kInfoBold)) return store(m.bold);
-  if (ArgGiven(kInfoFaceCount) && ArgInt(kInfoFaceCount) == 1) return store(FontCount());
+  if (ArgGiven(kInfoFaceCount) && ArgIntValue(kInfoFaceCount) == 1) return store(FontCount());
   if (ArgGiven(kInfoZero)) return store(0);
   if (ArgGiven(kInfoCharWidth) || ArgGiven(kInfoCharHeight)) {
     // Without a text there is no character to measure.
-    const char* text = ArgGiven(kInfoText) ? ArgStr(kInfoText) : "";
+    const char* text = ArgGiven(kInfoText) ? ArgStrValue(kInfoText) : "";
     const int32_t length = FirstCharLength(text);
     if (length == 0) return store(0);
     int32_t advance = 0, height = 0;
@@ -167,14 +167,14 @@ int32_t CmdFontGetInfo() {
                    static_cast<uint32_t>(m.bold), static_cast<uint8_t>(m.antialias), &advance, &height);
     return store(ArgGiven(kInfoCharWidth) ? advance : height);
   }
-  if (ArgGiven(kInfoFaceName) && ArgInt(kInfoFaceName) == 1) {
+  if (ArgGiven(kInfoFaceName) && ArgIntValue(kInfoFaceName) == 1) {
     if (CheckFaceNumber(kSlotFontGetInfo, kInfoFace, face_number) != 0) return -1;
     const char* name = FontFaceNameAt(static_cast<int32_t>(face_number - 1));
     if (!name || name[0] == '\0') return store(0);
     if (has_result) StoreStringElement(ref.var_id, ref.element, name);
     return 0;
   }
-  if (ArgGiven(kInfoScriptFlag) && ArgInt(kInfoScriptFlag) == 1) {
+  if (ArgGiven(kInfoScriptFlag) && ArgIntValue(kInfoScriptFlag) == 1) {
     if (CheckFaceNumber(kSlotFontGetInfo, kInfoFace, face_number) != 0) return -1;
     return store(FontScriptFlagAt(static_cast<int32_t>(face_number - 1)));
   }

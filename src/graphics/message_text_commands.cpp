@@ -86,7 +86,7 @@ int SetLayer(const char* path) {
 
 // A key of the key table for keywords 2..9: 0 means no key.
 int SetKey(uint8_t keyword, int32_t entry) {
-  const int64_t key = ArgInt(keyword);
+  const int64_t key = ArgIntValue(keyword);
   if (key < 0 || key > kNoKey) {
     return RaiseScriptErrorF(101000, 1, CommandName(kSlotMessageWindowCg), KeywordName(kSlotMessageWindowCg, keyword),
                              key, 0, kNoKey);
@@ -95,7 +95,7 @@ int SetKey(uint8_t keyword, int32_t entry) {
   return 0;
 }
 
-bool Asked(uint8_t keyword) { return ArgGiven(keyword) && ArgInt(keyword) == 1; }
+bool Asked(uint8_t keyword) { return ArgGiven(keyword) && ArgIntValue(keyword) == 1; }
 
 void ForgetDestroyedLayer(ObjectTreeNode* node, CgRecord* record) {
   if (M().layer == node || (record && record->text_mark)) M().layer = nullptr;
@@ -205,8 +205,8 @@ int32_t CmdTextEnd() {
 int32_t CmdMessageWindowCg() {
   if (DecodeCommandArgs(kSlotMessageWindowCg) != 0) return -1;
   MessageTextRecord& m = M();
-  if (ArgGiven(kLayer) && SetLayer(ArgStr(kLayer)) != 0) return -1;
-  if (ArgGiven(kDisplay)) m.display = static_cast<int8_t>(ArgInt(kDisplay));
+  if (ArgGiven(kLayer) && SetLayer(ArgStrValue(kLayer)) != 0) return -1;
+  if (ArgGiven(kDisplay)) m.display = static_cast<int8_t>(ArgIntValue(kDisplay));
   for (int32_t i = 0; i < 4; ++i) {
     if (ArgGiven(static_cast<uint8_t>(kFirstAdvanceKey + i)) &&
         SetKey(static_cast<uint8_t>(kFirstAdvanceKey + i), i) != 0) {
@@ -220,7 +220,7 @@ int32_t CmdMessageWindowCg() {
     }
   }
   if (ArgGiven(kDelay)) {
-    const int64_t d = ArgInt(kDelay);
+    const int64_t d = ArgIntValue(kDelay);
     m.char_delay = static_cast<int32_t>(d < 0 ? 0 : d > kMaxCharDelay ? kMaxCharDelay : d);
   }
   if (Asked(kClickWait)) {
@@ -238,9 +238,9 @@ int32_t CmdMessageWindowCg() {
     m.consumed = 1;
     ResetMessageTextBuffers();
   }
-  if (ArgGiven(kEndNewLine)) m.end_new_line = static_cast<int32_t>(ArgInt(kEndNewLine));
-  if (ArgGiven(kEndPageClear)) m.end_page_clear = static_cast<int32_t>(ArgInt(kEndPageClear));
-  if (ArgGiven(kEndClickWait)) m.end_click_wait = static_cast<int32_t>(ArgInt(kEndClickWait));
+  if (ArgGiven(kEndNewLine)) m.end_new_line = static_cast<int32_t>(ArgIntValue(kEndNewLine));
+  if (ArgGiven(kEndPageClear)) m.end_page_clear = static_cast<int32_t>(ArgIntValue(kEndPageClear));
+  if (ArgGiven(kEndClickWait)) m.end_click_wait = static_cast<int32_t>(ArgIntValue(kEndClickWait));
   return 0;
 }
 
@@ -251,7 +251,8 @@ int32_t CmdMessageWindowGetInfo() {
       0, m.display, m.pen_x, m.pen_y, m.click_wait, m.end_new_line, m.end_page_clear, m.end_click_wait};
   for (uint8_t k = 1; k <= 7; ++k) {
     if (!ArgGiven(k)) continue;
-    if (ArgGiven(kInfoResult)) SetArrayElementInt(ArgRef(kInfoResult).var_id, ArgRef(kInfoResult).element, values[k]);
+    if (ArgGiven(kInfoResult))
+      SetArrayElementInt(ArgVarRef(kInfoResult).var_id, ArgVarRef(kInfoResult).element, values[k]);
     return 0;
   }
   return 0;

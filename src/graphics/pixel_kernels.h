@@ -18,30 +18,30 @@ using KernelRowParam2Fn = void (*)(uint8_t* dst, const uint8_t* src, int32_t k, 
 
 // The 24 slots, in slot order.
 struct PixelKernelTable {
-  KernelFillFn zero_fill;                     //  0 every byte := 0
-  KernelFillValueFn fill_bytes;               //  1 every byte := value & 0xFF
-  KernelFillPixelFn fill_pixels;              //  2 each whole 32-bit word := pixel
-  KernelRowFn copy;                           //  3
-  KernelRowParamFn lerp_const;                //  4 param a, 0..255
-  KernelRowFn alpha_lerp;                     //  5 weight sA + 1
-  KernelRowParamFn alpha_lerp_opacity;        //  6 param opacity
-  KernelRowMaskFn mask_lerp;                  //  7 MaskWeightTable (SIMD: level/softness ramp)
-  KernelLerp3Fn lerp3;                        //  8 t 1..256
-  KernelRowFn add_saturate;                   //  9
-  KernelRowParamFn add_scaled;                // 10 param k
-  KernelRowFn subtract;                       // 11 max(0, s - d)
-  KernelRowFn multiply;                       // 12
-  KernelRowFn screen;                         // 13
-  KernelRowParamFn screen_opacity;            // 14 param opacity
-  KernelRowFn max;                            // 15
-  KernelRowFn min;                            // 16
-  KernelRowFn linear_burn;                    // 17
-  KernelRowFn linear_light;                   // 18
-  KernelBoxFn box_average_2x2;                // 19 count output pixels
-  KernelRowFn over;                           // 20 onto a destination with alpha
-  KernelRowParamFn over_opacity;              // 21 param opacity
-  KernelRowParamFn over_dest_scale;           // 22 param k (destination alpha scale)
-  KernelRowParam2Fn over_dest_scale_opacity;  // 23
+  KernelFillFn KernelZeroFill;                   //  0 every byte := 0
+  KernelFillValueFn KernelFillBytes;             //  1 every byte := value & 0xFF
+  KernelFillPixelFn KernelFillPixels;            //  2 each whole 32-bit word := pixel
+  KernelRowFn KernelCopy;                        //  3
+  KernelRowParamFn KernelLerpConst;              //  4 param a, 0..255
+  KernelRowFn KernelAlphaLerp;                   //  5 weight sA + 1
+  KernelRowParamFn KernelAlphaLerpOpacity;       //  6 param opacity
+  KernelRowMaskFn KernelMaskLerp;                //  7 MaskWeightTable (SIMD: level/softness ramp)
+  KernelLerp3Fn KernelLerp3;                     //  8 t 1..256
+  KernelRowFn KernelAddSaturate;                 //  9
+  KernelRowParamFn KernelAddScaled;              // 10 param k
+  KernelRowFn KernelSubtract;                    // 11 max(0, s - d)
+  KernelRowFn KernelMultiply;                    // 12
+  KernelRowFn KernelScreen;                      // 13
+  KernelRowParamFn KernelScreenOpacity;          // 14 param opacity
+  KernelRowFn KernelMax;                         // 15
+  KernelRowFn KernelMin;                         // 16
+  KernelRowFn KernelLinearBurn;                  // 17
+  KernelRowFn KernelLinearLight;                 // 18
+  KernelBoxFn KernelBoxAverage2x2;               // 19 count output pixels
+  KernelRowFn KernelOver;                        // 20 onto a destination with alpha
+  KernelRowParamFn KernelOverOpacity;            // 21 param opacity
+  KernelRowParamFn KernelOverDestScale;          // 22 param k (destination alpha scale)
+  KernelRowParam2Fn KernelOverDestScaleOpacity;  // 23
 };
 
 // The table every caller uses; empty until SelectPixelKernels runs, then never changed.

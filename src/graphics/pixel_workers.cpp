@@ -94,7 +94,7 @@ struct PixelWorker {
   BandWork* bands = nullptr;  // set for a band dispatch, else the job runs
 };
 
-PixelWorker workers[kMaxPixelWorkers];
+PixelWorker PixelWorkerEvents[kMaxPixelWorkers];
 std::atomic<bool> quit_workers{false};
 std::mutex dispatch_lock;
 
@@ -143,7 +143,7 @@ int StartPixelWorkers(int8_t count) {
   count = std::clamp<int8_t>(count, 1, kMaxPixelWorkers);
   quit_workers.store(false, std::memory_order_release);
   for (int8_t i = 0; i < count; ++i) {
-    PixelWorker& w = workers[i];
+    PixelWorker& w = PixelWorkerEvents[i];
     ResetEvent(w.start);
     ResetEvent(w.done);
     w.job = PixelWorkerJob{};
@@ -156,9 +156,9 @@ int StartPixelWorkers(int8_t count) {
       w.running.store(false, std::memory_order_release);
       quit_workers.store(true, std::memory_order_release);
       for (int8_t j = 0; j < i; ++j) {
-        SignalEvent(workers[j].start);
-        workers[j].thread.join();
-        workers[j].running.store(false, std::memory_order_release);
+        SignalEvent(PixelWorkerEvents[j].start);
+        PixelWorkerEvents[j].thread.join();
+        PixelWorkerEvents[j].running.store(false, std::memory_order_release);
       }
       return -1;
     }
@@ -171,9 +171,9 @@ void StopPixelWorkers() {
   std::lock_guard<std::mutex> lock(dispatch_lock);
   quit_workers.store(true, std::memory_order_release);
   for (int8_t i = 0; i < WorkerThreadCount; ++i) {
-    SignalEvent(workers[i].start);
-    if (workers[i].thread.joinable()) workers[i].thread.join();
-    workers[i].running.store(false, std::memory_order_release);
+    SignalEvent(PixelWorkerEvents[i].start);
+    if (PixelWorkerEvents[i].thread.joinable()) PixelWorkerEvents[i].thread.join();
+    PixelWorkerEvents[i].running.store(false, std::memory_order_release);
   }
   WorkerThreadCount = 0;
 }
@@ -194,7 +194,7 @@ void RunPixelJob(const PixelWorkerJob& job, int32_t first_row, int32_t end_row, 
   PixelWorkerJob inline_jobs[kMaxPixelWorkers];
   int inline_count = 0;
   for (int i = 0; i < n; ++i) {
-    PixelWorker& w = workers[i];
+    PixelWorker& w = PixelWorkerEvents[i];
     PixelWorkerJob part = job;
     part.worker_index = i;
     part.first_row = static_cast<int32_t>(first_row + rows * i / n);
@@ -213,7 +213,7 @@ void RunPixelJob(const PixelWorkerJob& job, int32_t first_row, int32_t end_row, 
   }
   for (int i = 0; i < inline_count; ++i) RunJobRoutine(&inline_jobs[i]);
   for (int i = 0; i < n; ++i) {
-    if (dispatched[i]) WaitEvent(workers[i].done);
+    if (dispatched[i]) WaitEvent(PixelWorkerEvents[i].done);
   }
 }
 
@@ -232,7 +232,7 @@ void RunBandsLocked(PixelBandRoutine routine, void* context, int32_t band_count,
     // The calling thread takes a band too, so no more workers than the other bands are woken.
     const int n = std::min<int>({WorkerThreadCount, kMaxPixelWorkers, band_count - 1});
     for (int i = 0; i < n; ++i) {
-      PixelWorker& w = workers[i];
+      PixelWorker& w = PixelWorkerEvents[i];
       if (!w.running.load(std::memory_order_acquire)) continue;
       w.bands = &work;
       ResetEvent(w.done);
@@ -242,7 +242,7 @@ void RunBandsLocked(PixelBandRoutine routine, void* context, int32_t band_count,
   }
   RunBands(&work);
   for (int i = 0; i < kMaxPixelWorkers; ++i) {
-    if (dispatched[i]) WaitEvent(workers[i].done);
+    if (dispatched[i]) WaitEvent(PixelWorkerEvents[i].done);
   }
 }
 

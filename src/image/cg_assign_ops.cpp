@@ -3,7 +3,7 @@
 #include <algorithm>
 
 int64_t ApplyAssignOpClamped(uint8_t op, int64_t old_value, int64_t operand, int64_t minimum, int64_t maximum) {
-  const int64_t v = ApplySettingAssignOp(op, old_value, operand);
+  const int64_t v = ApplyAssignOp(op, old_value, operand);
   switch (op) {
     case kAssignAdd: return std::min(v, maximum);
     case kAssignSub: return std::max(v, minimum);
@@ -14,7 +14,7 @@ int64_t ApplyAssignOpClamped(uint8_t op, int64_t old_value, int64_t operand, int
 }
 
 int64_t ApplyAssignOpMin(uint8_t op, int64_t old_value, int64_t operand, int64_t minimum) {
-  const int64_t v = ApplySettingAssignOp(op, old_value, operand);
+  const int64_t v = ApplyAssignOp(op, old_value, operand);
   switch (op) {
     case kAssignSub:
     case kAssignMul: return std::max(v, minimum);

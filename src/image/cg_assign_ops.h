@@ -7,9 +7,9 @@
 
 #include "script/vars/assign_op.h"
 
-// As ApplySettingAssignOp, then "+=" lowered to `maximum`, "-=" raised to `minimum`, "*=" and "/=" kept
+// As ApplyAssignOp, then "+=" lowered to `maximum`, "-=" raised to `minimum`, "*=" and "/=" kept
 // within both. "=" is left to the argument's own range check.
 int64_t ApplyAssignOpClamped(uint8_t op, int64_t old_value, int64_t operand, int64_t minimum, int64_t maximum);
-// For order keys: as ApplySettingAssignOp, with "-=", "*=" and "/=" raised to `minimum`; "=" and "+=" as
+// For order keys: as ApplyAssignOp, with "-=", "*=" and "/=" raised to `minimum`; "=" and "+=" as
 // they come.
 int64_t ApplyAssignOpMin(uint8_t op, int64_t old_value, int64_t operand, int64_t minimum);

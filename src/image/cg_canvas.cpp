@@ -47,8 +47,8 @@ void CopyIntoCanvas(uint8_t* canvas, const uint8_t* src, int64_t x, int64_t y, i
   const int64_t h = std::min<int64_t>(src_height - sy, canvas_height - dy);
   if (w <= 0 || h <= 0) return;
   for (int64_t j = 0; j < h; ++j) {
-    PixelKernels.copy(canvas + ((dy + j) * canvas_width + dx) * 4, src + ((sy + j) * src_width + sx) * 4,
-                      static_cast<int32_t>(w * 4));
+    PixelKernels.KernelCopy(canvas + ((dy + j) * canvas_width + dx) * 4, src + ((sy + j) * src_width + sx) * 4,
+                            static_cast<int32_t>(w * 4));
   }
 }
 
@@ -93,7 +93,7 @@ int ResizeCanvas(ObjectTreeNode* source, ObjectTreeNode* output, int32_t to_outp
   }
   uint8_t* dst = NewCgTransformBuffer(w, h);
   if (!dst) return -1;
-  PixelKernels.fill_pixels(dst, static_cast<int32_t>(w * h * 4), TransparentColor);
+  PixelKernels.KernelFillPixels(dst, static_cast<int32_t>(w * h * 4), TransparentColor);
   out.record->has_alpha = left > 0 || right > 0 || top > 0 || bottom > 0 ? 1 : src->has_alpha;
   CopyIntoCanvas(dst, src->pixels, left, top, src->width, src->height, static_cast<int32_t>(w),
                  static_cast<int32_t>(h));

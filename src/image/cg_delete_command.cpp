@@ -9,7 +9,7 @@
 int32_t CmdCgDelete() {
   if (DecodeCommandArgs(kSlotCgDelete) != 0) return -1;
   char path[kTreePathSize];
-  const int8_t resolved = ResolveTreePath(path, ArgGiven(0) ? ArgStr(0) : "", CgCurrentDir, 0);
+  const int8_t resolved = ResolveTreePath(path, ArgGiven(0) ? ArgStrValue(0) : "", CgCurrentDir, 0);
   if (resolved < 0) return -1;
   ObjectTreeNode* node = FindTreeNode(&CgTreeRoot, path, resolved == 1 ? 1 : 0);
   if (!CgRecordOf(node)) return 0;

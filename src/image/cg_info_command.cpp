@@ -37,7 +37,7 @@ constexpr uint8_t kQueryOrder[] = {
     kExists,    kVisible, kOpacity, kMaskLevel,    kMaskPath,    kMaskSoftness, kX,           kY,         kOrder,
     kBlendMode, kWidth,   kHeight,  kWindowColour, kWindowAlpha, kWindowPixel,  kPointColour, kOpaqueEdge};
 
-int64_t IntOr0(uint32_t keyword) { return ArgGiven(keyword) ? ArgInt(keyword) : 0; }
+int64_t IntOr0(uint32_t keyword) { return ArgGiven(keyword) ? ArgIntValue(keyword) : 0; }
 
 // A missing CG: 0 into a numeric element, the empty text into a string one.
 void StoreEmpty(const ArgVarRefRecord& ref) {
@@ -68,14 +68,14 @@ int Answer(const ObjectTreeNode* node, const CgRecord* r, uint8_t query, int64_t
     case kWindowColour:
     case kWindowAlpha:
     case kWindowPixel:
-      *out = CgWindowPixelQuery(node, ArgInt(query), ArgGiven(kPointX), IntOr0(kPointX), ArgGiven(kPointY),
+      *out = CgWindowPixelQuery(node, ArgIntValue(query), ArgGiven(kPointX), IntOr0(kPointX), ArgGiven(kPointY),
                                 IntOr0(kPointY), query);
       return 0;
     case kPointColour:
       if (!ArgGiven(kPointX) || !ArgGiven(kPointY)) {
         return RaiseScriptErrorF(101295, 1, CommandName(kSlotCgGetInfo), KeywordName(kSlotCgGetInfo, kPointColour));
       }
-      *out = CgPointColour(r, ArgInt(kPointX), ArgInt(kPointY));
+      *out = CgPointColour(r, ArgIntValue(kPointX), ArgIntValue(kPointY));
       return 0;
     case kOpaqueEdge: *out = CgOpaqueEdge(r, IntOr0(kPointX)); return 0;
     default: *out = 0; return 0;
@@ -87,13 +87,13 @@ int Answer(const ObjectTreeNode* node, const CgRecord* r, uint8_t query, int64_t
 int32_t CmdCgGetInfo() {
   if (DecodeCommandArgs(kSlotCgGetInfo) != 0) return -1;
   char path[kTreePathSize];
-  const int8_t resolved = ResolveTreePath(path, ArgGiven(kPath) ? ArgStr(kPath) : "", CgCurrentDir, 0);
+  const int8_t resolved = ResolveTreePath(path, ArgGiven(kPath) ? ArgStrValue(kPath) : "", CgCurrentDir, 0);
   if (resolved < 0) return -1;
   const ObjectTreeNode* node = FindTreeNode(&CgTreeRoot, path, resolved == 1 ? 1 : 0);
   const CgRecord* record = CgRecordOf(node);
   // Without a result variable there is nowhere to answer.
   const bool has_result = ArgGiven(kResult);
-  const ArgVarRefRecord ref = has_result ? ArgRef(kResult) : ArgVarRefRecord{};
+  const ArgVarRefRecord ref = has_result ? ArgVarRef(kResult) : ArgVarRefRecord{};
   if (!record) {
     if (has_result) StoreEmpty(ref);
     return 0;

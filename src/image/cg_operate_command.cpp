@@ -84,7 +84,7 @@ struct OperateArgs {
 const char* CmdName() { return CommandName(kSlotCgOperate); }
 const char* KwName(uint32_t keyword) { return KeywordName(kSlotCgOperate, keyword); }
 
-int64_t IntOr(uint32_t keyword, int64_t fallback) { return ArgGiven(keyword) ? ArgInt(keyword) : fallback; }
+int64_t IntOr(uint32_t keyword, int64_t fallback) { return ArgGiven(keyword) ? ArgIntValue(keyword) : fallback; }
 
 bool AnyGiven(uint32_t first, uint32_t last) {
   for (uint32_t k = first; k <= last; ++k) {
@@ -97,15 +97,15 @@ bool RectangleGiven() { return AnyGiven(kLeft, kBottom); }
 // Keyword 4: an integer expression the command evaluates itself, after the other arguments.
 int32_t EvalParam() {
   const uint8_t p = ArgPosById[kParam];
-  if (p == 0 || ArgAt[p].raw == nullptr) return 0;
-  return static_cast<int32_t>(EvalIntByType(ArgAt[p].record.expr_type, ArgAt[p].raw, ArgAt[p].record.length));
+  if (p == 0 || ArgRawPointer(p) == nullptr) return 0;
+  return static_cast<int32_t>(EvalIntByType(ArgAt[p].record.expr_type, ArgRawPointer(p), ArgAt[p].record.length));
 }
 
 // A plain output CG at keyword `keyword`'s path, created when missing; its area is marked dirty.
 // False after an error (reported).
 bool ResolveOutput(uint32_t keyword, ObjectTreeNode** node) {
   char path[kTreePathSize];
-  const int8_t kind = ResolveTreePath(path, ArgStr(keyword), CgCurrentDir, 0);
+  const int8_t kind = ResolveTreePath(path, ArgStrValue(keyword), CgCurrentDir, 0);
   if (kind < 0) return false;
   if (kind == 1) {
     RaiseScriptErrorF(101291, 1, CmdName(), path);
@@ -197,7 +197,7 @@ int32_t Scale(const OperateArgs& a, uint32_t keyword) {
   int32_t method = kScaleNearest;
   if (keyword != kScaleNearestKw) {
     const int32_t base = 20 + 10 * static_cast<int32_t>(keyword - kScaleBilinearKw);
-    method = base + static_cast<int32_t>(ArgInt(keyword));
+    method = base + static_cast<int32_t>(ArgIntValue(keyword));
   }
   return Result(ScaleCg(a.operand, a.output, a.left100, a.top100, a.right100, a.bottom100, a.width100, a.height100,
                         a.mode, method));
@@ -228,7 +228,7 @@ int32_t Filter(const OperateArgs& a, const FilterKeyword& f) {
 
 int32_t Fill(const OperateArgs& a, uint32_t keyword) {
   if (!OutputOrRefuse(a, keyword)) return -1;
-  if (ArgInt(keyword) >= 2 && a.output) CgRecordOf(a.output)->has_alpha = 1;
+  if (ArgIntValue(keyword) >= 2 && a.output) CgRecordOf(a.output)->has_alpha = 1;
   const int32_t fill_mode = static_cast<int32_t>(keyword - kFill1) + 1;
   return Result(
       ApplyPixelFilter(kFilterFill, a.operand, a.output, a.left, a.top, a.right, a.bottom, a.param, a.mode, fill_mode));
@@ -272,7 +272,7 @@ int32_t Swap(const OperateArgs& a, uint32_t keyword) {
 int32_t DrawText(const OperateArgs& a) {
   if (!ArgGiven(kText)) return -1;
   const TextStyleSlot& style = CurrentTextStyle();
-  const uint8_t* text = reinterpret_cast<const uint8_t*>(ArgStr(kText));
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(ArgStrValue(kText));
   int64_t x = a.left;
   for (size_t i = 0; text[i] != 0;) {
     // A lead byte without its second byte is drawn as a character of its own.
@@ -320,7 +320,7 @@ int32_t RunOperation(const OperateArgs& a) {
     if (!OutputOrRefuse(a, kRotateKw)) return -1;
     if (RectangleGiven()) return RaiseScriptErrorF(101282, 1, CmdName(), KwName(kRotateKw));
     return Result(RotateCg(a.operand, a.output, a.left, a.top, a.right, a.bottom, a.param, a.mode,
-                           10 + static_cast<int32_t>(ArgInt(kRotateKw))));
+                           10 + static_cast<int32_t>(ArgIntValue(kRotateKw))));
   }
   for (const FilterKeyword& f : kFilterKeywords) {
     if (ArgGiven(f.keyword)) return Filter(a, f);
@@ -330,7 +330,7 @@ int32_t RunOperation(const OperateArgs& a) {
   }
   if (ArgGiven(kTextSlotKw)) {
     // The slot indexes the eight text styles; slot 0 is still current when it is refused.
-    const int64_t slot = ArgInt(kTextSlotKw);
+    const int64_t slot = ArgIntValue(kTextSlotKw);
     if (slot < 0 || slot >= kTextStyleSlotCount) return RangeError(kTextSlotKw, slot, 0, kTextStyleSlotCount - 1);
     FontSelectSlot(static_cast<uint32_t>(slot));
   }
@@ -347,7 +347,7 @@ int32_t CmdCgOperate() {
   if (DecodeCommandArgs(kSlotCgOperate) != 0) return -1;
   OperateArgs a{};
   char path[kTreePathSize];
-  const int8_t kind = ResolveTreePath(path, ArgGiven(kOperand) ? ArgStr(kOperand) : "", CgCurrentDir, 0);
+  const int8_t kind = ResolveTreePath(path, ArgGiven(kOperand) ? ArgStrValue(kOperand) : "", CgCurrentDir, 0);
   if (kind < 0) return -1;
   a.operand = FindTreeNode(&CgTreeRoot, path, kind == 1 ? 1 : 0);
   CgRecord* operand = CgRecordOf(a.operand);

@@ -38,7 +38,7 @@ enum Keyword : uint8_t {
 // The check switch that makes a missing CG without a creating keyword an error.
 constexpr int kMissingCgSwitch = 1;
 
-const char* StrOr(uint32_t keyword) { return ArgGiven(keyword) ? ArgStr(keyword) : ""; }
+const char* StrOr(uint32_t keyword) { return ArgGiven(keyword) ? ArgStrValue(keyword) : ""; }
 
 // A new plain CG at `path`: with keyword 29 a record of its own, else sharing keyword 30's CG.
 // The node, or null (-1 for the command) after an error or for an empty keyword 30.
@@ -49,7 +49,7 @@ ObjectTreeNode* CreatePlainCg(const char* path, int64_t order_key) {
   }
   CgRecord* shared = nullptr;
   if (!ArgGiven(kImage)) {
-    const char* source = ArgStr(kShare);
+    const char* source = ArgStrValue(kShare);
     if (source[0] == '\0') return nullptr;
     char source_path[kTreePathSize];
     if (ResolveTreePath(source_path, source, CgCurrentDir, 0) < 0) return nullptr;
@@ -74,7 +74,7 @@ ObjectTreeNode* CreatePlainCg(const char* path, int64_t order_key) {
 
 // Keywords 3 and 4: a position cut to 32 bits. A move marks the old area first.
 bool MovePosition(ObjectTreeNode* node, int64_t* field, uint32_t keyword) {
-  const int64_t v = static_cast<int32_t>(ApplySettingAssignOp(CgSetArgOp(keyword), *field, ArgInt(keyword)));
+  const int64_t v = static_cast<int32_t>(ApplyAssignOp(ArgAssignOp(keyword), *field, ArgIntValue(keyword)));
   if (v == *field) return false;
   if (node->is_folder) {
     MarkCgDirtyUpward(node);
@@ -86,8 +86,6 @@ bool MovePosition(ObjectTreeNode* node, int64_t* field, uint32_t keyword) {
 }
 
 }  // namespace
-
-uint8_t CgSetArgOp(uint32_t keyword) { return ArgAt[ArgPosById[keyword]].record.assign_op; }
 
 bool CopyCgText(char (&out)[kCgTextSize], const char* text) {
   const size_t length = strnlen(text, kArgStringSize);
@@ -109,7 +107,7 @@ int32_t CmdCgSet() {
 
   int64_t order_key = -1;
   if (ArgGiven(kOrder)) {
-    order_key = ApplyAssignOpMin(CgSetArgOp(kOrder), node ? node->order_key : 1, ArgInt(kOrder), 1);
+    order_key = ApplyAssignOpMin(ArgAssignOp(kOrder), node ? node->order_key : 1, ArgIntValue(kOrder), 1);
     if (node) {
       SetNodeOrder(node, order_key);
       changed = true;
@@ -120,7 +118,7 @@ int32_t CmdCgSet() {
     if (folder) {
       if (ArgGiven(kImage) || ArgGiven(kShare)) return RaiseScriptErrorF(101280, 1, CommandName(kSlotCgSet));
       if (!ArgGiven(kWidth) || !ArgGiven(kHeight) || !ArgGiven(kOrder)) return 0;
-      if (!CreateCgFolder(path, static_cast<int32_t>(ArgInt(kWidth)), static_cast<int32_t>(ArgInt(kHeight)),
+      if (!CreateCgFolder(path, static_cast<int32_t>(ArgIntValue(kWidth)), static_cast<int32_t>(ArgIntValue(kHeight)),
                           order_key)) {
         return -1;
       }
@@ -140,21 +138,21 @@ int32_t CmdCgSet() {
   if (ArgGiven(kImage)) {
     if (folder) return RaiseScriptErrorF(101280, 1, CommandName(kSlotCgSet));
     PropagateCgDirtyRect(node);
-    if (LoadCgImage(record, ArgStr(kImage)) != 0) {
+    if (LoadCgImage(record, ArgStrValue(kImage)) != 0) {
       StopFlag.store(1);
       return -1;
     }
     changed = true;
   }
-  if (ArgGiven(kMaskCg) && ArgStr(kMaskCg)[0] != '\0') {
-    if (ApplyMaskCgAlpha(record, ArgStr(kMaskCg)) != 0) return -1;
+  if (ArgGiven(kMaskCg) && ArgStrValue(kMaskCg)[0] != '\0') {
+    if (ApplyMaskCgAlpha(record, ArgStrValue(kMaskCg)) != 0) return -1;
   }
-  if (ArgGiven(kMaskPath)) CopyCgText(record->mask_path, ArgStr(kMaskPath));
+  if (ArgGiven(kMaskPath)) CopyCgText(record->mask_path, ArgStrValue(kMaskPath));
 
-  if (ArgGiven(kVisible)) changed |= StoreCgField(&record->visible, ArgInt(kVisible));
+  if (ArgGiven(kVisible)) changed |= StoreCgField(&record->visible, ArgIntValue(kVisible));
   if (ArgGiven(kOpacity)) {
-    changed |= StoreCgField(&record->opacity,
-                            ApplyAssignOpClamped(CgSetArgOp(kOpacity), record->opacity, ArgInt(kOpacity), 0, 256));
+    changed |= StoreCgField(
+        &record->opacity, ApplyAssignOpClamped(ArgAssignOp(kOpacity), record->opacity, ArgIntValue(kOpacity), 0, 256));
   }
   if (ArgGiven(kX)) changed |= MovePosition(node, &record->x, kX);
   if (ArgGiven(kY)) changed |= MovePosition(node, &record->y, kY);
@@ -165,11 +163,11 @@ int32_t CmdCgSet() {
   }
 
   if (ArgGiven(kMaskLevel)) {
-    changed |= StoreCgField(&record->mask_level, ApplyAssignOpClamped(CgSetArgOp(kMaskLevel), record->mask_level,
-                                                                      ArgInt(kMaskLevel), 0, 256));
+    changed |= StoreCgField(&record->mask_level, ApplyAssignOpClamped(ArgAssignOp(kMaskLevel), record->mask_level,
+                                                                      ArgIntValue(kMaskLevel), 0, 256));
   }
-  if (ArgGiven(kMaskSoftness)) changed |= StoreCgField(&record->mask_softness, ArgInt(kMaskSoftness));
-  if (ArgGiven(kBlendMode)) changed |= StoreCgField(&record->blend_mode, ArgInt(kBlendMode));
+  if (ArgGiven(kMaskSoftness)) changed |= StoreCgField(&record->mask_softness, ArgIntValue(kMaskSoftness));
+  if (ArgGiven(kBlendMode)) changed |= StoreCgField(&record->blend_mode, ArgIntValue(kBlendMode));
   changed |= ApplyCgSpriteSettings(record);
 
   if (changed) PropagateCgDirtyRect(node);

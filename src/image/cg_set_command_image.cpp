@@ -67,8 +67,8 @@ int ApplyMaskCgAlpha(CgRecord* record, const char* mask_path) {
 int ResizeCgFolder(ObjectTreeNode* node, CgRecord* record) {
   const int32_t old_width = record->width, old_height = record->height;
   MarkCgDirtyUpward(node);
-  if (ArgGiven(kWidth)) record->width = static_cast<int32_t>(ArgInt(kWidth));
-  if (ArgGiven(kHeight)) record->height = static_cast<int32_t>(ArgInt(kHeight));
+  if (ArgGiven(kWidth)) record->width = static_cast<int32_t>(ArgIntValue(kWidth));
+  if (ArgGiven(kHeight)) record->height = static_cast<int32_t>(ArgIntValue(kHeight));
   const int32_t w = record->width, h = record->height;
   // A side below 1 is only kept: nothing reads a picture without pixels, and the canvas is made
   // once both sides are set.
@@ -94,8 +94,8 @@ int ResizeCgImage(ObjectTreeNode* node, CgRecord* record) {
   if (!ArgGiven(kImage)) return RaiseScriptErrorF(100244, 1, CommandName(kSlotCgSet));
   if (!ArgGiven(kWidth) || !ArgGiven(kHeight)) return RaiseScriptErrorF(100243, 1, CommandName(kSlotCgSet));
   PropagateCgDirtyRect(node);
-  const int32_t w = static_cast<int32_t>(ArgInt(kWidth));
-  const int32_t h = static_cast<int32_t>(ArgInt(kHeight));
+  const int32_t w = static_cast<int32_t>(ArgIntValue(kWidth));
+  const int32_t h = static_cast<int32_t>(ArgIntValue(kHeight));
   uint8_t* fresh = AllocCgPixels(nullptr, w, h, nullptr);
   if (!fresh) return -1;
   const size_t bytes = static_cast<size_t>(w) * 4 * (static_cast<size_t>(h) + 1) + 4;

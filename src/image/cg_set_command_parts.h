@@ -5,9 +5,6 @@
 #include "graphics/cg_record.h"
 #include "script/object_tree.h"
 
-// The assignment operator the argument of keyword `keyword` was given with.
-uint8_t CgSetArgOp(uint32_t keyword);
-
 // Stores `value` into `field` and says whether it changed.
 template <class T>
 bool StoreCgField(T* field, int64_t value) {

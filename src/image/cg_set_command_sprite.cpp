@@ -28,19 +28,20 @@ constexpr int64_t kMaxColour = 0x1000000;
 
 bool Apply(int64_t* field, uint32_t keyword) {
   if (!ArgGiven(keyword)) return false;
-  return StoreCgField(field, ApplySettingAssignOp(CgSetArgOp(keyword), *field, ArgInt(keyword)));
+  return StoreCgField(field, ApplyAssignOp(ArgAssignOp(keyword), *field, ArgIntValue(keyword)));
 }
 
 // The stored float takes part as its truncated integer; the result is kept as a float again.
 bool ApplyFloat(float* field, uint32_t keyword) {
   if (!ArgGiven(keyword)) return false;
-  return StoreCgField(field, ApplySettingAssignOp(CgSetArgOp(keyword), DoubleToInt64(*field), ArgInt(keyword)));
+  return StoreCgField(field, ApplyAssignOp(ArgAssignOp(keyword), DoubleToInt64(*field), ArgIntValue(keyword)));
 }
 
 template <class T>
 bool ApplyClamped(T* field, uint32_t keyword, int64_t minimum, int64_t maximum) {
   if (!ArgGiven(keyword)) return false;
-  return StoreCgField(field, ApplyAssignOpClamped(CgSetArgOp(keyword), *field, ArgInt(keyword), minimum, maximum));
+  return StoreCgField(field,
+                      ApplyAssignOpClamped(ArgAssignOp(keyword), *field, ArgIntValue(keyword), minimum, maximum));
 }
 
 }  // namespace
@@ -55,9 +56,9 @@ bool ApplyCgSpriteSettings(CgRecord* r) {
   changed |= Apply(&r->sprite_y, kSpriteY);
   changed |= ApplyClamped(&r->sprite_setting23, kSprite23, 0, 256);
   changed |= ApplyClamped(&r->sprite_setting24, kSprite24, 0, kMaxColour);
-  if (ArgGiven(kSprite25)) changed |= StoreCgField(&r->sprite_setting25, ArgInt(kSprite25));
+  if (ArgGiven(kSprite25)) changed |= StoreCgField(&r->sprite_setting25, ArgIntValue(kSprite25));
   if (ArgGiven(kSpriteText)) {
-    CopyCgText(r->sprite_text, ArgStr(kSpriteText));
+    CopyCgText(r->sprite_text, ArgStrValue(kSpriteText));
     changed = true;
   }
   changed |= ApplyClamped(&r->sprite_setting27, kSprite27, 0, 256);

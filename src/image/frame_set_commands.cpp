@@ -24,14 +24,14 @@ int32_t CmdFrameSetShow() {
   ObjectTreeNode* node = nullptr;
   if (ArgGiven(kCgPath)) {
     char path[kTreePathSize];
-    if (ResolveTreePath(path, ArgStr(kCgPath), CgCurrentDir, 0) < 0) return -1;
+    if (ResolveTreePath(path, ArgStrValue(kCgPath), CgCurrentDir, 0) < 0) return -1;
     if (!ResolveParentNode(path, &CgTreeRoot)) return -1;
     node = FindTreeNode(&CgTreeRoot, path, 0);
     if (!CgRecordOf(node)) return RaiseScriptErrorF(101250, 1, CommandName(kSlotFrameSetShow), path);
   }
   if (ArgGiven(kFile)) {
     char name[kArgStringSize];
-    std::strncpy(name, ArgStr(kFile), sizeof name - 1);
+    std::strncpy(name, ArgStrValue(kFile), sizeof name - 1);
     name[sizeof name - 1] = '\0';
     ToLowerSjis(name);
     // '/' becomes '\', stepping over two-byte characters.
@@ -45,7 +45,7 @@ int32_t CmdFrameSetShow() {
     }
     LoadFrameSet(name);
   }
-  if (ArgGiven(kFrame) && node) DecodeFrameSetFrame(node, static_cast<int32_t>(ArgInt(kFrame)));
+  if (ArgGiven(kFrame) && node) DecodeFrameSetFrame(node, static_cast<int32_t>(ArgIntValue(kFrame)));
   return 0;
 }
 
@@ -69,6 +69,6 @@ int32_t CmdFrameSetInfo() {
   } else {
     return 0;
   }
-  if (ArgGiven(kResult)) SetArrayElementInt(ArgRef(kResult).var_id, ArgRef(kResult).element, value);
+  if (ArgGiven(kResult)) SetArrayElementInt(ArgVarRef(kResult).var_id, ArgVarRef(kResult).element, value);
   return 0;
 }

@@ -130,7 +130,7 @@ int ReadImage(GifWalk* w, CgRecord* record) {
 
   // Rows the data never reaches keep index 0.
   std::memset(frame, 0, kGifFrameIndexOffset + count);
-  GifFrameHeader* h = GifFrameHeaderOf(frame);
+  GifFrameRecord* h = GifFrameRecordOf(frame);
   h->left = left;
   h->top = top;
   h->width = kept_w;
@@ -175,7 +175,7 @@ int ReadImage(GifWalk* w, CgRecord* record) {
 // The first frame on a canvas of the screen's size (a side may be 0); what it does not cover is
 // left transparent.
 void PaintFirstFrame(uint8_t* frame, uint8_t* pixels, int32_t screen_w, int32_t screen_h, CgRecord* record) {
-  const GifFrameHeader* h = GifFrameHeaderOf(frame);
+  const GifFrameRecord* h = GifFrameRecordOf(frame);
   const uint8_t* indexes = GifFrameIndexes(frame);
   std::memset(pixels, 0, static_cast<size_t>(screen_w) * 4 * static_cast<size_t>(screen_h));
   const int32_t cols = h->left < screen_w ? (h->width < screen_w - h->left ? h->width : screen_w - h->left) : 0;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct GifFrameHeader {
+struct GifFrameRecord {
   int32_t left;  // position on the logical screen
   int32_t top;
   int32_t width;  // of the part on the screen (0 for an image wholly off it)
@@ -18,10 +18,10 @@ struct GifFrameHeader {
   uint8_t palette[256 * 3];  // red, green, blue as the palette stood for this image
   uint8_t reserved1[192];
 };
-static_assert(sizeof(GifFrameHeader) == 0x400, "frame header layout");
+static_assert(sizeof(GifFrameRecord) == 0x400, "frame header layout");
 
 constexpr size_t kGifFrameIndexOffset = 0x400;
 constexpr size_t kGifFrameSpare = 0x10;
 
-inline GifFrameHeader* GifFrameHeaderOf(uint8_t* frame) { return reinterpret_cast<GifFrameHeader*>(frame); }
+inline GifFrameRecord* GifFrameRecordOf(uint8_t* frame) { return reinterpret_cast<GifFrameRecord*>(frame); }
 inline uint8_t* GifFrameIndexes(uint8_t* frame) { return frame + kGifFrameIndexOffset; }

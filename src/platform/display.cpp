@@ -100,12 +100,12 @@ void SetDisplayModeBackend(const DisplayModeBackend* backend) {
   if (old != backend) old->restore(old->ctx);
 }
 
-void DisplaySaveWindowPlacements() {
+void SaveWindowPlacements() {
   const WindowPlacementBackend* b = g_placements.load(std::memory_order_acquire);
   b->save(b->ctx);
 }
 
-void DisplayRestoreWindowPlacements() {
+void RestoreWindowPlacements() {
   const WindowPlacementBackend* b = g_placements.load(std::memory_order_acquire);
   b->restore(b->ctx);
 }

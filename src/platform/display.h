@@ -64,8 +64,8 @@ void SetDisplayModeBackend(const DisplayModeBackend* backend);
 
 // Other applications' windows: their places are saved before a mode change and put back after it,
 // where the window system lets a client do so (X11 with a window manager's client list).
-void DisplaySaveWindowPlacements();
-void DisplayRestoreWindowPlacements();
+void SaveWindowPlacements();
+void RestoreWindowPlacements();
 
 struct WindowPlacementBackend {
   void (*save)(void* ctx);

@@ -35,12 +35,12 @@ bool FlashControlPlaying(uint32_t control) {
 
 int32_t FlashControlCurrentFrame(uint32_t control) {
   const FlashBackend* b = Backend();
-  return control != 0 ? b->current_frame(b->ctx, control) : 0;
+  return control != 0 ? b->CurrentFrame(b->ctx, control) : 0;
 }
 
 bool FlashControlVariable(uint32_t control, const char* name, std::string* value) {
   const FlashBackend* b = Backend();
-  return control != 0 && b->variable(b->ctx, control, name, value);
+  return control != 0 && b->GetVariable(b->ctx, control, name, value);
 }
 
 void FlashReleaseControl(uint32_t control) {

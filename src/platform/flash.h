@@ -17,8 +17,8 @@ void FlashReleaseControl(uint32_t control);
 struct FlashBackend {
   uint32_t (*create)(void* ctx, int32_t child, const std::string& path, int32_t* total_frames);
   bool (*playing)(void* ctx, uint32_t control);
-  int32_t (*current_frame)(void* ctx, uint32_t control);
-  bool (*variable)(void* ctx, uint32_t control, const char* name, std::string* value);
+  int32_t (*CurrentFrame)(void* ctx, uint32_t control);
+  bool (*GetVariable)(void* ctx, uint32_t control, const char* name, std::string* value);
   void (*release)(void* ctx, uint32_t control);
   void* ctx;
 };

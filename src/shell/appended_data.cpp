@@ -36,7 +36,7 @@ uint32_t ReadAppendedTrailer() {
     if (std::fread(words, 1, 8, f) == 8) {
       AppendedDataState.trailer_block_length = LoadU32(words);
       AppendedDataState.preview_size = LoadU32(words + 4);
-      if (AppendedDataState.preview_size > 0) AppendedDataState.screen_saver_build = 1;
+      if (AppendedDataState.preview_size > 0) AppendedDataState.ScreenSaverBuild = 1;
     }
   }
   uint32_t length = 0;

@@ -11,7 +11,7 @@ struct AppendedDataStateRecord {
   uint32_t trailer_block_length;
   uint32_t preview_size;
   uint8_t packs_in_program;  // the pack layer reads the pack inside the program file
-  uint8_t screen_saver_build;
+  uint8_t ScreenSaverBuild;
 };
 extern AppendedDataStateRecord AppendedDataState;
 

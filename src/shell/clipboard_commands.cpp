@@ -21,7 +21,7 @@ constexpr size_t kClipboardTake = 1024;
 int32_t CmdClipboardSet() {
   if (DecodeCommandArgs(kSlotClipboardSet) != 0) return -1;
   if (!ArgGiven(0) || !ArgGiven(1)) return 0;
-  const char* text = ArgStr(1);
+  const char* text = ArgStrValue(1);
   ClipboardSetText(std::string_view(text, std::strlen(text)));
   return 0;
 }
@@ -46,6 +46,6 @@ int32_t CmdClipboardGet() {
       kept.push_back(text[i]);
     }
   }
-  if (ArgGiven(1)) StoreStringElement(ArgRef(1).var_id, ArgRef(1).element, kept.c_str());
+  if (ArgGiven(1)) StoreStringElement(ArgVarRef(1).var_id, ArgVarRef(1).element, kept.c_str());
   return 0;
 }

@@ -97,19 +97,19 @@ int32_t CmdCursor() {
   if (DecodeCommandArgs(kSlotCursor) != 0) return -1;
   WindowRecord* main = MainWindowRecord();
   if (!main) return 0;
-  if (ArgGiven(kMode)) SetMode(main, ArgInt(kMode));
-  if (ArgGiven(kDelay)) CursorAutoHideDelay = static_cast<uint32_t>(ArgInt(kDelay));
-  if (ArgGiven(kShowOnMove)) main->show_on_move = static_cast<uint8_t>(ArgInt(kShowOnMove));
-  if (ArgGiven(kShowOnButtons)) main->show_on_buttons = static_cast<uint8_t>(ArgInt(kShowOnButtons));
-  if (ArgGiven(kShowOnWheel)) main->show_on_wheel = static_cast<uint8_t>(ArgInt(kShowOnWheel));
-  if (ArgGiven(kX)) PlaceCursor(main, 0, static_cast<int32_t>(ArgInt(kX)));
-  if (ArgGiven(kY)) PlaceCursor(main, 1, static_cast<int32_t>(ArgInt(kY)));
-  if (ArgGiven(kShape)) HostSetCursorShape(ShapeOf(ArgInt(kShape)));
+  if (ArgGiven(kMode)) SetMode(main, ArgIntValue(kMode));
+  if (ArgGiven(kDelay)) CursorAutoHideDelay = static_cast<uint32_t>(ArgIntValue(kDelay));
+  if (ArgGiven(kShowOnMove)) main->show_on_move = static_cast<uint8_t>(ArgIntValue(kShowOnMove));
+  if (ArgGiven(kShowOnButtons)) main->show_on_buttons = static_cast<uint8_t>(ArgIntValue(kShowOnButtons));
+  if (ArgGiven(kShowOnWheel)) main->show_on_wheel = static_cast<uint8_t>(ArgIntValue(kShowOnWheel));
+  if (ArgGiven(kX)) PlaceCursor(main, 0, static_cast<int32_t>(ArgIntValue(kX)));
+  if (ArgGiven(kY)) PlaceCursor(main, 1, static_cast<int32_t>(ArgIntValue(kY)));
+  if (ArgGiven(kShape)) HostSetCursorShape(ShapeOf(ArgIntValue(kShape)));
   if (ArgGiven(kCgPath)) {
     ObjectTreeNode* node = nullptr;
-    if (FindCgForHostPicture(ArgStr(kCgPath), &node) != 0) return -1;
-    const int32_t hot_x = ArgGiven(kHotX) ? static_cast<uint16_t>(ArgInt(kHotX)) : 0;
-    const int32_t hot_y = ArgGiven(kHotY) ? static_cast<uint16_t>(ArgInt(kHotY)) : 0;
+    if (FindCgForHostPicture(ArgStrValue(kCgPath), &node) != 0) return -1;
+    const int32_t hot_x = ArgGiven(kHotX) ? static_cast<uint16_t>(ArgIntValue(kHotX)) : 0;
+    const int32_t hot_y = ArgGiven(kHotY) ? static_cast<uint16_t>(ArgIntValue(kHotY)) : 0;
     if (node) CreateCursorFromCg(node, hot_x, hot_y);
   }
   return 0;

@@ -81,7 +81,7 @@ int InitPaths(const std::string& program_file, const char* game_dir_override, co
 
   EnginePaths.program_path = Lower(EngineFormOfHostPath(program_file));
   const std::string folder = HostPaths.game_folder == "/" ? std::string() : HostPaths.game_folder;
-  EnginePaths.instance_name = ColonSeparated(Lower(EngineFormOfHostPath(folder + "/" + program_name)));
+  EnginePaths.InstanceName = ColonSeparated(Lower(EngineFormOfHostPath(folder + "/" + program_name)));
   EnginePaths.program_folder = Lower(EngineFormOfHostPath(folder)) + "\\";
 
   // The engine's own folders in the user's data and documents folders: the scripts see these, and

@@ -9,7 +9,7 @@
 
 struct EnginePathsRecord {
   std::string program_path;      // lower-cased program file path
-  std::string instance_name;     // names the instance lock and the main window's class
+  std::string InstanceName;      // names the instance lock and the main window's class
   std::string program_folder;    // the game's folder, lower-cased, ending with '\'
   std::string project_folder;    // filled by start-up or the compiler link
   std::string app_data_folder;   // the engine's folder in the user's data folder, no trailing '\'

@@ -32,8 +32,8 @@ const char* const kExtension[3] = {".bmp", ".png", ".jpg"};
 bool PreparedArg(uint32_t keyword, size_t buffer_size, std::string* out) {
   out->clear();
   if (!ArgGiven(keyword)) return true;
-  if (PrepareCommandPath(ArgStr(keyword), buffer_size, out)) return true;
-  RefuseLongName(ArgStr(keyword));
+  if (PrepareCommandPath(ArgStrValue(keyword), buffer_size, out)) return true;
+  RefuseLongName(ArgStrValue(keyword));
   return false;
 }
 
@@ -57,7 +57,7 @@ int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ?
 // Keyword 10: writes the CG as picture A (its extension added). 0, or -1 after a reported failure.
 int SaveCgPicture(Format format, std::string* a) {
   char path[kTreePathSize];
-  if (ResolveTreePath(path, ArgStr(kKwCg), CgCurrentDir, 0) < 0) return -1;
+  if (ResolveTreePath(path, ArgStrValue(kKwCg), CgCurrentDir, 0) < 0) return -1;
   if (!ResolveParentNode(path, &CgTreeRoot)) return -1;
   const CgRecord* cg = CgRecordOf(FindTreeNode(&CgTreeRoot, path, 0));
   if (!cg) return RaiseScriptErrorF(101250, 1, CommandName(kSlotFile), path);
@@ -74,11 +74,11 @@ int SaveCgPicture(Format format, std::string* a) {
     case Format::kBmp: result = SaveBmpImage(cg, host.c_str()); break;
     case Format::kPng:
       result = SavePngImage(cg, host.c_str(),
-                            static_cast<int32_t>(ArgGiven(kKwQuality) ? Clamp(ArgInt(kKwQuality), 0, 9) : 5));
+                            static_cast<int32_t>(ArgGiven(kKwQuality) ? Clamp(ArgIntValue(kKwQuality), 0, 9) : 5));
       break;
     case Format::kJpeg:
       result = SaveJpegImage(cg, host.c_str(),
-                             static_cast<int32_t>(ArgGiven(kKwQuality) ? Clamp(ArgInt(kKwQuality), 1, 100) : 90));
+                             static_cast<int32_t>(ArgGiven(kKwQuality) ? Clamp(ArgIntValue(kKwQuality), 1, 100) : 90));
       break;
   }
   ForgetHostPathCache();
@@ -87,7 +87,7 @@ int SaveCgPicture(Format format, std::string* a) {
 
 void AddToList(uint32_t keyword, const std::string& a, uint8_t kind) {
   if (!ArgGiven(keyword)) return;
-  const int64_t n = ArgInt(keyword);
+  const int64_t n = ArgIntValue(keyword);
   if (n < 1 || n > kRuntimeListCount) return;
   const int32_t count = RuntimeFileLists[n - 1].count;
   FileListAdd(static_cast<int32_t>(n - 1), count, a.c_str(), kind, count >= kRuntimeListCapacity ? 1 : 0);
@@ -103,9 +103,9 @@ int32_t CmdFile() {
   if (!PreparedArg(kKwFolder, kFolderChainSize - 1, &c)) return -1;
   if (ArgGiven(kKwFolder)) EndWithSeparator(&c);
 
-  Format format = ArgGiven(kKwBmp) && ArgInt(kKwBmp) == 1 ? Format::kBmp : Format::kPng;
-  if (ArgGiven(kKwPng) && ArgInt(kKwPng) == 1) format = Format::kPng;
-  if (ArgGiven(kKwJpeg) && ArgInt(kKwJpeg) == 1) format = Format::kJpeg;
+  Format format = ArgGiven(kKwBmp) && ArgIntValue(kKwBmp) == 1 ? Format::kBmp : Format::kPng;
+  if (ArgGiven(kKwPng) && ArgIntValue(kKwPng) == 1) format = Format::kPng;
+  if (ArgGiven(kKwJpeg) && ArgIntValue(kKwJpeg) == 1) format = Format::kJpeg;
 
   AddToList(kKwImageList, a, 0);
   AddToList(kKwSoundList, a, 1);
@@ -120,7 +120,7 @@ int32_t CmdFile() {
     }
     if (ArgGiven(kKwFolder)) RemoveFolderConfined(c.c_str());
   }
-  const char* params = ArgGiven(kKwParams) ? ArgStr(kKwParams) : "";
+  const char* params = ArgGiven(kKwParams) ? ArgStrValue(kKwParams) : "";
   if (ArgGiven(kKwOpen)) {
     if (!a.empty()) OpenThroughShell(a.c_str(), params);
   } else if (ArgGiven(kKwOpenWait) && !a.empty()) {

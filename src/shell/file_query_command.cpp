@@ -55,10 +55,10 @@ int32_t CmdFileQuery() {
   }
   if (kind < 0 || !ArgGiven(kKwInto)) return 0;
   std::string name;
-  if (!PrepareCommandPath(ArgStr(static_cast<uint32_t>(kind)), kFileNameSize, &name)) {
-    return RefuseLongName(ArgStr(static_cast<uint32_t>(kind)));
+  if (!PrepareCommandPath(ArgStrValue(static_cast<uint32_t>(kind)), kFileNameSize, &name)) {
+    return RefuseLongName(ArgStrValue(static_cast<uint32_t>(kind)));
   }
-  const ArgVarRefRecord& ref = ArgRef(kKwInto);
+  const ArgVarRefRecord& ref = ArgVarRef(kKwInto);
   if (ArgGiven(kKwExists)) {
     SetArrayElementInt(ref.var_id, ref.element, Exists(static_cast<uint32_t>(kind), name));
   } else if (ArgGiven(kKwSize)) {

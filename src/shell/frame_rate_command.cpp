@@ -5,7 +5,7 @@
 
 int32_t CmdFrameRate() {
   if (DecodeCommandArgs(kSlotFrameRate) != 0) return -1;
-  if (ArgGiven(0)) SetFramesPerSecond(static_cast<int32_t>(static_cast<uint32_t>(ArgInt(0))));
-  if (ArgGiven(1)) FrameClock.frame_skip = static_cast<int32_t>(static_cast<uint32_t>(ArgInt(1)));
+  if (ArgGiven(0)) SetFramesPerSecond(static_cast<int32_t>(static_cast<uint32_t>(ArgIntValue(0))));
+  if (ArgGiven(1)) FrameClock.frame_skip = static_cast<int32_t>(static_cast<uint32_t>(ArgIntValue(1)));
   return 0;
 }

@@ -55,7 +55,7 @@ DisplayRect MonitorAt(int32_t m) {
   return {MonitorRects.left[m], MonitorRects.top[m], MonitorRects.width[m], MonitorRects.height[m]};
 }
 
-uint32_t SaverBit() { return AppendedDataState.screen_saver_build ? kHostStyleTopmost : 0u; }
+uint32_t SaverBit() { return AppendedDataState.ScreenSaverBuild ? kHostStyleTopmost : 0u; }
 
 // The window's style before full screen without its sizing border: a frameless window stays
 // frameless, a removed maximise box stays removed.
@@ -159,7 +159,7 @@ int32_t SwitchToFullscreen(WindowRecord* record) {
   if (g_windowed_style_known) g_windowed_style = HostWindowStyle(0);
   DisplayGeometry.desktop_width = monitor.width;
   DisplayGeometry.desktop_height = monitor.height;
-  DisplaySaveWindowPlacements();
+  SaveWindowPlacements();
   g_menu.load()->detach(record);
 
   int32_t ow, oh;
@@ -227,9 +227,9 @@ int32_t WindowedViaGdi(WindowRecord* record) {
     FrameStyleCountdown = kFrameStyleFrames;
     HostWindowResize(0, record->logical_width, record->logical_height);
     if (g_windowed_place_known) HostWindowMove(0, g_windowed_place.x, g_windowed_place.y);
-    ApplyMainWindowSizeLimits();
+    OnGetMinMaxInfo();
   }
-  DisplayRestoreWindowPlacements();
+  RestoreWindowPlacements();
   if (WindowSizeState.maximised.load()) {
     DisplayRect work;
     int32_t x = 0, y = 0;

@@ -6,11 +6,11 @@
 
 int32_t CmdInputSwitches() {
   if (DecodeCommandArgs(kSlotInputSwitches) != 0) return -1;
-  if (ArgGiven(0)) KeyboardInputOn = static_cast<uint8_t>(ArgInt(0));
-  if (ArgGiven(1)) JoystickInputOn = static_cast<uint8_t>(ArgInt(1));
+  if (ArgGiven(0)) KeyboardInputOn = static_cast<uint8_t>(ArgIntValue(0));
+  if (ArgGiven(1)) JoystickInputOn = static_cast<uint8_t>(ArgIntValue(1));
   if (ArgGiven(2)) {
     const uint8_t before = MouseInputOn;
-    MouseInputOn = static_cast<uint8_t>(ArgInt(2));
+    MouseInputOn = static_cast<uint8_t>(ArgIntValue(2));
     // The next input update carries the request out.
     if (before == 1 && MouseInputOn == 0) {
       CursorRequest.store(2);

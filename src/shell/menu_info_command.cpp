@@ -28,11 +28,11 @@ constexpr uint8_t kQueryOrder[] = {kExists, kShown, kEnabled, kOrder, kChecked, 
 int32_t CmdMenuGetInfo() {
   if (DecodeCommandArgs(kSlotMenuGetInfo) != 0) return -1;
   char path[kTreePathSize];
-  const int8_t kind = ResolveTreePath(path, ArgGiven(kPath) ? ArgStr(kPath) : "", MenuCurrentDir, 0);
+  const int8_t kind = ResolveTreePath(path, ArgGiven(kPath) ? ArgStrValue(kPath) : "", MenuCurrentDir, 0);
   if (kind < 0) return -1;
   const ObjectTreeNode* node = FindTreeNode(&MenuTreeRoot, path, static_cast<uint8_t>(kind));
   if (!ArgGiven(kResult)) return 0;
-  const ArgVarRefRecord ref = ArgRef(kResult);
+  const ArgVarRefRecord ref = ArgVarRef(kResult);
   const MenuItemPayload* item = MenuItemOf(node);
   if (!item) {
     StoreNoAnswer(ref);

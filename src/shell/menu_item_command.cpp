@@ -37,7 +37,7 @@ int32_t MenuOrderKey(uint8_t op, int64_t base, int64_t value) {
 int32_t CmdMenuItemSet() {
   if (DecodeCommandArgs(kSlotMenuItemSet) != 0) return -1;
   char path[kTreePathSize];
-  const int8_t kind = ResolveTreePath(path, ArgGiven(kPath) ? ArgStr(kPath) : "", MenuCurrentDir, 0);
+  const int8_t kind = ResolveTreePath(path, ArgGiven(kPath) ? ArgStrValue(kPath) : "", MenuCurrentDir, 0);
   if (kind < 0) return -1;
   const uint32_t errors_before = FatalErrorCount.load();
   ObjectTreeNode* node = FindTreeNode(&MenuTreeRoot, path, static_cast<uint8_t>(kind));
@@ -49,28 +49,28 @@ int32_t CmdMenuItemSet() {
   int32_t key = -1;
   if (key_given) {
     const int64_t base = node ? static_cast<int32_t>(static_cast<uint32_t>(node->order_key)) : 1;
-    key = MenuOrderKey(ArgAt[ArgPosById[kOrder]].record.assign_op, base, ArgInt(kOrder));
+    key = MenuOrderKey(ArgAssignOp(kOrder), base, ArgIntValue(kOrder));
   }
 
   MenuItemPayload* item = MenuItemOf(node);
   if (node) {
     if (key_given) SetNodeOrder(node, key);
-    if (item && ArgGiven(kText)) SetMenuItemText(item, ArgStr(kText));
+    if (item && ArgGiven(kText)) SetMenuItemText(item, ArgStrValue(kText));
   } else {
     if (!ArgGiven(kText)) return RaiseScriptErrorF(100260, 1, CommandName(kSlotMenuItemSet), path);
     if (!key_given) return RaiseScriptErrorF(100240, 1, CommandName(kSlotMenuItemSet));
     node = CreateTreeNode(&MenuTreeRoot, path, kind == 1 ? 1 : 0, key);
     if (!node) return -1;
-    item = CreateNamedPayload(node, ArgStr(kText));
+    item = CreateNamedPayload(node, ArgStrValue(kText));
     if (!item) {
       FreeMenuNode(node);
       return -1;
     }
   }
   if (!item) return 0;
-  if (ArgGiven(kShown)) item->shown = static_cast<uint8_t>(ArgInt(kShown));
-  if (ArgGiven(kEnabled)) item->enabled = static_cast<int16_t>(static_cast<uint16_t>(ArgInt(kEnabled)));
-  if (ArgGiven(kChecked)) item->checked = static_cast<uint8_t>(ArgInt(kChecked));
-  if (ArgGiven(kId)) item->command_id = ArgInt(kId);
+  if (ArgGiven(kShown)) item->shown = static_cast<uint8_t>(ArgIntValue(kShown));
+  if (ArgGiven(kEnabled)) item->enabled = static_cast<int16_t>(static_cast<uint16_t>(ArgIntValue(kEnabled)));
+  if (ArgGiven(kChecked)) item->checked = static_cast<uint8_t>(ArgIntValue(kChecked));
+  if (ArgGiven(kId)) item->command_id = ArgIntValue(kId);
   return 0;
 }

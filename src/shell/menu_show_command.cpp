@@ -8,9 +8,9 @@
 int32_t CmdMenuShow() {
   if (DecodeCommandArgs(kSlotMenuShow) != 0) return -1;
   char path[kTreePathSize];
-  if (ResolveTreePath(path, ArgGiven(0) ? ArgStr(0) : "", MenuCurrentDir, 0) < 0) return -1;
+  if (ResolveTreePath(path, ArgGiven(0) ? ArgStrValue(0) : "", MenuCurrentDir, 0) < 0) return -1;
   ObjectTreeNode* folder = FindMenuNode(path);
-  if (!folder || !ArgGiven(1) || ArgInt(1) != 1) return 0;
+  if (!folder || !ArgGiven(1) || ArgIntValue(1) != 1) return 0;
   BuildPopupSet(kMenuSetPopup, folder);
   RequestPopup(kMenuSetPopup);
   return 0;
@@ -19,7 +19,7 @@ int32_t CmdMenuShow() {
 int32_t CmdMenuDelete() {
   if (DecodeCommandArgs(kSlotMenuDelete) != 0) return -1;
   char path[kTreePathSize];
-  const int8_t kind = ResolveTreePath(path, ArgGiven(0) ? ArgStr(0) : "", MenuCurrentDir, 0);
+  const int8_t kind = ResolveTreePath(path, ArgGiven(0) ? ArgStrValue(0) : "", MenuCurrentDir, 0);
   if (kind < 0) return -1;
   ObjectTreeNode* node = FindTreeNode(&MenuTreeRoot, path, static_cast<uint8_t>(kind));
   if (!node) return 0;

@@ -13,24 +13,25 @@ namespace {
 constexpr uint32_t kKwCaption = 0, kKwText = 1, kKwInitial = 9, kKwInputInto = 10, kKwAnswerInto = 11, kKwOkCancel = 13,
                    kKwYesNo = 14, kKwYesNoCancel = 15, kKwInput = 16, kKwMaxBytes = 17, kKwDefault = 18, kKwIcon = 19;
 
-const char* StrOr(uint32_t keyword) { return ArgGiven(keyword) ? ArgStr(keyword) : ""; }
+const char* StrOr(uint32_t keyword) { return ArgGiven(keyword) ? ArgStrValue(keyword) : ""; }
 
 void StoreAnswer(int64_t answer) {
   if (!ArgGiven(kKwAnswerInto)) return;
-  const ArgVarRefRecord& ref = ArgRef(kKwAnswerInto);
+  const ArgVarRefRecord& ref = ArgVarRef(kKwAnswerInto);
   SetArrayElementInt(ref.var_id, ref.element, answer);
 }
 
 int32_t AskByInput() {
   InputDialogRequest request{StrOr(kKwCaption), StrOr(kKwText), StrOr(kKwInitial), 0};
-  if (ArgGiven(kKwMaxBytes) && ArgInt(kKwMaxBytes) > 0) {
-    request.max_bytes = ArgInt(kKwMaxBytes) > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ArgInt(kKwMaxBytes));
+  if (ArgGiven(kKwMaxBytes) && ArgIntValue(kKwMaxBytes) > 0) {
+    request.max_bytes =
+        ArgIntValue(kKwMaxBytes) > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ArgIntValue(kKwMaxBytes));
   }
   std::string typed;
   if (GetNoticeBackend()->input_dialog(&request, &typed) == -1) return -1;
   StoreAnswer(1);
   if (ArgGiven(kKwInputInto))
-    StoreStringElement(ArgRef(kKwInputInto).var_id, ArgRef(kKwInputInto).element, typed.c_str());
+    StoreStringElement(ArgVarRef(kKwInputInto).var_id, ArgVarRef(kKwInputInto).element, typed.c_str());
   return 0;
 }
 
@@ -46,11 +47,11 @@ int32_t CmdMessageBox() {
   if (ArgGiven(kKwOkCancel)) request.buttons = BoxButtons::kOkCancel;
   if (ArgGiven(kKwYesNo)) request.buttons = BoxButtons::kYesNo;
   if (ArgGiven(kKwYesNoCancel)) request.buttons = BoxButtons::kYesNoCancel;
-  if (ArgGiven(kKwDefault) && (ArgInt(kKwDefault) == 2 || ArgInt(kKwDefault) == 3)) {
-    request.default_button = static_cast<uint8_t>(ArgInt(kKwDefault));
+  if (ArgGiven(kKwDefault) && (ArgIntValue(kKwDefault) == 2 || ArgIntValue(kKwDefault) == 3)) {
+    request.default_button = static_cast<uint8_t>(ArgIntValue(kKwDefault));
   }
-  if (ArgGiven(kKwIcon) && ArgInt(kKwIcon) >= 1 && ArgInt(kKwIcon) <= 4) {
-    request.icon = static_cast<BoxIcon>(ArgInt(kKwIcon));
+  if (ArgGiven(kKwIcon) && ArgIntValue(kKwIcon) >= 1 && ArgIntValue(kKwIcon) <= 4) {
+    request.icon = static_cast<BoxIcon>(ArgIntValue(kKwIcon));
   }
   const int32_t pressed = GetNoticeBackend()->message_box(&request);
   // Only the buttons the box has give an answer; anything else leaves the variable as it was.

@@ -57,12 +57,12 @@ int KestrixMain(int argc, char** argv) {
   // Two starts at the same moment: the later one ends at once.
   InstanceLock guard;
   const InstanceLockResult guarded =
-      AcquireInstanceLock(&guard, GuardLockName(EnginePaths.instance_name).c_str(), false);
+      AcquireInstanceLock(&guard, GuardLockName(EnginePaths.InstanceName).c_str(), false);
   if (guarded == kLockExists) return 0;
   InstanceLock instance;
   InstanceLockResult held = kLockFailed;
   if (guarded == kLockHeld) {
-    const std::string instance_name = InstanceLockName(EnginePaths.instance_name);
+    const std::string instance_name = InstanceLockName(EnginePaths.InstanceName);
     held = AcquireInstanceLock(&instance, instance_name.c_str(), true);
     if (held == kLockExists) AskLockHolderToComeForward(instance_name.c_str());
     ReleaseInstanceLock(&guard);
@@ -76,7 +76,7 @@ int KestrixMain(int argc, char** argv) {
     const std::string text = Utf8ToCp932("ゲームフォルダを開けません: " + HostPaths.game_folder);
     ErrorBox("", "%s", text.c_str());
     exit_code = 1;
-  } else if (DetectAppendedData(); AppendedDataState.screen_saver_build && HandleScreenSaverArgs(argc, argv) != 0) {
+  } else if (DetectAppendedData(); AppendedDataState.ScreenSaverBuild && HandleScreenSaverArgs(argc, argv) != 0) {
     exit_code = 0;  // answered without the game
   } else {
     InstallTerminationSignals();

@@ -30,12 +30,12 @@ bool HasRootPrefix(const char* path) {
 int32_t CmdRegistryRead() {
   if (DecodeCommandArgs(kSlotRegistryRead) != 0) return -1;
   if (!ArgGiven(2)) return 0;
-  const ArgVarRefRecord ref = ArgRef(2);
+  const ArgVarRefRecord ref = ArgVarRef(2);
   char value[kValueBufferSize];
   int result = -1;
   if (ArgGiven(0)) {
     char path[kArgStringSize];
-    std::strncpy(path, ArgStr(0), sizeof path - 1);
+    std::strncpy(path, ArgStrValue(0), sizeof path - 1);
     path[sizeof path - 1] = '\0';
     // '/' separates keys as '\' does, except as the second byte of a two-byte character.
     for (char* p = path; *p; ++p) {
@@ -46,7 +46,7 @@ int32_t CmdRegistryRead() {
       }
     }
     if (!HasRootPrefix(path)) return 0;
-    result = RegistryReadValue(path, ArgGiven(1) ? ArgStr(1) : nullptr, value, sizeof value);
+    result = RegistryReadValue(path, ArgGiven(1) ? ArgStrValue(1) : nullptr, value, sizeof value);
   }
   if (result != 0) {
     StoreNoAnswer(ref);

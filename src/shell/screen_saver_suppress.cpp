@@ -7,7 +7,7 @@
 
 bool ScreenSaverToBeHeld() {
   const WindowRecord* main = MainWindowRecord();
-  return ScreenSaverSuppress != 0 && !AppendedDataState.screen_saver_build && main && main->active.load() != 0;
+  return ScreenSaverSuppress != 0 && !AppendedDataState.ScreenSaverBuild && main && main->active.load() != 0;
 }
 
 void UpdateScreenSaverHold() { HostHoldScreenSaver(ScreenSaverToBeHeld()); }

@@ -244,7 +244,7 @@ void ComputeDisplaySizes() {
   WindowRecord* main = MainWindowRecord();
   DisplayGeometry.output_width = main->logical_width;
   DisplayGeometry.output_height = main->logical_height;
-  if (AppendedDataState.screen_saver_build) {
+  if (AppendedDataState.ScreenSaverBuild) {
     // A screen saver covers the desktop; its output size stays the configured one.
     main->logical_width = DisplayGeometry.desktop_width;
     main->logical_height = DisplayGeometry.desktop_height;
@@ -302,7 +302,7 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   AllocScreenBufferForDrawSize();
   InitWindowRecord(main, EngineConfig.game_title);
   WindowRecordTable.slot_state[0].store(1);
-  if (!CreateGameWindow(main, EnginePaths.instance_name.c_str(), main->title)) {
+  if (!CreateGameWindow(main, EnginePaths.InstanceName.c_str(), main->title)) {
     ErrorBox(Texts().error_caption.c_str(), Texts().no_window.c_str());
     return -1;
   }

@@ -19,7 +19,7 @@ constexpr uint32_t kKwFile = 0, kKwLine = 1, kKwArray = 2, kKwCountInto = 3;
 // 0 with `source` holding the data, or -1.
 int ReadTextFile(FileSource* source) {
   std::string name;
-  const char* given = ArgGiven(kKwFile) ? ArgStr(kKwFile) : "";
+  const char* given = ArgGiven(kKwFile) ? ArgStrValue(kKwFile) : "";
   if (!PrepareCommandPath(given, kTextFileNameSize, &name)) return RefuseLongName(given);
   *source = FileSource{};
   return ReadNamedFile(source, name.c_str(), 1, 1) == 0 ? 0 : -1;
@@ -44,9 +44,9 @@ int32_t CmdTextFileRead() {
   if (DecodeCommandArgs(kSlotTextFileRead) != 0) return -1;
   FileSource source;
   if (ReadTextFile(&source) != 0) return -1;
-  const int64_t selected = ArgGiven(kKwLine) ? ArgInt(kKwLine) : 0;
+  const int64_t selected = ArgGiven(kKwLine) ? ArgIntValue(kKwLine) : 0;
   if (ArgGiven(kKwArray)) {
-    ArrayStore store{ArgRef(kKwArray).var_id, 0};
+    ArrayStore store{ArgVarRef(kKwArray).var_id, 0};
     WalkTextFields(reinterpret_cast<const char*>(source.data), source.size, selected, FieldSink{StoreField, &store});
   }
   std::free(source.data);
@@ -62,11 +62,12 @@ int32_t CmdTextFileCount() {
   const char* text = reinterpret_cast<const char*>(source.data);
   int64_t count = 0;
   if (by_field) {
-    count = CountTextFields(text, source.size, by_line ? ArgInt(kKwLine) : 0);
+    count = CountTextFields(text, source.size, by_line ? ArgIntValue(kKwLine) : 0);
   } else {
     count = CountTextLines(text, source.size);
   }
   std::free(source.data);
-  if (ArgGiven(kKwCountInto)) SetArrayElementInt(ArgRef(kKwCountInto).var_id, ArgRef(kKwCountInto).element, count);
+  if (ArgGiven(kKwCountInto))
+    SetArrayElementInt(ArgVarRef(kKwCountInto).var_id, ArgVarRef(kKwCountInto).element, count);
   return 0;
 }

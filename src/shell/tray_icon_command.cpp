@@ -67,12 +67,12 @@ int32_t CmdTrayIcon() {
   if (DecodeCommandArgs(kSlotTrayIcon) != 0) return -1;
   ObjectTreeNode* icon = nullptr;
   if (ArgGiven(kIconCg)) {
-    if (FindCgForHostPicture(ArgStr(kIconCg), &icon) != 0) return -1;
+    if (FindCgForHostPicture(ArgStrValue(kIconCg), &icon) != 0) return -1;
     if (!icon) return 0;
   }
-  if (ArgGiven(kTip)) KeepTip(ArgStr(kTip));
+  if (ArgGiven(kTip)) KeepTip(ArgStrValue(kTip));
   if (ArgGiven(kOn)) {
-    if (ArgInt(kOn) == 1) {
+    if (ArgIntValue(kOn) == 1) {
       HostTraySet(icon ? IconPixels(icon) : nullptr, g_tray.tip);
       g_tray.added = 1;
     } else {
@@ -81,7 +81,7 @@ int32_t CmdTrayIcon() {
   }
   if (ArgGiven(kMenu)) {
     char path[kTreePathSize];
-    if (ResolveTreePath(path, ArgStr(kMenu), MenuCurrentDir, 0) < 0) return -1;
+    if (ResolveTreePath(path, ArgStrValue(kMenu), MenuCurrentDir, 0) < 0) return -1;
     ObjectTreeNode* folder = FindMenuNode(path);
     if (!folder) return 0;
     // Built now, shown when the icon is clicked.

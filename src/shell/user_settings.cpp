@@ -14,7 +14,7 @@ TextureSettingsRecord TextureSettings = {};
 
 namespace {
 
-constexpr char kSettingsFile[] = "kxcfg.dat";
+constexpr char UserSettings[] = "kxcfg.dat";
 
 uint32_t WordAt(const uint8_t* words, int i) { return LoadU32(words + 4 * i); }
 
@@ -49,7 +49,7 @@ void ApplyUserSettings(const uint8_t* data, uint32_t size) {
 }
 
 int LoadUserSettings() {
-  const std::string path = HostPaths.game_folder.empty() ? kSettingsFile : HostPaths.game_folder + "/" + kSettingsFile;
+  const std::string path = HostPaths.game_folder.empty() ? UserSettings : HostPaths.game_folder + "/" + UserSettings;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return 0;
   uint8_t words[4 * kUserSettingsWords] = {};

@@ -64,7 +64,7 @@ bool FullScreenOrMaximised() { return WindowSizeState.fullscreen.load() != 0 || 
 
 // Keywords 7 and 8 keep a window within what a picture can be.
 bool SideInRange(uint32_t keyword) {
-  const int64_t v = ArgInt(keyword);
+  const int64_t v = ArgIntValue(keyword);
   if (v >= 1 && v <= kMaxSide) return true;
   RaiseScriptErrorF(101000, 1, Name(), KeywordName(kSlotWindow, keyword), v, 1, kMaxSide);
   return false;
@@ -79,7 +79,7 @@ void StoreTitle(WindowRecord* r, const char* text) {
 
 // Keywords 9 and 10: the client fitted to a width (or height) at the picture's aspect.
 void FitClient(WindowRecord* r, uint32_t keyword) {
-  const int64_t value = ArgInt(keyword);
+  const int64_t value = ArgIntValue(keyword);
   const int64_t lw = r->logical_width, lh = r->logical_height;
   // Nothing to keep the aspect of, or nothing to fit to.
   if (value <= 0 || lw <= 0 || lh <= 0) return;
@@ -98,14 +98,14 @@ void FitClient(WindowRecord* r, uint32_t keyword) {
 // `width_taken` and `height_taken`: keywords 7 and 8 count (neither full screen nor maximised).
 int OpenWindow(WindowRecord* r, int32_t n, bool width_taken, bool height_taken) {
   r->x = r->y = 0;
-  r->logical_width = width_taken ? static_cast<int32_t>(ArgInt(kWidth)) : kDefaultSubWindowSide;
-  r->logical_height = height_taken ? static_cast<int32_t>(ArgInt(kHeight)) : kDefaultSubWindowSide;
+  r->logical_width = width_taken ? static_cast<int32_t>(ArgIntValue(kWidth)) : kDefaultSubWindowSide;
+  r->logical_height = height_taken ? static_cast<int32_t>(ArgIntValue(kHeight)) : kDefaultSubWindowSide;
   if (!ArgGiven(kTitle)) return RaiseScriptErrorF(101320, 1, Name());
   char class_name[300];
-  std::snprintf(class_name, sizeof class_name, "%s_sub_%d", EnginePaths.instance_name.c_str(),
+  std::snprintf(class_name, sizeof class_name, "%s_sub_%d", EnginePaths.InstanceName.c_str(),
                 static_cast<int>(static_cast<uint8_t>(n)));
   char title[kWindowTitleSize];
-  StoreTitle(r, ArgStr(kTitle));
+  StoreTitle(r, ArgStrValue(kTitle));
   std::memcpy(title, r->title, sizeof title);
   if (!CreateGameWindow(r, class_name, title)) return -1;
   if (n > 0) HostWindowShow(n, true);
@@ -118,11 +118,11 @@ int OpenWindow(WindowRecord* r, int32_t n, bool width_taken, bool height_taken) 
 // (both reported); `folder` asks for a folder.
 ObjectTreeNode* FindWindowCg(uint32_t keyword, int kind_wanted) {
   char path[kTreePathSize];
-  const int8_t kind = ResolveTreePath(path, ArgStr(keyword), CgCurrentDir, 0);
+  const int8_t kind = ResolveTreePath(path, ArgStrValue(keyword), CgCurrentDir, 0);
   if (kind < 0) return nullptr;
   const uint32_t errors_before = FatalErrorCount.load();
   ObjectTreeNode* node = FindTreeNode(&CgTreeRoot, path, static_cast<uint8_t>(kind_wanted < 0 ? kind : kind_wanted));
-  if (!node && FatalErrorCount.load() == errors_before) RaiseScriptErrorF(101250, 1, Name(), ArgStr(keyword));
+  if (!node && FatalErrorCount.load() == errors_before) RaiseScriptErrorF(101250, 1, Name(), ArgStrValue(keyword));
   return node;
 }
 
@@ -205,7 +205,7 @@ void MarkRootCgWhollyDirty(WindowRecord* r) {
 int32_t CmdWindow() {
   if (DecodeCommandArgs(kSlotWindow) != 0) return -1;
   int32_t n = 0;
-  if (ArgGiven(kNumber) && !TakeWindowNumber(kSlotWindow, kNumber, ArgInt(kNumber), &n)) return -1;
+  if (ArgGiven(kNumber) && !TakeWindowNumber(kSlotWindow, kNumber, ArgIntValue(kNumber), &n)) return -1;
   WindowRecord* r = WindowRecordTable.records[n];
   if (!r) return -1;
 
@@ -220,8 +220,8 @@ int32_t CmdWindow() {
     if (ArgGiven(kFitHeight)) FitClient(r, kFitHeight);
   }
   if ((width_taken || height_taken) && Exists(n)) {
-    const int32_t w = width_taken ? static_cast<int32_t>(ArgInt(kWidth)) : r->logical_width;
-    const int32_t h = height_taken ? static_cast<int32_t>(ArgInt(kHeight)) : r->logical_height;
+    const int32_t w = width_taken ? static_cast<int32_t>(ArgIntValue(kWidth)) : r->logical_width;
+    const int32_t h = height_taken ? static_cast<int32_t>(ArgIntValue(kHeight)) : r->logical_height;
     if (w != r->logical_width || h != r->logical_height) {
       r->logical_width = w;
       r->logical_height = h;
@@ -235,50 +235,50 @@ int32_t CmdWindow() {
   if (!Exists(n) && OpenWindow(r, n, width_taken, height_taken) != 0) return -1;
 
   if (ArgGiven(kTitle)) {
-    StoreTitle(r, ArgStr(kTitle));
+    StoreTitle(r, ArgStrValue(kTitle));
     HostWindowSetTitle(n, r->title);
   }
-  if (ArgGiven(kOpacity)) r->opacity = static_cast<int32_t>(ArgInt(kOpacity));
+  if (ArgGiven(kOpacity)) r->opacity = static_cast<int32_t>(ArgIntValue(kOpacity));
   if (ArgGiven(kShown)) {
-    const int8_t shown = static_cast<int8_t>(ArgInt(kShown));
+    const int8_t shown = static_cast<int8_t>(ArgIntValue(kShown));
     if (shown != r->shown) {
       r->shown = shown;
       HostWindowShow(n, shown > 0);
     }
   }
   if (ArgGiven(kX)) {
-    r->x = static_cast<int32_t>(ArgInt(kX));
+    r->x = static_cast<int32_t>(ArgIntValue(kX));
     HostWindowMove(n, r->x, r->y);
   }
   if (ArgGiven(kY)) {
-    r->y = static_cast<int32_t>(ArgInt(kY));
+    r->y = static_cast<int32_t>(ArgIntValue(kY));
     HostWindowMove(n, r->x, r->y);
   }
   if (ArgGiven(kStacking)) {
-    const int64_t value = ArgInt(kStacking);
+    const int64_t value = ArgIntValue(kStacking);
     if (value == 3 && n == 0) {
       return RaiseScriptErrorF(101310, 1, Name(), KeywordName(kSlotWindow, kStacking), value);
     }
     SetStacking(n, value);
   }
-  if (ArgGiven(kMaximiseAllowed)) r->maximise_allowed = static_cast<uint8_t>(ArgInt(kMaximiseAllowed));
-  if (ArgGiven(kMinimiseAllowed)) r->minimise_allowed = static_cast<uint8_t>(ArgInt(kMinimiseAllowed));
+  if (ArgGiven(kMaximiseAllowed)) r->maximise_allowed = static_cast<uint8_t>(ArgIntValue(kMaximiseAllowed));
+  if (ArgGiven(kMinimiseAllowed)) r->minimise_allowed = static_cast<uint8_t>(ArgIntValue(kMinimiseAllowed));
   if (ArgGiven(kCloseMode)) {
-    const uint8_t mode = static_cast<uint8_t>(ArgInt(kCloseMode));
+    const uint8_t mode = static_cast<uint8_t>(ArgIntValue(kCloseMode));
     // The main window cannot close alone: its close always ends the run.
     if (n == 0 && mode > kCloseQuit) {
-      return RaiseScriptErrorF(101310, 1, Name(), KeywordName(kSlotWindow, kCloseMode), ArgInt(kCloseMode));
+      return RaiseScriptErrorF(101310, 1, Name(), KeywordName(kSlotWindow, kCloseMode), ArgIntValue(kCloseMode));
     }
     r->close_mode.store(mode);
   }
   if (ArgGiven(kFlashCount)) {
-    FlashGameWindow(n, ArgGiven(kFlashTimeout) ? static_cast<int32_t>(ArgInt(kFlashTimeout)) : 0,
-                    static_cast<int32_t>(ArgInt(kFlashCount)));
+    FlashGameWindow(n, ArgGiven(kFlashTimeout) ? static_cast<int32_t>(ArgIntValue(kFlashTimeout)) : 0,
+                    static_cast<int32_t>(ArgIntValue(kFlashCount)));
   }
   if (ArgGiven(kRootCg) && SetRootCg(r) != 0) return -1;
   if (ArgGiven(kMenuBar)) {
     r->menu_path[0] = '\0';
-    const char* text = ArgStr(kMenuBar);
+    const char* text = ArgStrValue(kMenuBar);
     if (text[0] != '\0' && ResolveTreePath(r->menu_path, text, MenuCurrentDir, 0) < 0) {
       r->menu_path[0] = '\0';
       return -1;
@@ -298,23 +298,23 @@ int32_t CmdWindow() {
     PictureDragState.enabled = 1;
   }
   if (ArgGiven(kMaximiseBox) && WindowSizeState.fullscreen.load() == 0) {
-    SetStyleBit(n, kHostStyleNoMaximizeBox, ArgInt(kMaximiseBox) != 1);
+    SetStyleBit(n, kHostStyleNoMaximizeBox, ArgIntValue(kMaximiseBox) != 1);
   }
-  if (ArgGiven(kForeground) && ArgInt(kForeground) == 1) HostWindowActivate(n);
+  if (ArgGiven(kForeground) && ArgIntValue(kForeground) == 1) HostWindowActivate(n);
   if (ArgGiven(kFullScreen) && n == 0) {
     // -1: the request ended windowed, nothing changed.
-    if (SetFullScreen((ArgInt(kFullScreen) & 0xFF) != 0) == 1) MarkRootCgWhollyDirty(r);
+    if (SetFullScreen((ArgIntValue(kFullScreen) & 0xFF) != 0) == 1) MarkRootCgWhollyDirty(r);
   }
-  if (ArgGiven(kMinimise)) Minimise(r, ArgInt(kMinimise));
+  if (ArgGiven(kMinimise)) Minimise(r, ArgIntValue(kMinimise));
   if (ArgGiven(kToggleMaximised)) {
     HostWindowPostSystemCommand(n, WindowSizeState.maximised.load() ? kSysCommandRestore : kSysCommandMaximize);
   }
   if (ArgGiven(kResizable)) {
-    const uint8_t resizable = static_cast<uint8_t>(ArgInt(kResizable));
+    const uint8_t resizable = static_cast<uint8_t>(ArgIntValue(kResizable));
     if (resizable != ResizableWindow) ResizableWindow = resizable;
     if (WindowSizeState.fullscreen.load() == 0) {
       SetStyleBit(n, kHostStyleResizable, resizable != 0);
-      if (n == 0 && resizable != 0) ApplyMainWindowSizeLimits();
+      if (n == 0 && resizable != 0) OnGetMinMaxInfo();
       DeviceResetPending.store(1);
     }
   }

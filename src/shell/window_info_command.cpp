@@ -67,7 +67,7 @@ int64_t Answer(WindowRecord* r, uint8_t query) {
 int32_t CmdWindowHide() {
   if (DecodeCommandArgs(kSlotWindowHide) != 0) return -1;
   if (!ArgGiven(0)) return 0;
-  const int64_t value = ArgInt(0);
+  const int64_t value = ArgIntValue(0);
   if (value == 0)
     return RaiseScriptErrorF(101330, 1, CommandName(kSlotWindowHide), KeywordName(kSlotWindowHide, 0), value);
   int32_t n = 0;
@@ -80,9 +80,9 @@ int32_t CmdWindowHide() {
 int32_t CmdWindowInfo() {
   if (DecodeCommandArgs(kSlotWindowInfo) != 0) return -1;
   int32_t n = 0;
-  if (ArgGiven(kNumber) && !TakeWindowNumber(kSlotWindowInfo, kNumber, ArgInt(kNumber), &n)) return -1;
+  if (ArgGiven(kNumber) && !TakeWindowNumber(kSlotWindowInfo, kNumber, ArgIntValue(kNumber), &n)) return -1;
   if (!ArgGiven(kResult)) return 0;
-  const ArgVarRefRecord ref = ArgRef(kResult);
+  const ArgVarRefRecord ref = ArgVarRef(kResult);
   WindowRecord* r = WindowRecordTable.records[n];
   if (!r || WindowRecordTable.slot_state[n].load() == -1) {
     StoreNoAnswer(ref);

@@ -148,11 +148,11 @@ int GameWindowMessage(const HostEvent* ev) {
       return HandleSystemMenuCommand(r, ev->code) == 0 ? 1 : 0;
     case HostEventKind::kClose: OnCloseWindow(r); return 0;
     case HostEventKind::kMove:
-      if (r->index == 0) OnMainWindowMove(ev->x, ev->y);
+      if (r->index == 0) OnMove(ev->x, ev->y);
       return 0;
     case HostEventKind::kResize:
       if (r->index == 0) {
-        OnMainWindowResize(r, ev->width, ev->height, HostWindowGetState(0));
+        OnSize(r, ev->width, ev->height, HostWindowGetState(0));
       } else {
         OnSubWindowResize(r, ev->width, ev->height, HostWindowGetState(r->index));
       }

@@ -101,7 +101,7 @@ void CentredPosition(const WindowRecord* r, int32_t* x, int32_t* y) {
 
 uint32_t GameWindowStyle(const WindowRecord* r) {
   // A screen saver's framed windows stay above every other window.
-  const uint32_t saver = AppendedDataState.screen_saver_build ? kHostStyleTopmost : 0u;
+  const uint32_t saver = AppendedDataState.ScreenSaverBuild ? kHostStyleTopmost : 0u;
   if (r->index != 0) return kHostStyleFrame | saver;
   if (!EngineConfig.framed) return kHostStyleNoTaskbar;
   return kHostStyleFrame | (ResizableWindow ? kHostStyleResizable : 0u) | saver;
@@ -133,7 +133,7 @@ int CreateGameWindow(WindowRecord* record, const char* class_name, const char* t
   if (!HostWindowCreate(record->index, &spec)) return 0;
   record->window_handle.store(HostWindowHandle(record->index));
   record->active.store(0);
-  if (record->index == 0 && (spec.style & kHostStyleResizable)) ApplyMainWindowSizeLimits();
+  if (record->index == 0 && (spec.style & kHostStyleResizable)) OnGetMinMaxInfo();
   return record->window_handle.load() ? 1 : 0;
 }
 

@@ -226,7 +226,7 @@ bool ApplyMainWindowSize(WindowRecord* record, int32_t cw, int32_t ch, HostWindo
 
 }  // namespace
 
-void OnMainWindowResize(WindowRecord* record, int32_t cw, int32_t ch, HostWindowState state) {
+void OnSize(WindowRecord* record, int32_t cw, int32_t ch, HostWindowState state) {
   if (state == HostWindowState::kMinimized || cw <= 0 || ch <= 0) return;
   // Shortly after a switch out of full screen the frame is still settling.
   if (!WindowSizeState.fullscreen.load() && FrameStyleCountdown != 0) return;
@@ -247,7 +247,7 @@ void OnSubWindowResize(WindowRecord* record, int32_t cw, int32_t ch, HostWindowS
   HostWindowResize(record->index, lw, lh);
 }
 
-void ApplyMainWindowSizeLimits() {
+void OnGetMinMaxInfo() {
   const WindowRecord* main = MainWindowRecord();
   if (!main || main->logical_width <= 0 || main->logical_height <= 0) return;
   const double a = static_cast<double>(main->logical_width) / main->logical_height;
@@ -266,7 +266,7 @@ void ApplyMainWindowSizeLimits() {
   HostWindowSetSizeLimits(0, static_cast<int32_t>(s * a), s, static_cast<int32_t>(m * a), m);
 }
 
-void OnMainWindowMove(int32_t x, int32_t y) {
+void OnMove(int32_t x, int32_t y) {
   HostWindowGeometry g;
   if (!HostWindowGetGeometry(0, &g)) return;
   const std::vector<DisplayRect> monitors = DisplayMonitors();
@@ -290,7 +290,7 @@ void OnMainWindowMove(int32_t x, int32_t y) {
     DeviceResetPending.store(1);
   }
   WindowSizeState.current_monitor = m;
-  if (changed) ApplyMainWindowSizeLimits();
+  if (changed) OnGetMinMaxInfo();
 }
 
 void ResetWindowSizeState() {

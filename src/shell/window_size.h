@@ -45,16 +45,16 @@ void NoteMainWindowRestore(bool minimised);
 // The main window's client area is now `width` x `height` in `state`: maximised, it takes the new
 // output size; back from a maximise, the saved sizes; otherwise the client keeps the picture's
 // aspect ratio. A shown picture is drawn again.
-void OnMainWindowResize(WindowRecord* record, int32_t width, int32_t height, HostWindowState state);
+void OnSize(WindowRecord* record, int32_t width, int32_t height, HostWindowState state);
 // Sub-window `record`'s client area is now `width` x `height` in `state`: a sub-window shows its
 // picture 1:1, so whatever sized it (a fit to a width or a height, the user's drag) it goes back to
 // its logical size. Minimised or maximised it is left to the window system, which would not let go.
 void OnSubWindowResize(WindowRecord* record, int32_t width, int32_t height, HostWindowState state);
 // The limits of a main window that the user may resize, at the picture's aspect ratio: from a quarter
 // of the picture's shorter side up to the picture fitted into the desktop.
-void ApplyMainWindowSizeLimits();
+void OnGetMinMaxInfo();
 // The main window moved to (x, y): the desktop size becomes that of the monitor it stands on.
-void OnMainWindowMove(int32_t x, int32_t y);
+void OnMove(int32_t x, int32_t y);
 
 // Switches the main window into full screen on its monitor or back. 1 when the state changed, 0 when
 // it already was as asked, -1 when full screen was asked for and the window stayed windowed.

@@ -86,7 +86,7 @@ void OpenFlashWindow() {
     ++FlashState.control_count;
   }
   FlashState.total_frames = control != 0 ? total : 0;
-  FlashState.open_value = ArgGiven(kOpenValue) ? static_cast<int32_t>(ArgInt(kOpenValue)) : 0;
+  FlashState.open_value = ArgGiven(kOpenValue) ? static_cast<int32_t>(ArgIntValue(kOpenValue)) : 0;
   FlashState.active = 1;
 }
 
@@ -140,7 +140,7 @@ int32_t CmdFlashOpen() {
   if (DecodeCommandArgs(kSlotFlashOpen) != 0) return -1;
   ApplyMediaRectArgs(kRect);
   if (ArgGiven(kPath) && DefineFlash() != 0) return -1;
-  if (ArgGiven(kOpen) && ArgInt(kOpen) == 1) OpenFlashWindow();
+  if (ArgGiven(kOpen) && ArgIntValue(kOpen) == 1) OpenFlashWindow();
   return 0;
 }
 
@@ -157,7 +157,7 @@ int32_t CmdFlashClose() {
 int32_t CmdFlashGetInfo() {
   if (DecodeCommandArgs(kSlotFlashGetInfo) != 0) return -1;
   if (!ArgGiven(kInfoResult)) return 0;
-  const ArgVarRefRecord ref = ArgRef(kInfoResult);
+  const ArgVarRefRecord ref = ArgVarRef(kInfoResult);
   for (uint32_t k = 0; k < kInfoKeywords; ++k) {
     if (!ArgGiven(k)) continue;
     if (k >= kInfoFrame && FlashState.active == 0) {

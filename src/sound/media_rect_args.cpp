@@ -33,7 +33,7 @@ void ApplyMediaRectArgs(const MediaRectFields& rect) {
   for (uint32_t k = kX; k <= kHeight; ++k) {
     if (!ArgGiven(k)) continue;
     std::atomic<int32_t>* field = Field(rect, k);
-    const int64_t v = ApplySettingAssignOp(ArgAt[ArgPosById[k]].record.assign_op, field->load(), ArgInt(k));
+    const int64_t v = ApplyAssignOp(ArgAssignOp(k), field->load(), ArgIntValue(k));
     field->store(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))));
   }
 }
@@ -48,7 +48,7 @@ void DefaultMediaRect(const MediaRectFields& rect) {
 }
 
 bool StoreMediaPath(char* path, int32_t path_size) {
-  const std::string normalised = NormaliseMediaPath(ArgStr(kPath));
+  const std::string normalised = NormaliseMediaPath(ArgStrValue(kPath));
   std::string real;
   if (normalised.size() >= static_cast<size_t>(path_size) || !OpenableLooseFile(normalised, &real)) {
     RaiseErrorF(104060, 1, normalised.c_str());

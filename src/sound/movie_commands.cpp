@@ -108,9 +108,9 @@ int32_t CmdMovie() {
   if (DecodeCommandArgs(kSlotMovie) != 0) return -1;
   ApplyMediaRectArgs(kRect);
   if (ArgGiven(kPath) && DefineMovie() != 0) return -1;
-  if (ArgGiven(kVolume)) ApplyVolume(static_cast<int32_t>(ArgInt(kVolume)));
+  if (ArgGiven(kVolume)) ApplyVolume(static_cast<int32_t>(ArgIntValue(kVolume)));
   if (ArgGiven(kPlay)) {
-    const int64_t play = ArgInt(kPlay);
+    const int64_t play = ArgIntValue(kPlay);
     if (play == 0) {
       if (MovieBackend == 1) {
         StopDirectShowMovie();
@@ -146,7 +146,7 @@ int32_t CmdMovieGetInfo() {
                              MovieState.width.load(),          MovieState.height.load(), MovieState.volume};
   for (uint32_t k = 0; k < 6; ++k) {
     if (!ArgGiven(k)) continue;
-    const ArgVarRefRecord& ref = ArgRef(kInfoResult);
+    const ArgVarRefRecord& ref = ArgVarRef(kInfoResult);
     SetArrayElementInt(ref.var_id, ref.element, values[k]);
     break;
   }

@@ -48,7 +48,7 @@ enum InfoKeyword : uint8_t {
 };
 
 // Every integer is passed on as the low 32 bits of the argument.
-int32_t Low32(uint32_t keyword) { return static_cast<int32_t>(static_cast<uint32_t>(ArgInt(keyword))); }
+int32_t Low32(uint32_t keyword) { return static_cast<int32_t>(static_cast<uint32_t>(ArgIntValue(keyword))); }
 
 void Post(ObjectTreeNode* node, uint8_t type, uint32_t keyword) {
   PostSoundRequest(node, type, Low32(keyword), nullptr);
@@ -88,7 +88,7 @@ int32_t LoadFile(ObjectTreeNode* node) {
   if (c->state.load(std::memory_order_acquire) != kSoundIdle) StopAndWait(node);
   FileSource source = {};
   char found[kMediaNameSize];
-  const int located = LocateMediaFile(&source, found, ArgStr(kFile), kMediaSound);
+  const int located = LocateMediaFile(&source, found, ArgStrValue(kFile), kMediaSound);
   if (located < 0) return -1;
   if (located == 1) return 1;
   int8_t type;
@@ -207,7 +207,7 @@ int32_t CmdSound() {
   if (DecodeCommandArgs(kSlotSound) != 0) return -1;
   if (!SoundEnabled) return 0;
   char path[kTreePathSize];
-  const int8_t resolved = ResolveTreePath(path, ArgGiven(kPath) ? ArgStr(kPath) : "", SoundCurrentDir, 0);
+  const int8_t resolved = ResolveTreePath(path, ArgGiven(kPath) ? ArgStrValue(kPath) : "", SoundCurrentDir, 0);
   if (resolved < 0) return -1;
   const bool folder = resolved == 1;
   // Only this thread links and unlinks sound nodes, so it looks them up without the lock (a missing
@@ -262,7 +262,7 @@ int32_t CmdSound() {
 int32_t CmdSoundDelete() {
   if (DecodeCommandArgs(kSlotSoundDelete) != 0) return -1;
   char path[kTreePathSize];
-  const int8_t resolved = ResolveTreePath(path, ArgGiven(kPath) ? ArgStr(kPath) : "", SoundCurrentDir, 0);
+  const int8_t resolved = ResolveTreePath(path, ArgGiven(kPath) ? ArgStrValue(kPath) : "", SoundCurrentDir, 0);
   if (resolved < 0) return -1;
   ObjectTreeNode* node = FindTreeNode(&SoundTreeRoot, path, resolved == 1 ? 1 : 0);
   if (!node) return 0;
@@ -277,12 +277,12 @@ int32_t CmdSoundDelete() {
 int32_t CmdSoundGetInfo() {
   if (DecodeCommandArgs(kSlotSoundGetInfo) != 0) return -1;
   char path[kTreePathSize];
-  const int8_t resolved = ResolveTreePath(path, ArgGiven(kPath) ? ArgStr(kPath) : "", SoundCurrentDir, 0);
+  const int8_t resolved = ResolveTreePath(path, ArgGiven(kPath) ? ArgStrValue(kPath) : "", SoundCurrentDir, 0);
   if (resolved < 0) return -1;
   const ObjectTreeNode* node = FindTreeNode(&SoundTreeRoot, path, resolved == 1 ? 1 : 0);
   // Without a result variable there is nowhere to answer.
   if (!ArgGiven(kInfoResult)) return 0;
-  const ArgVarRefRecord ref = ArgRef(kInfoResult);
+  const ArgVarRefRecord ref = ArgVarRef(kInfoResult);
   if (!SoundChannelOf(node)) {
     StoreDefault(ref);
     return 0;

@@ -15,7 +15,7 @@ bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0;
 
 }  // namespace
 
-int32_t ParseWavImage(const uint8_t* image, uint32_t size, WavImageInfo* info) {
+int32_t FindWavChunks(const uint8_t* image, uint32_t size, WavImageInfo* info) {
   *info = {};
   if (!image || size == 0) return -10030;
   if (size < 12 || !IdIs(image, "RIFF")) return -10040;
@@ -67,7 +67,7 @@ int32_t ParseWavImage(const uint8_t* image, uint32_t size, WavImageInfo* info) {
 
 int32_t OpenWavChannel(SoundChannel* c) {
   WavImageInfo info;
-  const int32_t parsed = ParseWavImage(c->file_image, c->image_size, &info);
+  const int32_t parsed = FindWavChunks(c->file_image, c->image_size, &info);
   if (parsed != 0) return parsed;
   c->data = c->file_image + info.data_offset;
   c->data_size = info.data_size;

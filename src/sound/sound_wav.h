@@ -14,10 +14,10 @@ struct WavImageInfo {
 // Walks `image`: 0 and `info`, or the first failure's code: -10030 empty image, -10040 not "RIFF",
 // -10050 not "WAVE", -10060 first chunk not "fmt ", -10070 no "data" chunk, -10200 not PCM, -10090 a
 // format chunk under 14 bytes or a format with zero or inconsistent channels, rate or block align.
-int32_t ParseWavImage(const uint8_t* image, uint32_t size, WavImageInfo* info);
+int32_t FindWavChunks(const uint8_t* image, uint32_t size, WavImageInfo* info);
 
 // Opens the channel's file image as WAV: format, length, loop end, staging and carry buffers and the
-// device buffer. 0 or a code of ParseWavImage or -10500..-10560.
+// device buffer. 0 or a code of FindWavChunks or -10500..-10560.
 int32_t OpenWavChannel(SoundChannel* channel);
 // Positions the decoder at `ms` (already clamped to 0 or more): a whole block inside the data.
 void WavSeekMs(SoundChannel* channel, int64_t ms);

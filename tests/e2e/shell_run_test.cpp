@@ -288,7 +288,7 @@ TEST_F(ShellRunTest, ASecondStartAsksTheFirstForwardAndEnds) {
 
   // The name the first instance holds, as the program derives it.
   ASSERT_EQ(InitPaths(kxe2e::KestrixBin(), game.c_str()), 0);
-  const std::string lock = InstanceLockName(EnginePaths.instance_name);
+  const std::string lock = InstanceLockName(EnginePaths.InstanceName);
   ResetEnginePaths();
   bool up = false;
   for (int i = 0; i < 6000 && !up; ++i) {

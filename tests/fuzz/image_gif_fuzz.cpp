@@ -12,7 +12,7 @@ int DecodeAndCheck(const uint8_t* data, size_t size, CgRecord* record, const cha
   const int result = DecodeGif(data, size, record, name);
   if (result != 0 || !record->frame_table) return result;
   for (int i = 0; i < kCgFrameTableSize && record->frame_table[i]; ++i) {
-    const GifFrameHeader* h = GifFrameHeaderOf(record->frame_table[i]);
+    const GifFrameRecord* h = GifFrameRecordOf(record->frame_table[i]);
     if (h->width == 0 && h->height == 0) continue;
     if (h->width < 0 || h->height < 0 || h->left + h->width > record->width || h->top + h->height > record->height) {
       std::abort();

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PackFile file;
     if (OpenPackFile(&file, "a.kxp") == 0) {
       std::vector<uint8_t> directory(FileLength(&file) > 32 ? FileLength(&file) - 32 : 0);
-      if (SeekPack(&file, 32) == 0 && ReadBytes(&file, directory.data(), directory.size()) == 0 && size >= 12) {
+      if (SeekToAppendedPack(&file, 32) == 0 && ReadBytes(&file, directory.data(), directory.size()) == 0 &&
+          size >= 12) {
         const uint32_t count = LoadU32(data + 8);
         ParsePackDirectory(directory.data(), static_cast<uint32_t>(directory.size()), count, &entries);
       }

@@ -81,8 +81,8 @@ TEST(BoxReduceTest, EveryKernelSetPairsPixelsFromTheStartOfTheRow) {
         std::vector<uint32_t> rows(size_t(4) * c.dw), whole(size_t(c.dw));
         for (int32_t v = 0; v < 2; ++v)
           for (int32_t u = 0; u < 2 * c.dw; ++u) rows[size_t(v) * 2 * c.dw + u] = pixel(c.left + u, c.top + 2 * r + v);
-        PixelKernels.box_average_2x2(reinterpret_cast<uint8_t*>(whole.data()),
-                                     reinterpret_cast<const uint8_t*>(rows.data()), 2 * c.dw, c.dw);
+        PixelKernels.KernelBoxAverage2x2(reinterpret_cast<uint8_t*>(whole.data()),
+                                         reinterpret_cast<const uint8_t*>(rows.data()), 2 * c.dw, c.dw);
         for (int32_t i = 0; i < c.dw; ++i) {
           const int64_t bx = c.left + 2 * i, by = c.top + 2 * r;
           const bool inside = bx >= 0 && by >= 0 && bx + 2 <= c.sw && by + 2 <= c.sh;

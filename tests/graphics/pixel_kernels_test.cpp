@@ -333,37 +333,37 @@ TEST_P(KernelTest, ByteKernelsMatchTheirModels) {
     const int n = RandomLength(false);
     const int a = static_cast<int>(rng_() % 4 == 0 ? 128 : rng_() % 256);
     Check(
-        n, 0, [&](Runs& r) { k.lerp_const(r.dst, r.src, a, n); },
+        n, 0, [&](Runs& r) { k.KernelLerpConst(r.dst, r.src, a, n); },
         [&](Runs& r) { ModelLerpConst(set, r.dst, r.src, a, n); }, "slot 4");
     const int t = static_cast<int>(rng_() % 4 == 0 ? 128 : 1 + rng_() % 256);
     Check(
-        n, 0, [&](Runs& r) { k.lerp3(r.dst, r.src, r.aux, t, n); },
+        n, 0, [&](Runs& r) { k.KernelLerp3(r.dst, r.src, r.aux, t, n); },
         [&](Runs& r) { ModelLerp3(set, r.dst, r.src, r.aux, t, n); }, "slot 8");
     Check(
-        n, 0, [&](Runs& r) { k.add_saturate(r.dst, r.src, n); },
+        n, 0, [&](Runs& r) { k.KernelAddSaturate(r.dst, r.src, n); },
         [&](Runs& r) {
           for (int i = 0; i < n; ++i) r.dst[i] = B8(std::min(255, r.dst[i] + r.src[i]));
         },
         "slot 9");
     const int kk = static_cast<int>(rng_() % 257);
     Check(
-        n, 0, [&](Runs& r) { k.add_scaled(r.dst, r.src, kk, n); },
+        n, 0, [&](Runs& r) { k.KernelAddScaled(r.dst, r.src, kk, n); },
         [&](Runs& r) { ModelAddScaled(r.dst, r.src, kk, n); }, "slot 10");
     Check(
-        n, 0, [&](Runs& r) { k.subtract(r.dst, r.src, n); },
+        n, 0, [&](Runs& r) { k.KernelSubtract(r.dst, r.src, n); },
         [&](Runs& r) {
           for (int i = 0; i < n; ++i) r.dst[i] = B8(std::max(0, r.src[i] - r.dst[i]));
         },
         "slot 11");
     Check(
-        n, 0, [&](Runs& r) { k.multiply(r.dst, r.src, n); }, [&](Runs& r) { ModelMultiply(r.dst, r.src, n); },
+        n, 0, [&](Runs& r) { k.KernelMultiply(r.dst, r.src, n); }, [&](Runs& r) { ModelMultiply(r.dst, r.src, n); },
         "slot 12");
     Check(
-        n, 0, [&](Runs& r) { k.screen(r.dst, r.src, n); }, [&](Runs& r) { ModelScreen(set, r.dst, r.src, n); },
+        n, 0, [&](Runs& r) { k.KernelScreen(r.dst, r.src, n); }, [&](Runs& r) { ModelScreen(set, r.dst, r.src, n); },
         "slot 13");
     const int op = static_cast<int>(rng_() % 257);
     Check(
-        n, 0, [&](Runs& r) { k.screen_opacity(r.dst, r.src, op, n); },
+        n, 0, [&](Runs& r) { k.KernelScreenOpacity(r.dst, r.src, op, n); },
         [&](Runs& r) {
           for (int i = 0; i < n; ++i) {
             const int d = r.dst[i], s = r.src[i];
@@ -372,44 +372,45 @@ TEST_P(KernelTest, ByteKernelsMatchTheirModels) {
         },
         "slot 14");
     Check(
-        n, 0, [&](Runs& r) { k.max(r.dst, r.src, n); },
+        n, 0, [&](Runs& r) { k.KernelMax(r.dst, r.src, n); },
         [&](Runs& r) {
           for (int i = 0; i < n; ++i) r.dst[i] = std::max(r.dst[i], r.src[i]);
         },
         "slot 15");
     Check(
-        n, 0, [&](Runs& r) { k.min(r.dst, r.src, n); },
+        n, 0, [&](Runs& r) { k.KernelMin(r.dst, r.src, n); },
         [&](Runs& r) {
           for (int i = 0; i < n; ++i) r.dst[i] = std::min(r.dst[i], r.src[i]);
         },
         "slot 16");
     Check(
-        n, 0, [&](Runs& r) { k.linear_burn(r.dst, r.src, n); },
+        n, 0, [&](Runs& r) { k.KernelLinearBurn(r.dst, r.src, n); },
         [&](Runs& r) {
           for (int i = 0; i < n; ++i) r.dst[i] = B8(std::max(0, r.dst[i] + r.src[i] - 255));
         },
         "slot 17");
     Check(
-        n, 0, [&](Runs& r) { k.linear_light(r.dst, r.src, n); },
+        n, 0, [&](Runs& r) { k.KernelLinearLight(r.dst, r.src, n); },
         [&](Runs& r) {
           for (int i = 0; i < n; ++i) r.dst[i] = B8(std::clamp(r.dst[i] + 2 * r.src[i] - 256, 0, 255));
         },
         "slot 18");
     const int value = static_cast<int>(rng_());
     Check(
-        n, 0, [&](Runs& r) { k.zero_fill(r.dst, n); }, [&](Runs& r) { std::memset(r.dst, 0, n); }, "slot 0");
+        n, 0, [&](Runs& r) { k.KernelZeroFill(r.dst, n); }, [&](Runs& r) { std::memset(r.dst, 0, n); }, "slot 0");
     Check(
-        n, 0, [&](Runs& r) { k.fill_bytes(r.dst, n, value); }, [&](Runs& r) { std::memset(r.dst, value & 0xFF, n); },
-        "slot 1");
+        n, 0, [&](Runs& r) { k.KernelFillBytes(r.dst, n, value); },
+        [&](Runs& r) { std::memset(r.dst, value & 0xFF, n); }, "slot 1");
     const uint32_t pixel = static_cast<uint32_t>(rng_());
     Check(
-        n, 0, [&](Runs& r) { k.fill_pixels(r.dst, n, pixel); },
+        n, 0, [&](Runs& r) { k.KernelFillPixels(r.dst, n, pixel); },
         [&](Runs& r) {
           for (int i = 0; i + 4 <= n; i += 4) std::memcpy(r.dst + i, &pixel, 4);
         },
         "slot 2");
     Check(
-        n, 0, [&](Runs& r) { k.copy(r.dst, r.src, n); }, [&](Runs& r) { std::memcpy(r.dst, r.src, n); }, "slot 3");
+        n, 0, [&](Runs& r) { k.KernelCopy(r.dst, r.src, n); }, [&](Runs& r) { std::memcpy(r.dst, r.src, n); },
+        "slot 3");
   }
 }
 
@@ -419,30 +420,30 @@ TEST_P(KernelTest, PixelKernelsMatchTheirModels) {
   for (int round = 0; round < kRounds; ++round) {
     const int n = RandomLength(true);
     Check(
-        n, 0, [&](Runs& r) { k.alpha_lerp(r.dst, r.src, n); }, [&](Runs& r) { ModelAlphaLerp(set, r.dst, r.src, n); },
-        "slot 5");
+        n, 0, [&](Runs& r) { k.KernelAlphaLerp(r.dst, r.src, n); },
+        [&](Runs& r) { ModelAlphaLerp(set, r.dst, r.src, n); }, "slot 5");
     const int op = static_cast<int>(rng_() % 257);
     Check(
-        n, 0, [&](Runs& r) { k.alpha_lerp_opacity(r.dst, r.src, op, n); },
+        n, 0, [&](Runs& r) { k.KernelAlphaLerpOpacity(r.dst, r.src, op, n); },
         [&](Runs& r) { ModelAlphaLerpOpacity(set, r.dst, r.src, op, n); }, "slot 6");
     Check(
-        n, 0, [&](Runs& r) { k.over(r.dst, r.src, n); },
+        n, 0, [&](Runs& r) { k.KernelOver(r.dst, r.src, n); },
         [&](Runs& r) {
           for (int i = 0; i + 4 <= n; i += 4) OverModelPixel(r.dst + i, r.src + i, r.dst[i + 3]);
         },
         "slot 20");
     Check(
-        n, 0, [&](Runs& r) { k.over_opacity(r.dst, r.src, op, n); },
+        n, 0, [&](Runs& r) { k.KernelOverOpacity(r.dst, r.src, op, n); },
         [&](Runs& r) { ModelOverOpacity(r.dst, r.src, op, n); }, "slot 21");
     const int scale = static_cast<int>(rng_() % 257);
     Check(
-        n, 0, [&](Runs& r) { k.over_dest_scale(r.dst, r.src, scale, n); },
+        n, 0, [&](Runs& r) { k.KernelOverDestScale(r.dst, r.src, scale, n); },
         [&](Runs& r) {
           for (int i = 0; i + 4 <= n; i += 4) OverModelPixel(r.dst + i, r.src + i, (r.dst[i + 3] * scale) >> 8);
         },
         "slot 22");
     Check(
-        n, 0, [&](Runs& r) { k.over_dest_scale_opacity(r.dst, r.src, scale, op, n); },
+        n, 0, [&](Runs& r) { k.KernelOverDestScaleOpacity(r.dst, r.src, scale, op, n); },
         [&](Runs& r) { ModelOverDestScaleOpacity(r.dst, r.src, scale, op, n); }, "slot 23");
   }
 }
@@ -458,7 +459,7 @@ TEST_P(KernelTest, MaskKernelMatchesItsModel) {
     const int opacity = rng_() % 2 ? 256 : static_cast<int>(rng_() % 257);
     BuildMaskWeightTable(level, softness, opacity);
     Check(
-        n, 0, [&](Runs& r) { k.mask_lerp(r.dst, r.src, r.aux, level, softness, n); },
+        n, 0, [&](Runs& r) { k.KernelMaskLerp(r.dst, r.src, r.aux, level, softness, n); },
         [&](Runs& r) { ModelMaskLerp(set, r.dst, r.src, r.aux, level, softness, n); }, "slot 7");
   }
 }
@@ -471,7 +472,7 @@ TEST_P(KernelTest, BoxAverageMatchesItsModel) {
     const int row_pixels = 2 * count + static_cast<int>(rng_() % 4);
     // src holds two source rows; only `count` output pixels are written.
     Check(
-        count * 4, row_pixels * 8, [&](Runs& r) { k.box_average_2x2(r.dst, r.src, row_pixels, count); },
+        count * 4, row_pixels * 8, [&](Runs& r) { k.KernelBoxAverage2x2(r.dst, r.src, row_pixels, count); },
         [&](Runs& r) { ModelBoxAverage(set, r.dst, r.src, row_pixels, count); }, "slot 19");
   }
 }
@@ -495,7 +496,7 @@ TEST(KernelCases, SubtractIsSourceMinusDestination) {
     Row d{}, s{};
     d.bytes[0] = 200, s.bytes[0] = 50;
     d.bytes[1] = 50, s.bytes[1] = 200;
-    Kernels(set).subtract(d.bytes, s.bytes, 2);
+    Kernels(set).KernelSubtract(d.bytes, s.bytes, 2);
     EXPECT_EQ(d.bytes[0], 0);
     EXPECT_EQ(d.bytes[1], 150);
   }
@@ -506,7 +507,7 @@ TEST(KernelCases, AddScaledGroupsAndRemainderDiffer) {
     Row d{}, s{};
     std::memset(d.bytes, 200, 12);
     std::memset(s.bytes, 100, 12);
-    Kernels(set).add_scaled(d.bytes, s.bytes, 128, 12);
+    Kernels(set).KernelAddScaled(d.bytes, s.bytes, 128, 12);
     EXPECT_EQ(d.bytes[3], 250);
     EXPECT_EQ(d.bytes[9], 227);
   }
@@ -517,7 +518,7 @@ TEST(KernelCases, HalfWeightLerpDiffersBetweenSetsInWholeGroupsOnly) {
   for (Set set : {Set::kPlain, Set::kSimd}) {
     std::memset(d.bytes, 1, 12);
     std::memset(s.bytes, 2, 12);
-    Kernels(set).lerp_const(d.bytes, s.bytes, 128, 12);
+    Kernels(set).KernelLerpConst(d.bytes, s.bytes, 128, 12);
     EXPECT_EQ(d.bytes[0], set == Set::kPlain ? 1 : 2);
     EXPECT_EQ(d.bytes[10], 1);
   }
@@ -530,7 +531,7 @@ TEST(KernelCases, AlphaBlendsKeepDestinationAlphaOnlyInSinglePixels) {
       d.bytes[i] = d.bytes[i + 1] = d.bytes[i + 2] = 10, d.bytes[i + 3] = 20;
       s.bytes[i] = s.bytes[i + 1] = s.bytes[i + 2] = 250, s.bytes[i + 3] = 200;
     }
-    Kernels(set).alpha_lerp(d.bytes, s.bytes, 12);
+    Kernels(set).KernelAlphaLerp(d.bytes, s.bytes, 12);
     EXPECT_NE(d.bytes[3], 20) << "a whole group blends alpha";
     EXPECT_EQ(d.bytes[11], 20) << "the single last pixel keeps it";
   }
@@ -541,7 +542,7 @@ TEST(KernelCases, PlainAlphaLerpNeverWrapsBelowZero) {
   Row d{}, s{};
   for (int i = 0; i < 8; i += 4) d.bytes[i] = d.bytes[i + 1] = d.bytes[i + 2] = 1, d.bytes[i + 3] = 255;
   for (int i = 0; i < 8; i += 4) s.bytes[i + 3] = 255;
-  PlainPixelKernels.alpha_lerp(d.bytes, s.bytes, 8);
+  PlainPixelKernels.KernelAlphaLerp(d.bytes, s.bytes, 8);
   EXPECT_EQ(d.bytes[0], 0);
   EXPECT_EQ(d.bytes[4], 0);
 }
@@ -561,7 +562,7 @@ TEST(KernelCases, OverDestScaleOpacityStopsAtTheSource) {
       const uint8_t dp[4] = {c.d, c.d, c.d, c.da}, sp[4] = {c.s, c.s, c.s, c.sa};
       std::memcpy(d.bytes, dp, 4);
       std::memcpy(s.bytes, sp, 4);
-      Kernels(set).over_dest_scale_opacity(d.bytes, s.bytes, c.k, c.opacity, 4);
+      Kernels(set).KernelOverDestScaleOpacity(d.bytes, s.bytes, c.k, c.opacity, 4);
       EXPECT_EQ(d.bytes[0], c.want) << int{c.d} << " toward " << int{c.s} << " at opacity " << c.opacity;
     }
   }
@@ -577,7 +578,7 @@ TEST(KernelCases, MaskWeightsOfOneOrLessLeaveThePixel) {
     std::memset(d.bytes, 7, 8);
     std::memset(s.bytes, 99, 8);
     m.bytes[0] = 10, m.bytes[4] = 11;
-    Kernels(set).mask_lerp(d.bytes, s.bytes, m.bytes, 256, 256, 8);
+    Kernels(set).KernelMaskLerp(d.bytes, s.bytes, m.bytes, 256, 256, 8);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(d.bytes[i], 7);
   }
 }
@@ -590,7 +591,7 @@ TEST(KernelCases, OverOntoTransparentAndWithOpaqueSource) {
   std::memcpy(d.bytes, dp, 8);
   std::memcpy(s.bytes, sp, 8);
   PixelKernels = PlainPixelKernels;
-  PlainPixelKernels.over(d.bytes, s.bytes, 8);
+  PlainPixelKernels.KernelOver(d.bytes, s.bytes, 8);
   const uint8_t want[8] = {10, 20, 30, 0, 200, 100, 50, 255};
   EXPECT_EQ(0, std::memcmp(d.bytes, want, 8));
 }
@@ -608,8 +609,8 @@ TEST(KernelCases, OpacityOversStayBetweenDestinationAndSource) {
     uint8_t out21[4], out23[4];
     std::memcpy(out21, d, 4);
     std::memcpy(out23, d, 4);
-    PlainPixelKernels.over_opacity(out21, s, op, 4);
-    PlainPixelKernels.over_dest_scale_opacity(out23, s, k, op, 4);
+    PlainPixelKernels.KernelOverOpacity(out21, s, op, 4);
+    PlainPixelKernels.KernelOverDestScaleOpacity(out23, s, k, op, 4);
     for (int c = 0; c < 3; ++c) {
       for (const uint8_t* out : {out21, out23}) {
         ASSERT_GE(out[c], std::min(d[c], s[c])) << (out == out21 ? "slot 21" : "slot 23") << " round " << round;
@@ -624,7 +625,7 @@ TEST(KernelCases, CrossfadeAtFullWeightGivesTheSecondRun) {
     Row out{}, a{}, b{};
     for (int i = 0; i < 40; ++i)
       a.bytes[i] = static_cast<uint8_t>(i * 7), b.bytes[i] = static_cast<uint8_t>(255 - i * 5);
-    Kernels(set).lerp3(out.bytes, a.bytes, b.bytes, 256, 40);
+    Kernels(set).KernelLerp3(out.bytes, a.bytes, b.bytes, 256, 40);
     EXPECT_EQ(0, std::memcmp(out.bytes, b.bytes, 40));
   }
 }
@@ -643,13 +644,13 @@ TEST(KernelChoice, LevelFollowsFeaturesAndPermissions) {
 TEST(KernelChoice, SelectionInstallsTheSetOfItsLevel) {
   SelectPixelKernels(0, 0);
   EXPECT_EQ(KernelSetLevel, 1);
-  EXPECT_EQ(PixelKernels.alpha_lerp, PlainPixelKernels.alpha_lerp);
+  EXPECT_EQ(PixelKernels.KernelAlphaLerp, PlainPixelKernels.KernelAlphaLerp);
   SelectPixelKernels(1, 1);
   EXPECT_EQ(CpuFeatureFlags.sse2, 1);  // every x86-64 processor
   EXPECT_EQ(KernelSetLevel, 3);
-  EXPECT_EQ(PixelKernels.alpha_lerp, SimdPixelKernels.alpha_lerp);
+  EXPECT_EQ(PixelKernels.KernelAlphaLerp, SimdPixelKernels.KernelAlphaLerp);
   InstallPixelKernels(2);
-  EXPECT_EQ(PixelKernels.mask_lerp, SimdPixelKernels.mask_lerp);
+  EXPECT_EQ(PixelKernels.KernelMaskLerp, SimdPixelKernels.KernelMaskLerp);
 }
 
 TEST(AllocZeroedTest, ClearsTheBlock) {

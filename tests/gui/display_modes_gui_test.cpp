@@ -360,11 +360,11 @@ TEST_F(DisplayModesOnXvfb, OtherProgramsWindowsListedByTheWindowManagerGetTheirP
   XChangeProperty(g_x, root, XInternAtom(g_x, "_NET_CLIENT_LIST", False), XA_WINDOW, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(list), 2);
   XSync(g_x, False);
-  DisplaySaveWindowPlacements();
+  SaveWindowPlacements();
   XMoveResizeWindow(g_x, other, 0, 0, 640, 480);
   XMoveWindow(g_x, untitled, 400, 400);
   XSync(g_x, False);
-  DisplayRestoreWindowPlacements();
+  RestoreWindowPlacements();
   auto place = [](Window w) {
     XWindowAttributes a;
     XSync(g_x, False);

@@ -23,7 +23,7 @@ TEST(CgAssignOpsTest, PlainOperatorsWrapAndNeverTrap) {
       {kMod, 9, 4, 9},     {kXor, 9, 4, 9},   {200, 9, 4, 9},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ApplySettingAssignOp(c.op, c.old_value, c.operand), c.expected)
+    EXPECT_EQ(ApplyAssignOp(c.op, c.old_value, c.operand), c.expected)
         << int{c.op} << " " << c.old_value << " " << c.operand;
   }
 }

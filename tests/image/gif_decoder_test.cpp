@@ -52,7 +52,7 @@ GifFixture OneImage(uint16_t w, uint16_t h, std::vector<uint8_t> indexes, int mi
 }
 
 const uint8_t* FrameIndexes(const TestCg& cg, int frame) { return GifFrameIndexes(cg.rec.frame_table[frame]); }
-const GifFrameHeader* Frame(const TestCg& cg, int frame) { return GifFrameHeaderOf(cg.rec.frame_table[frame]); }
+const GifFrameRecord* Frame(const TestCg& cg, int frame) { return GifFrameRecordOf(cg.rec.frame_table[frame]); }
 
 struct LzwCase {
   const char* name;
@@ -269,20 +269,20 @@ TEST(GifDecode, FramesAreKeptAndOnlyTheFirstIsShown) {
 
   ASSERT_NE(cg.rec.frame_table[2], nullptr);
   EXPECT_EQ(cg.rec.frame_table[3], nullptr);
-  const GifFrameHeader* h0 = Frame(cg, 0);
+  const GifFrameRecord* h0 = Frame(cg, 0);
   EXPECT_EQ(h0->left, 90);
   EXPECT_EQ(h0->top, 10);
   EXPECT_EQ(h0->delay, 50);
   EXPECT_EQ(h0->disposal, 2);
   EXPECT_EQ(h0->loop_count, 3);
-  const GifFrameHeader* h1 = Frame(cg, 1);
+  const GifFrameRecord* h1 = Frame(cg, 1);
   EXPECT_EQ(h1->transparent, 1);
   EXPECT_EQ(h1->transparent_index, 9);
   EXPECT_EQ(h1->delay, 7);
   EXPECT_EQ(h1->palette[0], 1);
   EXPECT_EQ(h1->palette[5], 6);
   EXPECT_EQ(h1->palette[6], 2);  // beyond the local table: the global palette's entry 2 stays
-  const GifFrameHeader* h2 = Frame(cg, 2);
+  const GifFrameRecord* h2 = Frame(cg, 2);
   EXPECT_EQ(h2->delay, 7);       // the last graphic control carries over
   EXPECT_EQ(h2->palette[0], 1);  // the palette as the last local table left it
   EXPECT_EQ(0, std::memcmp(FrameIndexes(cg, 2), second.indexes.data(), 400));
@@ -319,7 +319,7 @@ TEST(GifDecode, OnlyThePartOfAnImageOnTheScreenIsKept) {
     ASSERT_EQ(DecodeGif(file.data(), file.size(), &cg.rec, "edge.gif"), 0);
     for (size_t k = 0; k < std::size(placed); ++k) {
       const Placed& p = placed[k];
-      const GifFrameHeader* h = Frame(cg, static_cast<int>(k));
+      const GifFrameRecord* h = Frame(cg, static_cast<int>(k));
       EXPECT_EQ(h->left, p.left) << k;
       EXPECT_EQ(h->width, p.kept_w) << k;
       EXPECT_EQ(h->height, p.kept_h) << k;

@@ -144,7 +144,7 @@ TEST_P(GifSuite, ReadsAsExpected) {
   if (reading == Reading::kDecoded) return;
 
   // The first image, inside its own rectangle, against the suite's first frame.
-  const GifFrameHeader* first = GifFrameHeaderOf(cg.rec.frame_table[0]);
+  const GifFrameRecord* first = GifFrameRecordOf(cg.rec.frame_table[0]);
   const auto expected = ExpectedRgba(conf[frames[0]], w, h);
   ASSERT_EQ(expected.size(), size_t{w} * h * 4);
   int mismatches = 0;
@@ -172,13 +172,13 @@ TEST_P(GifSuite, ReadsAsExpected) {
     for (int i = 0; i < images; ++i) {
       const Section& f = conf[frames[static_cast<size_t>(i)]];
       const int delay = f.count("delay") ? std::stoi(f.at("delay")) : 0;
-      EXPECT_EQ(GifFrameHeaderOf(cg.rec.frame_table[i])->delay, delay) << "frame " << i;
+      EXPECT_EQ(GifFrameRecordOf(cg.rec.frame_table[i])->delay, delay) << "frame " << i;
     }
   }
   // A forced animation's loop count is the suite's assumption, not a value in the file.
   if (config.count("force-animation") && config.at("force-animation") == "yes") return;
   const std::string loop = config.at("loop-count");
-  const int stored = GifFrameHeaderOf(cg.rec.frame_table[images - 1])->loop_count;
+  const int stored = GifFrameRecordOf(cg.rec.frame_table[images - 1])->loop_count;
   // The stored count is the extension's word ("infinite" is 0), or 1 without the extension.
   EXPECT_EQ(stored, loop == "infinite" ? 0 : loop == "0" ? 1 : std::stoi(loop)) << "loop " << loop;
 }

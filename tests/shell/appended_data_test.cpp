@@ -59,7 +59,7 @@ TEST_F(AppendedDataTest, ATrailerBehindTheImagePointsAtThePack) {
   EXPECT_EQ(AppendedDataState.program_file_length, bare + 16 + 5 + pack_.size());
   EXPECT_EQ(AppendedDataState.trailer_block_length, 21u);
   EXPECT_EQ(AppendedDataState.packs_in_program, 1);
-  EXPECT_EQ(AppendedDataState.screen_saver_build, 0);
+  EXPECT_EQ(AppendedDataState.ScreenSaverBuild, 0);
   EXPECT_EQ(ReleaseLayoutFlag, 1);
   EXPECT_TRUE(AppendedPack.appended);
   EXPECT_EQ(AppendedPack.start, bare + 21u);
@@ -82,7 +82,7 @@ TEST_F(AppendedDataTest, APreviewMarksAScreenSaverBuild) {
   ASSERT_TRUE(kxw::WriteProgramWithPack(program_, out, pack_, o));
   Detect(out);
   EXPECT_EQ(AppendedDataState.preview_size, 4u);
-  EXPECT_EQ(AppendedDataState.screen_saver_build, 1);
+  EXPECT_EQ(AppendedDataState.ScreenSaverBuild, 1);
   EXPECT_EQ(AppendedPack.start, TinyElf().size() + 20u);
 }
 

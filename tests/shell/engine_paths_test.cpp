@@ -12,7 +12,7 @@ TEST(EnginePathsTest, PathsComeFromTheProgramOrTheGameFolder) {
   EXPECT_EQ(HostPaths.program_file, "/opt/Games/Foo/KesTrix");
   EXPECT_EQ(HostPaths.game_folder, "/opt/Games/Foo");
   EXPECT_EQ(EnginePaths.program_path, "\\opt\\games\\foo\\kestrix");
-  EXPECT_EQ(EnginePaths.instance_name, ":opt:games:foo:kestrix");
+  EXPECT_EQ(EnginePaths.InstanceName, ":opt:games:foo:kestrix");
   EXPECT_EQ(EnginePaths.program_folder, "\\opt\\games\\foo\\");
   EXPECT_TRUE(EnginePaths.project_folder.empty());
 
@@ -20,14 +20,14 @@ TEST(EnginePathsTest, PathsComeFromTheProgramOrTheGameFolder) {
   ASSERT_EQ(InitPaths("/opt/Games/Foo/KesTrix", "/nonexistent/Other/"), 0);
   EXPECT_EQ(HostPaths.program_file, "/opt/Games/Foo/KesTrix");
   EXPECT_EQ(HostPaths.game_folder, "/nonexistent/Other");
-  EXPECT_EQ(EnginePaths.instance_name, ":nonexistent:other:kestrix");
+  EXPECT_EQ(EnginePaths.InstanceName, ":nonexistent:other:kestrix");
   EXPECT_EQ(EnginePaths.program_folder, "\\nonexistent\\other\\");
 
   // A program at the root of the file system.
   ASSERT_EQ(InitPaths("/kestrix", nullptr), 0);
   EXPECT_EQ(HostPaths.game_folder, "/");
   EXPECT_EQ(EnginePaths.program_folder, "\\");
-  EXPECT_EQ(EnginePaths.instance_name, ":kestrix");
+  EXPECT_EQ(EnginePaths.InstanceName, ":kestrix");
 
   EXPECT_EQ(InitPaths("", nullptr), -1);
   ResetEnginePaths();
@@ -37,7 +37,7 @@ TEST(EnginePathsTest, NonAsciiFoldersBecomeShiftJisAndTheirTrailBytesAreNoSepara
   // U+8868 is 0x95 0x5C in Shift-JIS: its second byte must not turn into ':'.
   ASSERT_EQ(InitPaths("/g/\xE8\xA1\xA8/kestrix", nullptr), 0);
   EXPECT_EQ(EnginePaths.program_folder, "\\g\\\x95\x5C\\");
-  EXPECT_EQ(EnginePaths.instance_name, ":g:\x95\x5C:kestrix");
+  EXPECT_EQ(EnginePaths.InstanceName, ":g:\x95\x5C:kestrix");
   ResetEnginePaths();
 }
 

@@ -30,13 +30,13 @@ TEST(ScreenSaverSuppress, HeldWhileTheActiveGameWantsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.suppress) << int(c.saver_build) << int(c.active));
     ScreenSaverSuppress = c.suppress;
-    AppendedDataState.screen_saver_build = c.saver_build;
+    AppendedDataState.ScreenSaverBuild = c.saver_build;
     MainWindowRecord()->active.store(c.active);
     EXPECT_EQ(ScreenSaverToBeHeld(), c.held);
   }
   // The backend hears of changes only, and lets go when it is replaced.
   ScreenSaverSuppress = 1;
-  AppendedDataState.screen_saver_build = 0;
+  AppendedDataState.ScreenSaverBuild = 0;
   MainWindowRecord()->active.store(1);
   UpdateScreenSaverHold();
   UpdateScreenSaverHold();

@@ -146,7 +146,7 @@ TEST_F(EmbeddedBitmapTest, ThePreviewComesFromTheTrailerAndASizeBeyondTheFileGiv
   kxw::AppendedOptions o;
   o.preview = Preview(4, 3);
   Build(o);
-  EXPECT_EQ(AppendedDataState.screen_saver_build, 1);
+  EXPECT_EQ(AppendedDataState.ScreenSaverBuild, 1);
   EXPECT_EQ(LoadEmbeddedBitmap(), o.preview);
 
   // A trailer that claims more preview than the file holds.

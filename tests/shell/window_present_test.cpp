@@ -440,7 +440,7 @@ TEST_F(WindowPresentTest, MaximiseCycleScalesAndCentres) {
     EXPECT_EQ(HandleSystemMenuCommand(main_, kSysCommandMaximize), 1);
     EXPECT_EQ(WindowEventFlags.maximise_request.load(), 1);
     ResizeQuietly(c.client_w, c.client_h);
-    OnMainWindowResize(main_, c.client_w, c.client_h, HostWindowState::kMaximized);
+    OnSize(main_, c.client_w, c.client_h, HostWindowState::kMaximized);
     EXPECT_EQ(DisplayGeometry.output_width, c.client_w);
     EXPECT_EQ(DisplayGeometry.draw_width, c.draw_w);
     EXPECT_EQ(DisplayGeometry.draw_height, c.draw_h);
@@ -460,7 +460,7 @@ TEST_F(WindowPresentTest, MaximiseCycleScalesAndCentres) {
     // Restored: the sizes from before come back and the picture sits at the origin again.
     EXPECT_EQ(HandleSystemMenuCommand(main_, kSysCommandRestore), 1);
     ResizeQuietly(64, 48);
-    OnMainWindowResize(main_, 64, 48, HostWindowState::kNormal);
+    OnSize(main_, 64, 48, HostWindowState::kNormal);
     EXPECT_EQ(WindowSizeState.maximised.load(), 0);
     EXPECT_EQ(DisplayGeometry.draw_width, 64);
     EXPECT_EQ(DisplayGeometry.output_height, 48);

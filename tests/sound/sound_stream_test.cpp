@@ -25,7 +25,7 @@ WavSpec Spec(std::vector<uint8_t> data, uint16_t channels = 2, uint32_t rate = 4
 }
 
 int32_t Parse(const std::vector<uint8_t>& image, WavImageInfo* info) {
-  return ParseWavImage(image.data(), static_cast<uint32_t>(image.size()), info);
+  return FindWavChunks(image.data(), static_cast<uint32_t>(image.size()), info);
 }
 
 TEST(WavParseTest, EachFaultGivesItsCodeInOrder) {

@@ -64,7 +64,7 @@ const char* ArrayEditText(const ArgVarRefRecord& ref) {
 
 int ArrayEditNeedStrings() {
   if (TypeOf(ArrayEditRef(kA).var_id) != kVarTypeString) return RaiseScriptError(kErrNotString, 1);
-  if (ArgGiven(kB) && TypeOf(ArgRef(kB).var_id) != kVarTypeString) return RaiseScriptError(kErrNotString, 1);
+  if (ArgGiven(kB) && TypeOf(ArgVarRef(kB).var_id) != kVarTypeString) return RaiseScriptError(kErrNotString, 1);
   return 0;
 }
 

@@ -76,7 +76,7 @@ int Resize(VarRecord* rec, uint32_t var_id) {
     return Notice("配列サイズを変更しようとしましたが、この変数は１次元配列ではありません。");
   }
   const int64_t current = rec->dims[0];
-  const int64_t size = ApplySettingAssignOp(ArgAt[ArgPosById[kResize]].record.assign_op, current, ArgInt(kResize));
+  const int64_t size = ApplyAssignOp(ArgAssignOp(kResize), current, ArgIntValue(kResize));
   if (size < 1) return Notice("変更後の配列サイズが不正です。");
   // Refused before the storage is touched: the array keeps its elements.
   if (size > kVarMaxElements) return RaiseScriptErrorF(kErrTooManyElements, 1, kVarMaxElements);
@@ -89,7 +89,7 @@ int Insert(VarRecord* rec) {
     return Notice("配列挿入処理をしようとしましたが、この変数は１次元配列ではありません。");
   }
   const int64_t n = rec->element_count;
-  const int64_t i = ArgInt(kInsert);
+  const int64_t i = ArgIntValue(kInsert);
   if (i < 0 || n < 1 || !HasStorage(rec)) return 0;
   if (i >= n - 1) return Blank(rec, n - 1);
   return Shift(rec, i, n - 1 - i, 1);
@@ -100,7 +100,7 @@ int Delete(VarRecord* rec) {
     return Notice("配列削除処理をしようとしましたが、この変数は１次元配列ではありません。");
   }
   const int64_t n = rec->element_count;
-  const int64_t i = ArgInt(kDelete);
+  const int64_t i = ArgIntValue(kDelete);
   if (i < 0 || i >= n || !HasStorage(rec)) return 0;
   if (i == n - 1) return Blank(rec, n - 1);
   return Shift(rec, i + 1, n - 1 - i, -1);

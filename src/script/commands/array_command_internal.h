@@ -6,7 +6,7 @@
 
 // A variable reference of the command (an absent keyword stands for variable 0, element 0).
 inline ArgVarRefRecord ArrayEditRef(uint32_t keyword) {
-  return ArgGiven(keyword) ? ArgRef(keyword) : ArgVarRefRecord{0, 0, 0};
+  return ArgGiven(keyword) ? ArgVarRef(keyword) : ArgVarRefRecord{0, 0, 0};
 }
 
 // Extraction (keyword 3) and character deletion (keyword 2). 0, or -1 after a report.

@@ -59,8 +59,8 @@ int StoreResult(const char* text, size_t length) {
 int CutOrKeep(bool keep, int32_t start_error, int32_t count_error) {
   if (ArrayEditNeedStrings() != 0) return -1;
   const char* text = ArrayEditText(ArrayEditRef(kA));
-  const int64_t start = ArgGiven(kStart) ? ArgInt(kStart) : 0;
-  const int64_t count = ArgGiven(kCount) ? ArgInt(kCount) : 0;
+  const int64_t start = ArgGiven(kStart) ? ArgIntValue(kStart) : 0;
+  const int64_t count = ArgGiven(kCount) ? ArgIntValue(kCount) : 0;
   size_t from = 0;
   size_t to = 0;
   if (const int32_t e = CharRange(text, start, count, start_error, count_error, &from, &to); e != 0) {

@@ -56,8 +56,8 @@ void ComputeDepthProjection(const int64_t a[kDepthIntInputs], const double b[kDe
 int32_t CmdDepthProjection() {
   if (DecodeCommandArgs(kSlotDepthProjection) != 0) return -1;
   if (!ArgGiven(0) || !ArgGiven(1)) return 0;
-  const uint32_t int_var = ArgRef(0).var_id;
-  const uint32_t float_var = ArgRef(1).var_id;
+  const uint32_t int_var = ArgVarRef(0).var_id;
+  const uint32_t float_var = ArgVarRef(1).var_id;
   // The element readers give 0 beyond the element count and for storage of another type; system
   // variables read through their readers.
   int64_t a[kDepthIntInputs];

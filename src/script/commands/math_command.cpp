@@ -52,7 +52,7 @@ struct Operand {
 Operand OperandOf(uint32_t keyword) {
   const uint8_t p = ArgPosById[keyword];
   if (p == 0) return Operand{nullptr, 0, 0};
-  return Operand{ArgAt[p].raw, ArgAt[p].record.length, ArgAt[p].record.expr_type};
+  return Operand{ArgRawPointer(p), ArgAt[p].record.length, ArgAt[p].record.expr_type};
 }
 
 double FloatByType(const Operand& o) { return o.code ? EvalFloatByType(o.type, o.code, o.length) : 0.0; }
@@ -80,7 +80,7 @@ int32_t CmdMath() {
     }
   }
   if (function == 0) return 0;
-  const ArgVarRefRecord dest = ArgGiven(kDest) ? ArgRef(kDest) : ArgVarRefRecord{0, 0, 0};
+  const ArgVarRefRecord dest = ArgGiven(kDest) ? ArgVarRef(kDest) : ArgVarRefRecord{0, 0, 0};
   const Operand a = OperandOf(kOperandA);
   const Operand b = OperandOf(kOperandB);
   double result = 0.0;
@@ -129,7 +129,7 @@ int32_t CmdMath() {
       return 0;
     }
     case kCrc: {
-      const char* text = ArgGiven(kCrcText) ? ArgStr(kCrcText) : "";
+      const char* text = ArgGiven(kCrcText) ? ArgStrValue(kCrcText) : "";
       SetArrayElementInt(dest.var_id, dest.element, static_cast<int64_t>(Crc32(text, std::strlen(text))));
       return 0;
     }

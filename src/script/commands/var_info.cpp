@@ -31,25 +31,25 @@ enum InfoKeyword : uint32_t {
   kSearchStart = 18,
 };
 
-ArgVarRefRecord RefOf(uint32_t keyword) { return ArgGiven(keyword) ? ArgRef(keyword) : ArgVarRefRecord{0, 0, 0}; }
+ArgVarRefRecord RefOf(uint32_t keyword) { return ArgGiven(keyword) ? ArgVarRef(keyword) : ArgVarRefRecord{0, 0, 0}; }
 
 // The first element from `start` equal to the needle, or -1.
 int64_t Search(const VarRecord* rec, uint32_t var_id) {
   const int64_t n = rec->dims[0] < static_cast<uint64_t>(rec->element_count) ? rec->dims[0] : rec->element_count;
-  const int64_t start = ArgGiven(kSearchStart) ? ArgInt(kSearchStart) : 0;
+  const int64_t start = ArgGiven(kSearchStart) ? ArgIntValue(kSearchStart) : 0;
   if (start < 0) return -1;
   if (rec->type == kVarTypeInt) {
-    const int64_t needle = ArgGiven(kIntNeedle) ? ArgInt(kIntNeedle) : 0;
+    const int64_t needle = ArgGiven(kIntNeedle) ? ArgIntValue(kIntNeedle) : 0;
     for (int64_t i = start; i < n; ++i) {
       if (GetIntegerElement(var_id, i) == needle) return i;
     }
   } else if (rec->type == kVarTypeFloat) {
-    const double needle = ArgGiven(kFloatNeedle) ? static_cast<double>(ArgInt(kFloatNeedle)) : 0.0;
+    const double needle = ArgGiven(kFloatNeedle) ? static_cast<double>(ArgIntValue(kFloatNeedle)) : 0.0;
     for (int64_t i = start; i < n; ++i) {
       if (GetFloatElement(var_id, i) == needle) return i;
     }
   } else if (rec->type == kVarTypeString) {
-    const char* needle = ArgGiven(kTextNeedle) ? ArgStr(kTextNeedle) : "";
+    const char* needle = ArgGiven(kTextNeedle) ? ArgStrValue(kTextNeedle) : "";
     for (int64_t i = start; i < n; ++i) {
       const char* text = GetStringElement(var_id, i);
       if (text != nullptr && std::strcmp(text, needle) == 0) return i;

@@ -90,7 +90,7 @@ int FindInPackIndex(FileSource* source, const char* name) {
     source->pack_number = PackEntryIndex.pack[row];
     uint8_t stored[256 + 1];
     int coded = -1;
-    if (SeekPack(&file, PackEntryIndex.position[row]) == 0) coded = ReadFileByte(&file);
+    if (SeekToAppendedPack(&file, PackEntryIndex.position[row]) == 0) coded = ReadFileByte(&file);
     const uint32_t stored_length = coded < 0 ? 0 : PackNameLengthMap[255 - coded];
     // The name and the type byte after it.
     if (coded < 0 || ReadBytes(&file, stored, stored_length + 1) != 0) {

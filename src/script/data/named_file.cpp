@@ -82,7 +82,7 @@ int ReadLooseFile(FileSource* source, const char* name) {
 // A stored or compressed pack entry. The pack is open; it is closed by the caller.
 int ReadPackEntry(FileSource* source, PackFile* pack, const char* pack_path, const char* name) {
   uint8_t record[kEntryRecordSize];
-  if (SeekPack(pack, source->entry_record_pos) != 0 || ReadBytes(pack, record, kEntryRecordSize) != 0) {
+  if (SeekToAppendedPack(pack, source->entry_record_pos) != 0 || ReadBytes(pack, record, kEntryRecordSize) != 0) {
     return RaiseErrorF(104100, 1, pack_path, name), -2;
   }
   const uint8_t compression = record[0];
@@ -94,7 +94,7 @@ int ReadPackEntry(FileSource* source, PackFile* pack, const char* pack_path, con
   // The stored bytes must lie inside the pack; a stored entry holds exactly its size, or its
   // recovery record would be looked for in the wrong place.
   if (uint64_t(offset) + stored_size > FileLength(pack) || (compression == 0 && size != stored_size) ||
-      SeekPack(pack, offset) != 0) {
+      SeekToAppendedPack(pack, offset) != 0) {
     return RaiseErrorF(104100, 1, pack_path, name), -2;
   }
   if (compression == 1 && size > uint64_t(stored_size) * kMaxInflateRatio) { return RaiseErrorF(900040, 1, name), -2; }

@@ -28,7 +28,7 @@ int OpenPackFile(PackFile* file, const std::string& host_path) {
   file->appended = appended ? 1 : 0;
   file->base = base;
   file->length = size - base;
-  if (SeekPack(file, 0) != 0) {
+  if (SeekToAppendedPack(file, 0) != 0) {
     CloseFile(file);
     return -1;
   }
@@ -40,7 +40,7 @@ void CloseFile(PackFile* file) {
   file->stream = nullptr;
 }
 
-int SeekPack(PackFile* file, uint64_t offset) {
+int SeekToAppendedPack(PackFile* file, uint64_t offset) {
   if (offset > file->length) return -1;
   return fseeko(file->stream, static_cast<off_t>(file->base + offset), SEEK_SET) == 0 ? 0 : -1;
 }

@@ -30,7 +30,7 @@ void CloseFile(PackFile* file);
 // The pack's length: bytes from its first byte to the end of the file.
 inline uint64_t FileLength(const PackFile* file) { return file->length; }
 // Positions at `offset` from the pack's first byte. 0, or -1.
-int SeekPack(PackFile* file, uint64_t offset);
+int SeekToAppendedPack(PackFile* file, uint64_t offset);
 // Exactly `n` bytes, or -1 (a short read is a failure).
 int ReadBytes(PackFile* file, void* out, size_t n);
 // Four bytes as a little-endian number. 0, or -1.

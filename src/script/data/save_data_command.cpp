@@ -22,24 +22,24 @@ int32_t CmdSaveDataSave() {
   const char* command = CommandName(kSlotSaveDataSave);
   const CgRecord* cg = nullptr;
   if (ArgGiven(kCgPath)) {
-    ObjectTreeNode* node = FindSaveCgNode(ArgStr(kCgPath), command);
+    ObjectTreeNode* node = FindSaveCgNode(ArgStrValue(kCgPath), command);
     if (node == nullptr) return -1;
     cg = SaveCgServiceInUse.cg_of(node);
   }
   char name[kArgStringSize + 4];
   if (ArgGiven(kFileName)) {
-    std::strcpy(name, ArgStr(kFileName));
+    std::strcpy(name, ArgStrValue(kFileName));
     if (PrepareSaveFileName(name, command) != 0) return -1;
   }
   if (ArgGiven(kEntry)) {
-    const int64_t k = ArgInt(kEntry);
+    const int64_t k = ArgIntValue(kEntry);
     if (k < 1 || k > static_cast<int64_t>(kSaveSlots)) {
       return RaiseScriptErrorF(kErrOutOfRange, 1, command, KeywordName(kSlotSaveDataSave, kEntry), k, 1, kSaveSlots);
     }
     if (SerialBufferTable[k - 1].size > 0) {
       return RaiseScriptErrorF(kErrAlreadyStaged, 1, command, KeywordName(kSlotSaveDataSave, kEntry), k);
     }
-    const ArgVarRefRecord ref = ArgGiven(kVariable) ? ArgRef(kVariable) : ArgVarRefRecord{0, 0, 0};
+    const ArgVarRefRecord ref = ArgGiven(kVariable) ? ArgVarRef(kVariable) : ArgVarRefRecord{0, 0, 0};
     const uint8_t kind = cg != nullptr ? kSaveEntryCg : kSaveEntryVariable;
     if (CompressSaveEntry(static_cast<uint32_t>(k), kind, ref.var_id, ref.element, ref.is_ref, cg) != 0) return -1;
   }

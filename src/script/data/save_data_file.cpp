@@ -68,11 +68,11 @@ int ReadOldFile(int fd, OldFile* old, int* error) {
 }
 
 // Output file with a running position; the first failure is kept.
-struct OutFile {
+struct SaveDataFile {
   FILE* f = nullptr;
   uint64_t pos = 0;
   int error = 0;
-  void Put(const void* bytes, size_t n) {
+  void WriteBytes(const void* bytes, size_t n) {
     if (error != 0 || n == 0) return;
     if (std::fwrite(bytes, 1, n, f) != n) {
       error = errno ? errno : EIO;
@@ -80,10 +80,10 @@ struct OutFile {
     }
     pos += n;
   }
-  void PutU32(uint32_t v) {
+  void WriteU32(uint32_t v) {
     uint8_t b[4];
     StoreU32(b, v);
-    Put(b, 4);
+    WriteBytes(b, 4);
   }
   void PutAt(uint64_t at, const void* bytes, size_t n) {
     if (error != 0) return;
@@ -95,10 +95,10 @@ struct OutFile {
 };
 
 // One staged entry as a record: its number, then the staged bytes.
-void PutStaged(OutFile* out, uint32_t k, uint32_t* offsets) {
+void PutStaged(SaveDataFile* out, uint32_t k, uint32_t* offsets) {
   offsets[k - 1] = static_cast<uint32_t>(out->pos);
-  out->PutU32(k);
-  out->Put(SerialBufferTable[k - 1].data, SerialBufferTable[k - 1].size);
+  out->WriteU32(k);
+  out->WriteBytes(SerialBufferTable[k - 1].data, SerialBufferTable[k - 1].size);
 }
 
 bool Staged(uint32_t k) { return SerialBufferTable[k - 1].size > 0; }
@@ -109,22 +109,22 @@ uint32_t StagedCount() {
   return n;
 }
 
-void PutTable(OutFile* out, const uint32_t* offsets) {
+void PutTable(SaveDataFile* out, const uint32_t* offsets) {
   uint8_t table[4 * kSaveSlots];
   for (uint32_t i = 0; i < kSaveSlots; ++i) StoreU32(table + 4 * i, offsets[i]);
   out->PutAt(16, table, sizeof table);
 }
 
-void WriteNewFile(OutFile* out) {
+void WriteNewFile(SaveDataFile* out) {
   uint32_t offsets[kSaveSlots] = {};
   uint8_t header[16];
   std::memcpy(header, kSaveMagic, 4);
   StoreU32(header + 4, kSaveVersion);
   StoreU32(header + 8, StagedCount());
   StoreU32(header + 12, kSaveSlots);
-  out->Put(header, sizeof header);
+  out->WriteBytes(header, sizeof header);
   const uint8_t zeros[4 * kSaveSlots] = {};
-  out->Put(zeros, sizeof zeros);
+  out->WriteBytes(zeros, sizeof zeros);
   for (uint32_t k = 1; k <= kSaveSlots; ++k) {
     if (Staged(k)) PutStaged(out, k, offsets);
   }
@@ -132,10 +132,10 @@ void WriteNewFile(OutFile* out) {
 }
 
 // None of the staged entries is in the file: the old bytes, then the staged records at the end.
-void WriteAppended(OutFile* out, const OldFile& old) {
+void WriteAppended(SaveDataFile* out, const OldFile& old) {
   uint32_t offsets[kSaveSlots];
   for (uint32_t i = 0; i < kSaveSlots; ++i) offsets[i] = LoadU32(old.data + 16 + 4 * i);
-  out->Put(old.data, old.size);
+  out->WriteBytes(old.data, old.size);
   for (uint32_t k = 1; k <= kSaveSlots; ++k) {
     if (Staged(k)) PutStaged(out, k, offsets);
   }
@@ -161,12 +161,12 @@ bool OldRecordsWhole(const OldFile& old) {
 
 // Some staged entries are in the file: every old record in file order, the staged ones replaced by
 // their new records, then the staged entries that were not in the file.
-void WriteRewritten(OutFile* out, const OldFile& old) {
+void WriteRewritten(SaveDataFile* out, const OldFile& old) {
   uint32_t offsets[kSaveSlots] = {};
   bool replaced[kSaveSlots] = {};
-  out->Put(old.data, 16);
+  out->WriteBytes(old.data, 16);
   const uint8_t zeros[4 * kSaveSlots] = {};
-  out->Put(zeros, sizeof zeros);
+  out->WriteBytes(zeros, sizeof zeros);
   uint64_t pos = kSaveHeaderSize;
   while (pos < old.size) {
     const uint32_t k = LoadU32(old.data + pos);
@@ -176,7 +176,7 @@ void WriteRewritten(OutFile* out, const OldFile& old) {
       replaced[k - 1] = true;
     } else {
       offsets[k - 1] = static_cast<uint32_t>(out->pos);
-      out->Put(old.data + pos, length);
+      out->WriteBytes(old.data + pos, length);
     }
     pos += length;
   }
@@ -250,7 +250,7 @@ int WriteStagedEntries(const char* engine_path, const char* command, const char*
   unlink(temp.c_str());
   const int tfd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (tfd < 0) return ReportWriteError(command, display_name, errno);
-  OutFile out;
+  SaveDataFile out;
   out.f = fdopen(tfd, "wb");
   if (out.f == nullptr) {
     const int e = errno;

@@ -42,13 +42,13 @@ int32_t CmdSaveDataLoad() {
   const char* command = CommandName(kSlotSaveDataLoad);
   ObjectTreeNode* cg_node = nullptr;
   if (ArgGiven(kCgPath)) {
-    cg_node = FindSaveCgNode(ArgStr(kCgPath), command);
+    cg_node = FindSaveCgNode(ArgStrValue(kCgPath), command);
     if (cg_node == nullptr) return -1;
   }
   char name[kArgStringSize + 4];
-  std::strcpy(name, ArgGiven(kFileName) ? ArgStr(kFileName) : "");
+  std::strcpy(name, ArgGiven(kFileName) ? ArgStrValue(kFileName) : "");
   if (PrepareSaveFileName(name, command) != 0) return -1;
-  const int64_t k = ArgGiven(kEntry) ? ArgInt(kEntry) : 0;
+  const int64_t k = ArgGiven(kEntry) ? ArgIntValue(kEntry) : 0;
   if (k < 1 || k > static_cast<int64_t>(kSaveSlots)) {
     return RaiseScriptErrorF(kErrOutOfRange, 1, command, KeywordName(kSlotSaveDataLoad, kEntry), k, 1, kSaveSlots);
   }
@@ -73,7 +73,7 @@ int32_t CmdSaveDataLoad() {
   if (cg_node != nullptr) {
     result = RestoreCgEntry(entry, cg_node);
   } else {
-    const ArgVarRefRecord ref = ArgGiven(kVariable) ? ArgRef(kVariable) : ArgVarRefRecord{0, 0, 0};
+    const ArgVarRefRecord ref = ArgGiven(kVariable) ? ArgVarRef(kVariable) : ArgVarRefRecord{0, 0, 0};
     result = RestoreVariableEntry(entry, ref.var_id, ref.is_ref ? 0 : ref.element, ref.is_ref);
   }
   std::free(entry.payload);

@@ -43,7 +43,7 @@ inline bool ApplyIntAssignOp(uint8_t op, int64_t x, int64_t v, int64_t* out) {
 
 // A numeric command setting given with an operator: "=", "+=", "-=", "*=" and "/=" as above (by 0 the
 // old value); any other operator leaves the old value.
-inline int64_t ApplySettingAssignOp(uint8_t op, int64_t old_value, int64_t operand) {
+inline int64_t ApplyAssignOp(uint8_t op, int64_t old_value, int64_t operand) {
   int64_t result;
   return op <= kAssignDiv && ApplyIntAssignOp(op, old_value, operand, &result) ? result : old_value;
 }

@@ -78,7 +78,7 @@ double GetFloatElement(uint32_t var_id, int64_t element);
 // valid until the element is written again.
 const char* GetStringElement(uint32_t var_id, int64_t element);
 
-// Element writers through which commands store results (ArgRef's id and element). Outside the
+// Element writers through which commands store results (ArgVarRef's id and element). Outside the
 // variable: -1, silently. A value the variable's type cannot take (or an undeclared variable): 101140
 // with severity 1 (the numeric writers then return 0, the string writers -1).
 int SetArrayElementInt(uint32_t var_id, int64_t element, int64_t value);

@@ -149,14 +149,14 @@ inline void FilePosition(uint32_t p, const ArgRecord& r) {
 // from 1 upwards and stops at most at its count. Clearing just those is cheaper than clearing all.
 inline void ClearLastDecode() {
   const uint32_t n = CurrentArgCount;
-  for (uint32_t p = 1; p <= n; ++p) ArgPosById[ArgAt[p].record.keyword] = 0;
+  for (uint32_t p = 1; p <= n; ++p) ArgPosById[ArgKeywordAtPos(p)] = 0;
 }
 
 // The decode of literals that positions 1..count hold as it left them (records, values and texts),
 // when no decode has filed a position since: decoding it again writes only the keywords a decode
 // without records cleared and what depends on the evaluator's state, as the filing decode left
 // it. Only decodes write the positions and their text buffers (handlers read the texts through
-// ArgStr); a freed script forgets it (ForgetFiledArgs). The instruction is known by its first
+// ArgStrValue); a freed script forgets it (ForgetFiledArgs). The instruction is known by its first
 // record, which no other instruction with records shares while its script stays loaded.
 struct FiledDecode {
   const InstructionPlan* plan;  // null: none
@@ -307,7 +307,7 @@ __attribute__((always_inline)) inline int8_t DecodeLiterals(const InstructionPla
 // The keywords of the filed decode again, after a decode without records cleared them (any other
 // decode forgets the filed one).
 __attribute__((noinline)) void RefileKeywords(uint8_t count) {
-  for (uint32_t p = 1; p <= count; ++p) ArgPosById[ArgAt[p].record.keyword] = static_cast<uint8_t>(p);
+  for (uint32_t p = 1; p <= count; ++p) ArgPosById[ArgKeywordAtPos(p)] = static_cast<uint8_t>(p);
   CurrentArgCount = count;
 }
 

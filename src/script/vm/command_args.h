@@ -101,13 +101,19 @@ __attribute__((always_inline)) inline int CurrentFirstArgInt(int64_t* value) {
 
 // Look-ups by keyword id for handlers. Valid only when the keyword was given.
 inline bool ArgGiven(uint32_t keyword) { return ArgPosById[keyword] != 0; }
-inline int64_t ArgInt(uint32_t keyword) { return ArgAt[ArgPosById[keyword]].int_value; }
+inline int64_t ArgIntValue(uint32_t keyword) { return ArgAt[ArgPosById[keyword]].int_value; }
 // "" when the position holds no text (a keyword the table does not mark as a string).
-inline const char* ArgStr(uint32_t keyword) {
+inline const char* ArgStrValue(uint32_t keyword) {
   const char* s = ArgAt[ArgPosById[keyword]].str;
   return s ? s : "";
 }
-inline const ArgVarRefRecord& ArgRef(uint32_t keyword) { return ArgAt[ArgPosById[keyword]].ref; }
+inline const ArgVarRefRecord& ArgVarRef(uint32_t keyword) { return ArgAt[ArgPosById[keyword]].ref; }
+// The assignment operator the keyword was given with (0 "=" when it was not given).
+inline uint8_t ArgAssignOp(uint32_t keyword) { return ArgAt[ArgPosById[keyword]].record.assign_op; }
+// By position (1-based) of the current decode: the keyword filed there, and for a raw argument the
+// expression inside the data section (null for any other kind).
+inline uint32_t ArgKeywordAtPos(uint32_t position) { return ArgAt[position].record.keyword; }
+inline const uint8_t* ArgRawPointer(uint32_t position) { return ArgAt[position].raw; }
 
 // The main window's logical size, which check codes 25 and 26 bound (a screen-saver build and the
 // window command change it). The shell installs the source at start-up; with none installed the

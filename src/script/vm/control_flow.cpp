@@ -69,11 +69,11 @@ __attribute__((noinline)) int StoreGivenValues(const ScriptThreadContext* ctx, i
   *used = static_cast<uint8_t>(bound);
   for (int i = 1; i <= highest; ++i) {
     if (ArgGiven(i + keys.int_base)) {
-      ints[i] = ArgInt(i + keys.int_base);
+      ints[i] = ArgIntValue(i + keys.int_base);
     } else if (ArgGiven(i + keys.real_base)) {
       reals[i] = RealArg(ctx, i + keys.real_base);
     } else if (ArgGiven(i + keys.str_base)) {
-      if (CopyStringParam(&strs[i], ArgStr(i + keys.str_base)) != 0) return -1;
+      if (CopyStringParam(&strs[i], ArgStrValue(i + keys.str_base)) != 0) return -1;
     } else {
       ClearValue(ints, reals, strs, i);
     }
@@ -88,7 +88,7 @@ __attribute__((noinline)) int HighestValueGiven(const ValueKeywords& keys) {
   int highest = 0;
   const uint32_t count = CurrentArgCount;
   for (uint32_t p = 1; p <= count; ++p) {
-    const int k = static_cast<int>(ArgAt[p].record.keyword);
+    const int k = static_cast<int>(ArgKeywordAtPos(p));
     highest = std::max(highest, ValueNumber(k - keys.int_base));
     highest = std::max(highest, ValueNumber(k - keys.real_base));
     highest = std::max(highest, ValueNumber(k - keys.str_base));
@@ -157,7 +157,7 @@ inline bool CallNameIsLiteral(const InstructionPlan* plan) {
 // there is none (reported).
 __attribute__((noinline)) int32_t FindCallLabelByName(InstructionPlan* plan) {
   const bool literal = CallNameIsLiteral(plan);
-  const char* name = ArgStr(0);
+  const char* name = ArgStrValue(0);
   const int32_t label = FindCalledLabel(name);
   if (label < 0) return RaiseScriptErrorF(108180, 1, name);
   if (literal) {
@@ -277,9 +277,9 @@ int32_t CmdReturn() {
 int32_t CmdLabelExists() {
   if (DecodeCommandArgs(kSlotLabelExists) != 0) return -1;
   if (!ArgGiven(2) || !ArgGiven(1)) return 0;
-  const char* name = ArgStr(0);
+  const char* name = ArgStrValue(0);
   const int64_t found = FindLabel(name, static_cast<uint32_t>(std::strlen(name))) >= 0 ? 1 : 0;
-  const ArgVarRefRecord& ref = ArgRef(1);
+  const ArgVarRefRecord& ref = ArgVarRef(1);
   // An element outside the variable stores nothing; only number variables can take the answer.
   const VarRecord* var = GetVarRecord(ref.var_id);
   if (!var || ref.element < 0 || ref.element >= var->element_count) return 0;
@@ -295,7 +295,7 @@ int32_t CmdLabelExists() {
 
 int32_t CmdEnd() {
   if (DecodeCommandArgs(kSlotEnd) != 0) return -1;
-  if (ArgGiven(0)) RelaunchFlag = static_cast<uint8_t>(ArgInt(0));
+  if (ArgGiven(0)) RelaunchFlag = static_cast<uint8_t>(ArgIntValue(0));
   StopFlag.store(1);
   return 0;
 }

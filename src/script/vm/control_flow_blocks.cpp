@@ -19,7 +19,7 @@ int32_t NotOpen(uint8_t command, uint8_t opener) {
 __attribute__((always_inline)) inline int Condition(int64_t* value) { return CurrentFirstArgInt(value); }
 
 // Number of blocks or loops of keyword 0 (low 32 bits, signed), 1 when not given.
-int32_t LevelCount() { return ArgGiven(0) ? static_cast<int32_t>(static_cast<uint32_t>(ArgInt(0))) : 1; }
+int32_t LevelCount() { return ArgGiven(0) ? static_cast<int32_t>(static_cast<uint32_t>(ArgIntValue(0))) : 1; }
 
 }  // namespace
 

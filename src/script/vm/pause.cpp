@@ -69,12 +69,12 @@ void EndPause() {
 
 int32_t CmdTimerControl() {
   if (DecodeCommandArgs(kSlotTimerControl) != 0) return -1;
-  if (ArgGiven(0)) ScreenSaverSuppress = static_cast<uint8_t>(ArgInt(0));
-  if (ArgGiven(1) && MainWindowActive()) RunWhileInactive = static_cast<uint8_t>(ArgInt(1));
+  if (ArgGiven(0)) ScreenSaverSuppress = static_cast<uint8_t>(ArgIntValue(0));
+  if (ArgGiven(1) && MainWindowActive()) RunWhileInactive = static_cast<uint8_t>(ArgIntValue(1));
   for (uint32_t k = 2; k <= 5; ++k) {
     if (!ArgGiven(k)) continue;
     ScriptTimer& t = ScriptTimers[k - 2];
-    const int64_t v = ArgInt(k);
+    const int64_t v = ArgIntValue(k);
     if (v == 0 && t.running) {
       t.running = 0;
       t.stop_time = NowMs();
@@ -90,12 +90,12 @@ int32_t CmdTimerControl() {
 int32_t CmdWait() {
   if (DecodeCommandArgs(kSlotWait) != 0) return -1;
   ScriptThreadContext* ctx = CurrentThreadContext;
-  if (ArgGiven(0) && ArgInt(0) != 0) {
-    ctx->wait_frames = static_cast<uint32_t>(ArgInt(0));
+  if (ArgGiven(0) && ArgIntValue(0) != 0) {
+    ctx->wait_frames = static_cast<uint32_t>(ArgIntValue(0));
     return -1;
   }
-  if (ArgGiven(1) && ArgInt(1) != 0) {
-    ctx->wake_time = NowMs() + static_cast<uint32_t>(ArgInt(1));
+  if (ArgGiven(1) && ArgIntValue(1) != 0) {
+    ctx->wake_time = NowMs() + static_cast<uint32_t>(ArgIntValue(1));
     ctx->wake_pending = 1;
     return -1;
   }

@@ -53,16 +53,16 @@ int64_t KeyBase(const ObjectTreeNode* node) {
 }
 
 // Resolves keyword 0's path into `out`: -1 error (reported), 0 leaf, 1 folder.
-int8_t ResolveThreadPath(char* out) { return ResolveTreePath(out, ArgStr(0), ThreadCurrentDir, 0); }
+int8_t ResolveThreadPath(char* out) { return ResolveTreePath(out, ArgStrValue(0), ThreadCurrentDir, 0); }
 
 // Keyword 35's state string. A string argument is cut at 4095 bytes, but a deep state the engine
 // wrote into a variable is longer: when the text was cut and the variable the argument read holds it
 // whole, the variable's own text is used.
 const char* StateText() {
-  const char* state = ArgStr(35);
+  const char* state = ArgStrValue(35);
   const size_t n = std::strlen(state);
   if (n < static_cast<size_t>(kExprStringSize - 1)) return state;
-  const ArgVarRefRecord& ref = ArgRef(35);
+  const ArgVarRefRecord& ref = ArgVarRef(35);
   const VarRecord* var = GetVarRecord(ref.var_id);
   if (var == nullptr || var->type != kVarTypeString) return state;
   const char* whole = GetStringElement(ref.var_id, ref.element);
@@ -85,7 +85,7 @@ int32_t CmdThreadStart() {
   if (DecodeCommandArgs(kSlotThreadStart) != 0) return -1;
   ObjectTreeNode* node = nullptr;
   char path[kTreePathSize] = "";
-  const bool current = !ArgGiven(0) || ArgStr(0)[0] == '\0';
+  const bool current = !ArgGiven(0) || ArgStrValue(0)[0] == '\0';
   if (current) {
     node = CurrentThreadNode;
   } else {
@@ -98,15 +98,15 @@ int32_t CmdThreadStart() {
 
   int64_t key = 1;
   const bool keyed = ArgGiven(3);
-  const uint8_t key_op = keyed ? ArgAt[ArgPosById[3]].record.assign_op : 0;
+  const uint8_t key_op = keyed ? ArgAssignOp(3) : 0;
   if (keyed) {
-    key = ApplyOrderOp(key_op, KeyBase(node), ArgInt(3));
+    key = ApplyOrderOp(key_op, KeyBase(node), ArgIntValue(3));
     if (node) SetNodeOrder(node, key);
   }
   if (!node && !ArgGiven(34)) return RaiseScriptErrorF(101400, 1, CommandName(kSlotThreadStart), path);
 
   if (ArgGiven(34)) {
-    const char* label_name = ArgStr(34);
+    const char* label_name = ArgStrValue(34);
     const int32_t label = FindLabel(label_name, static_cast<uint32_t>(std::strlen(label_name)));
     if (label < 0) return RaiseScriptErrorF(108180, 1, label_name);
     if (!node) {
@@ -126,13 +126,13 @@ int32_t CmdThreadStart() {
       ctx->thread_int_params[i] = 0;
       ctx->thread_real_params[i] = 0.0;
       CopyStringParam(&ctx->thread_string_params[i], nullptr);
-      if (ArgGiven(3 + i)) ctx->thread_int_params[i] = ArgInt(3 + i);
-      if (ArgGiven(13 + i)) ctx->thread_real_params[i] = static_cast<double>(ArgInt(13 + i));
+      if (ArgGiven(3 + i)) ctx->thread_int_params[i] = ArgIntValue(3 + i);
+      if (ArgGiven(13 + i)) ctx->thread_real_params[i] = static_cast<double>(ArgIntValue(13 + i));
     }
   }
   if (!ctx) return -1;
-  if (ArgGiven(1)) ctx->run1 = static_cast<uint8_t>(ArgInt(1));
-  if (ArgGiven(2)) ctx->run2 = static_cast<uint8_t>(ArgInt(2));
+  if (ArgGiven(1)) ctx->run1 = static_cast<uint8_t>(ArgIntValue(1));
+  if (ArgGiven(2)) ctx->run2 = static_cast<uint8_t>(ArgIntValue(2));
   if (ArgGiven(35)) {
     const char* state = StateText();
     if (DecodeThreadState(state, static_cast<uint32_t>(std::strlen(state)), ctx) <= 0) return -1;
@@ -140,7 +140,7 @@ int32_t CmdThreadStart() {
   }
   if (ArgGiven(37)) {
     RescanThreadsFlag = 1;
-    if (keyed) SetNodeOrder(node, ApplyOrderOp(key_op, KeyBase(node), ArgInt(3)));
+    if (keyed) SetNodeOrder(node, ApplyOrderOp(key_op, KeyBase(node), ArgIntValue(3)));
   }
   return 0;
 }
@@ -184,7 +184,7 @@ int64_t LineBeforePc(const ScriptThreadContext* ctx) { return ContextLineOf(ctx,
 int32_t CmdThreadGetInfo() {
   if (DecodeCommandArgs(kSlotThreadGetInfo) != 0) return -1;
   if (!ArgGiven(1)) return 0;  // no variable to answer into
-  const ArgVarRefRecord ref = ArgRef(1);
+  const ArgVarRefRecord ref = ArgVarRef(1);
   ObjectTreeNode* node = CurrentThreadNode;
   if (ArgGiven(0)) {
     char path[kTreePathSize];

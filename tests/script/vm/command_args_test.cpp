@@ -179,9 +179,9 @@ TEST_F(VmGameTest, KeywordGivenTwiceTakesTheLaterPosition) {
   ASSERT_EQ(DecodeCommandArgs(0), 0);
   EXPECT_EQ(CurrentArgCount, 3);
   EXPECT_EQ(ArgPosById[0], 3);
-  EXPECT_EQ(ArgInt(0), 9);
+  EXPECT_EQ(ArgIntValue(0), 9);
   EXPECT_EQ(ArgAt[2].int_value, 7);
-  EXPECT_EQ(ArgAt[1].record.keyword, 3u);
+  EXPECT_EQ(ArgKeywordAtPos(1), 3u);
 }
 
 TEST_F(VmGameTest, StringPositionBuffersAreMadeOnceAndReused) {
@@ -209,7 +209,7 @@ TEST_F(VmGameTest, StringPositionBuffersAreMadeOnceAndReused) {
   CurrentInstructionIndex = 1;
   ASSERT_EQ(DecodeCommandArgs(0), 0);
   EXPECT_EQ(ArgAt[7].str, buffer);
-  EXPECT_STREQ(ArgStr(29), "second");
+  EXPECT_STREQ(ArgStrValue(29), "second");
 }
 
 TEST_F(VmGameTest, DecodingFollowsTheSlotTheHandlerNames) {
@@ -228,7 +228,7 @@ TEST_F(VmGameTest, DecodingFollowsTheSlotTheHandlerNames) {
     EXPECT_EQ(ArgPosById[2], 2);
     EXPECT_EQ(DecodeCommandArgs(0), -1);
     EXPECT_EQ(TakeError(), 101010);
-    EXPECT_EQ(ArgInt(1), 4);
+    EXPECT_EQ(ArgIntValue(1), 4);
     StopFlag.store(0);
   }
 }
@@ -247,7 +247,7 @@ TEST_F(VmGameTest, RecordOutsideTheDataFailsWhereItIsDecoded) {
   RunFrames(1);
   EXPECT_EQ(TakeError(), 104010);
   EXPECT_EQ(Int(kX), 3);
-  EXPECT_EQ(ArgInt(1), 6);
+  EXPECT_EQ(ArgIntValue(1), 6);
 }
 
 TEST_F(VmGameTest, LiteralInstructionsLeaveEntryZeroAtTheirLastValue) {
@@ -404,9 +404,9 @@ TEST_F(VmGameTest, LiteralDecodesCopyWhatTheFirstDecodeFiled) {
     CurrentInstructionIndex = 0;
     ASSERT_EQ(DecodeCommandArgs(0), 0);
     EXPECT_EQ(CurrentArgCount, 3);
-    EXPECT_EQ(ArgInt(5), 3);
-    EXPECT_STREQ(ArgStr(29), "name");
-    EXPECT_EQ(ArgInt(1), 8);
+    EXPECT_EQ(ArgIntValue(5), 3);
+    EXPECT_STREQ(ArgStrValue(29), "name");
+    EXPECT_EQ(ArgIntValue(1), 8);
     EXPECT_EQ(ArgPosById[29], 2);
     // What running the last literal leaves.
     EXPECT_EQ(ExprPendingResult.value, 8);
@@ -439,11 +439,11 @@ TEST_F(VmGameTest, LiteralDecodedAgainKeepsItsFilingAndTakesTheReferenceAsItIsNo
     EXPECT_EQ(ArgPosById[5], 1);
     EXPECT_EQ(ArgPosById[1], 2);
     EXPECT_FALSE(ArgGiven(2));
-    EXPECT_EQ(ArgInt(5), 3);
-    EXPECT_EQ(ArgInt(1), 8);
-    EXPECT_EQ(ArgRef(5).var_id, ref_var);
-    EXPECT_EQ(ArgRef(1).element, ref_element);
-    EXPECT_EQ(ArgRef(1).is_ref, 0);
+    EXPECT_EQ(ArgIntValue(5), 3);
+    EXPECT_EQ(ArgIntValue(1), 8);
+    EXPECT_EQ(ArgVarRef(5).var_id, ref_var);
+    EXPECT_EQ(ArgVarRef(1).element, ref_element);
+    EXPECT_EQ(ArgVarRef(1).is_ref, 0);
     EXPECT_EQ(ExprPendingResult.value, 8);
     EXPECT_EQ(ExprLastRef.is_ref, 0);
   };
@@ -464,7 +464,7 @@ TEST_F(VmGameTest, LiteralDecodedAgainKeepsItsFilingAndTakesTheReferenceAsItIsNo
     ASSERT_EQ(decode(1), 0);
     EXPECT_EQ(CurrentArgCount, 1);
     EXPECT_FALSE(ArgGiven(5) || ArgGiven(1));
-    EXPECT_EQ(ArgInt(2), 4);
+    EXPECT_EQ(ArgIntValue(2), 4);
     EXPECT_EQ(ExprPendingResult.value, 4);
   }
 }
