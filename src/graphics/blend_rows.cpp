@@ -22,6 +22,13 @@ inline int Blend(int s, int d) {
   }
 }
 
+// A mode's routine of a kind is BlendRow followed by the mode and the kind (Full, none, AlphaFull,
+// Alpha, Mask, MaskAlpha). The templates below give most of them: BlendRowMultiply is
+// BlendRowPlain<kBlendMultiply>, BlendRowMultiplyAlphaFull is BlendRowAlphaFull<kBlendMultiply>,
+// BlendRowPinLightMaskAlpha is BlendRowMaskAlpha<kBlendPinLight>, and Normal's Mask routine below
+// opacity 256, BlendRowNormalMask, is BlendRowMask<kBlendNormal>. The routines that forward to a
+// kernel slot are written out under their names further down.
+
 // Full: every byte, alpha included, becomes f.
 template <int kMode>
 void BlendRowFull(uint8_t* dst, const uint8_t* src, int32_t, int32_t nbytes) {

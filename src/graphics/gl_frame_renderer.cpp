@@ -264,10 +264,19 @@ void GlReleaseFrameTexture(GlFrameRenderer* r) {
   r->tex_width = r->tex_height = 0;
 }
 
-void GlReleaseRenderer(GlFrameRenderer* r) {
-  GlReleaseFrameTexture(r);
+namespace {
+
+// The filtering program and the vertex layout it draws with.
+void ReleaseEffectObjects(GlFrameRenderer* r) {
   if (r->program) glDeleteProgram(r->program);
   if (r->vertex_array) glDeleteVertexArrays(1, &r->vertex_array);
   if (r->vertex_buffer) glDeleteBuffers(1, &r->vertex_buffer);
+}
+
+}  // namespace
+
+void GlReleaseRenderer(GlFrameRenderer* r) {
+  GlReleaseFrameTexture(r);
+  ReleaseEffectObjects(r);
   *r = GlFrameRenderer{};
 }

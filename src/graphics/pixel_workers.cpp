@@ -94,6 +94,7 @@ struct PixelWorker {
   BandWork* bands = nullptr;  // set for a band dispatch, else the job runs
 };
 
+// Per worker: its start and done events, its thread and the work handed to it.
 PixelWorker PixelWorkerEvents[kMaxPixelWorkers];
 std::atomic<bool> quit_workers{false};
 std::mutex dispatch_lock;

@@ -22,6 +22,12 @@ FrameSetStateRecord FrameSetState;
 
 namespace {
 
+// A frame's pixel buffer: the CG allocator without a file name, so a failure raises 100010 (and a
+// side above the largest CG shows the size notice first). Null on failure.
+uint8_t* ReallocPictureBuffer(uint8_t* old_buffer, int32_t width, int32_t height) {
+  return AllocCgPixels(old_buffer, width, height, nullptr);
+}
+
 // The decompressor kept for the whole run, with its error manager and memory source.
 struct FrameDecoder {
   jpeg_decompress_struct cinfo;
@@ -101,7 +107,7 @@ FrameOutcome RunColourDecode(CgRecord* record, const uint8_t* data, uint32_t siz
   const int32_t w = static_cast<int32_t>(cinfo->output_width), h = static_cast<int32_t>(cinfo->output_height);
   uint8_t* target = record->pixels;
   if (!target || w != record->width || h != record->height) {
-    *fresh = AllocCgPixels(nullptr, w, h, nullptr);
+    *fresh = ReallocPictureBuffer(nullptr, w, h);
     if (!*fresh) return kFrameNoMemory;
     target = *fresh;
   }
@@ -231,7 +237,7 @@ int DecodeJpegFrame(const uint8_t* data, uint32_t size, ObjectTreeNode* node) {
   if (outcome != kFrameDone) {
     std::free(fresh);
     // The allocator shows the size notice and raises 100010 for a side above the largest CG.
-    if (outcome == kFrameTooLarge) AllocCgPixels(nullptr, w, h, nullptr);
+    if (outcome == kFrameTooLarge) ReallocPictureBuffer(nullptr, w, h);
     return -1;
   }
   if (fresh) {

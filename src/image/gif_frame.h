@@ -1,5 +1,6 @@
-// One decoded GIF image as kept in a CG record's frame table: a 1024-byte header followed by the
-// colour indexes of the image's part on the logical screen, rows top-down, and 16 spare bytes.
+// One decoded GIF image as kept in a CG record's frame table: the record's 1024 bytes of values and
+// palette (the struct below), followed by the colour indexes of the image's part on the logical
+// screen, rows top-down, and 16 spare bytes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@ struct GifFrameRecord {
   uint8_t palette[256 * 3];  // red, green, blue as the palette stood for this image
   uint8_t reserved1[192];
 };
-static_assert(sizeof(GifFrameRecord) == 0x400, "frame header layout");
+static_assert(sizeof(GifFrameRecord) == 0x400, "frame record layout");
 
 constexpr size_t kGifFrameIndexOffset = 0x400;
 constexpr size_t kGifFrameSpare = 0x10;

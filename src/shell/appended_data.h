@@ -1,9 +1,16 @@
 // Data appended to the program file: a trailer at the end of the bare program, then one pack.
-//
-// Trailer (little-endian): "KXER", block length L (the pack starts at bare length + L), preview
-// size (non-zero marks a screen-saver build), 4 reserved bytes, then the preview picture.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+// The trailer's fixed part, at the bare length (words little-endian); the preview picture follows it.
+struct AppendedDataTrailer {
+  char magic[4];          // "KXER"
+  uint32_t block_length;  // L: the pack starts at bare length + L
+  uint32_t preview_size;  // non-zero marks a screen-saver build
+  uint32_t reserved;
+};
+static_assert(sizeof(AppendedDataTrailer) == 16, "trailer layout");
 
 struct AppendedDataStateRecord {
   uint32_t bare_length;          // the program's own size: where the trailer starts; 0 unknown
@@ -11,11 +18,9 @@ struct AppendedDataStateRecord {
   uint32_t trailer_block_length;
   uint32_t preview_size;
   uint8_t packs_in_program;  // the pack layer reads the pack inside the program file
-  uint8_t ScreenSaverBuild;
+  uint8_t ScreenSaverBuild;  // 1 when the trailer announces a preview picture
 };
 extern AppendedDataStateRecord AppendedDataState;
-
-constexpr uint32_t kTrailerHeaderSize = 16;
 
 // The program's own size: the end of its ELF image (0 when it cannot be read).
 uint32_t ReadOwnSizeResource();

@@ -116,6 +116,17 @@ void WindowedSizes(const WindowRecord* record) {
   });
 }
 
+// Appends one monitor's rectangle; false, with nothing appended, once the table holds the most it keeps.
+bool CollectMonitorRect(const DisplayRect& r) {
+  if (MonitorRects.count >= kMonitorSlots - 1) return false;
+  const int32_t i = MonitorRects.count++;
+  MonitorRects.left[i] = r.x;
+  MonitorRects.top[i] = r.y;
+  MonitorRects.width[i] = r.width;
+  MonitorRects.height[i] = r.height;
+  return true;
+}
+
 }  // namespace
 
 void SetFullScreenMenuHooks(const FullScreenMenuHooks* hooks) { g_menu.store(hooks ? hooks : &kNoMenuHooks); }
@@ -123,12 +134,7 @@ void SetFullScreenMenuHooks(const FullScreenMenuHooks* hooks) { g_menu.store(hoo
 void EnumMonitorRects() {
   MonitorRects.count = 0;
   for (const DisplayRect& r : DisplayMonitors()) {
-    if (MonitorRects.count >= kMonitorSlots - 1) break;
-    const int32_t i = MonitorRects.count++;
-    MonitorRects.left[i] = r.x;
-    MonitorRects.top[i] = r.y;
-    MonitorRects.width[i] = r.width;
-    MonitorRects.height[i] = r.height;
+    if (!CollectMonitorRect(r)) break;
   }
 }
 

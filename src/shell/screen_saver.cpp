@@ -45,12 +45,13 @@ std::vector<uint8_t> LoadEmbeddedBitmap() {
     const off_t end = ftello(f);
     if (end > 0) length = static_cast<uint64_t>(end);
   }
-  if (length >= bare + kTrailerHeaderSize && fseeko(f, static_cast<off_t>(bare + 8), SEEK_SET) == 0 &&
+  if (length >= bare + sizeof(AppendedDataTrailer) &&
+      fseeko(f, static_cast<off_t>(bare + offsetof(AppendedDataTrailer, preview_size)), SEEK_SET) == 0 &&
       std::fread(word, 1, 4, f) == 4) {
     // The size is outside input: it may claim more than the file holds.
     const uint64_t size = LoadU32(word);
-    if (size <= length - bare - kTrailerHeaderSize &&
-        fseeko(f, static_cast<off_t>(bare + kTrailerHeaderSize), SEEK_SET) == 0) {
+    if (size <= length - bare - sizeof(AppendedDataTrailer) &&
+        fseeko(f, static_cast<off_t>(bare + sizeof(AppendedDataTrailer)), SEEK_SET) == 0) {
       picture.resize(size);
       if (std::fread(picture.data(), 1, size, f) != size) picture.clear();
     }

@@ -14,6 +14,7 @@ TextureSettingsRecord TextureSettings = {};
 
 namespace {
 
+// The settings file, beside the game.
 constexpr char UserSettings[] = "kxcfg.dat";
 
 uint32_t WordAt(const uint8_t* words, int i) { return LoadU32(words + 4 * i); }

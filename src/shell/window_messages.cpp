@@ -114,6 +114,11 @@ void SetLastMouseButton(uint32_t value) { WindowEventFlags.mouse_button.store(va
 int64_t MenuCommandValue() { return MenuCommand.load(); }
 void SetMenuCommandValue(int64_t value) { MenuCommand.store(value); }
 
+// The latest wheel turn, which the next input update reads.
+void OnMouseWheel(int32_t delta) {
+  WheelDelta.store(static_cast<int16_t>(std::clamp(delta, -32768, 32767)), std::memory_order_relaxed);
+}
+
 }  // namespace
 
 const HostEventSink GameWindowEventSink = {OnHostEvent, nullptr};
@@ -133,9 +138,7 @@ int GameWindowMessage(const HostEvent* ev) {
       if (ev->code == 1 || ev->code == 2 || ev->code == 4) WindowEventFlags.mouse_button.store(ev->code);
       if (ev->code == 1) NotePictureDragClick(r);
       return 0;
-    case HostEventKind::kWheel:
-      WheelDelta.store(static_cast<int16_t>(std::clamp(ev->delta, -32768, 32767)), std::memory_order_relaxed);
-      return 0;
+    case HostEventKind::kWheel: OnMouseWheel(ev->delta); return 0;
     case HostEventKind::kActivate: OnActivate(r, ev->active); return 0;
     case HostEventKind::kSystemCommand:
       // The caption belongs to the window manager's frame: a double-click on it reaches us only as
@@ -196,6 +199,10 @@ int HandleSystemMenuCommand(WindowRecord* r, uint32_t command) {
 
 void OnCloseWindow(WindowRecord* r) {
   WindowRecordTable.slot_state[r->index].store(-1);
+  OnDestroyWindow(r);
+}
+
+void OnDestroyWindow(WindowRecord* r) {
   if (r->index == 0) RemoveTrayIcon();
   // The menu bar's menus go with any window that takes the run with it.
   if (r->close_mode.load() != kCloseWindow) DestroyMenuSet(kMenuSetBar);

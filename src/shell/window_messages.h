@@ -58,9 +58,11 @@ int GameWindowMessage(const HostEvent* event);
 
 // The system command of window `record`: 0 swallows it, 1 lets the window system carry it out.
 int HandleSystemMenuCommand(WindowRecord* record, uint32_t command);
-// The window is closed: its slot is free and its system window destroyed; unless its close mode is 3
-// the quit message is posted.
+// The window is closed: its slot is free and it is destroyed (OnDestroyWindow).
 void OnCloseWindow(WindowRecord* record);
+// The window goes: the main window takes the tray icon with it; unless its close mode is 3 the menu
+// bar's menus go too and the quit message is posted.
+void OnDestroyWindow(WindowRecord* record);
 // The tray icon was clicked (`code`: kTrayClick*): the main window comes forward and is drawn again;
 // a double click or a right click also asks for the tray's popup.
 void OnTrayClick(WindowRecord* record, uint32_t code);

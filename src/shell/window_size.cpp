@@ -166,11 +166,10 @@ void NoteMainWindowRestore(bool minimised) {
 
 namespace {
 
-// The new sizes under the presentation lock. Returns whether the picture is to be shown again, and
-// in `resize_to` a client size the window is to take (0 x 0: none).
-bool ApplyMainWindowSize(WindowRecord* record, int32_t cw, int32_t ch, HostWindowState state, int32_t* resize_w,
-                         int32_t* resize_h) {
-  std::lock_guard<std::mutex> g(PresentationLock);
+// The sizes of a window the window system placed: full screen or maximised, the output takes the
+// client size; back from a maximise, the saved sizes return. False when the window is plainly
+// windowed (the user's drag, which the caller handles). Under the presentation lock.
+bool OnWindowPosChanged(WindowRecord* record, int32_t cw, int32_t ch, HostWindowState state) {
   DisplayGeometryRecord& d = DisplayGeometry;
   if (WindowSizeState.fullscreen.load() || state == HostWindowState::kFullScreen ||
       state == HostWindowState::kMaximized) {
@@ -199,6 +198,16 @@ bool ApplyMainWindowSize(WindowRecord* record, int32_t cw, int32_t ch, HostWindo
     ReallocScreenBuffer(d.draw_width, d.draw_height);
     return true;
   }
+  return false;
+}
+
+// The new sizes under the presentation lock. Returns whether the picture is to be shown again, and
+// in `resize_to` a client size the window is to take (0 x 0: none).
+bool ApplyMainWindowSize(WindowRecord* record, int32_t cw, int32_t ch, HostWindowState state, int32_t* resize_w,
+                         int32_t* resize_h) {
+  std::lock_guard<std::mutex> g(PresentationLock);
+  if (OnWindowPosChanged(record, cw, ch, state)) return true;
+  DisplayGeometryRecord& d = DisplayGeometry;
   if (cw == d.output_width && ch == d.output_height) return false;
   // The user dragged the frame: the client keeps the picture's aspect ratio within the desktop.
   const double a =

@@ -27,8 +27,11 @@ enum SoundRequestType : uint8_t {
   kSoundReqStop = 14,
 };
 
+// A node of the sound tree: an object-tree node whose payload is its SoundChannel (a folder's too).
+using SoundNode = ObjectTreeNode;
+
 struct SoundRequestRingRecord {
-  ObjectTreeNode* node[kSoundRingSize];
+  SoundNode* node[kSoundRingSize];
   uint8_t type[kSoundRingSize];
   char* name[kSoundRingSize];  // 256 bytes each, from AllocSoundNameSlots
   int32_t parameter[kSoundRingSize];

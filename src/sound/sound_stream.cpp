@@ -137,9 +137,10 @@ int32_t SoundChannelOpen(SoundChannel* c) {
   return 0;
 }
 
-int32_t SoundSeekStart(SoundChannel* c, int64_t ms) {
-  if (c->source_type == kSoundSourceWav) return SeekMs(c, ms, nullptr);
-  if (c->source_type != kSoundSourceOgg) return 0;
+namespace {
+
+// Seeks on a decoder of its own, closed again; the seek's own result does not count.
+int32_t OggSeekStart(SoundChannel* c, int64_t ms) {
   OggVorbis_File vf;
   if (OggOpenDecoder(c, &vf) < 0) return -2010;
   SeekMs(c, ms, &vf);
@@ -147,27 +148,43 @@ int32_t SoundSeekStart(SoundChannel* c, int64_t ms) {
   return 0;
 }
 
-int32_t SoundFillHalf(SoundChannel* c) {
-  if (!c->staging || !c->carry || c->bytes_per_second == 0) return -3030;
+int32_t OggFillHalf(SoundChannel* c) {
   int32_t result;
-  if (c->source_type == kSoundSourceOgg) {
-    OggVorbis_File* vf = OggFillDecoder(c, &result);
-    if (!vf) return result;
-    result = FillStaging(c, vf);
-    if (result == 0) {
-      c->decoder_position = ov_pcm_tell(vf);
-    } else {
-      OggDropDecoder(c);
-    }
+  OggVorbis_File* vf = OggFillDecoder(c, &result);
+  if (!vf) return result;
+  result = FillStaging(c, vf);
+  if (result == 0) {
+    c->decoder_position = ov_pcm_tell(vf);
   } else {
-    result = FillStaging(c, nullptr);
+    OggDropDecoder(c);
   }
-  if (result != 0) return result;
+  return result;
+}
+
+int32_t WavFillHalf(SoundChannel* c) { return FillStaging(c, nullptr); }
+
+// The staged half into the device buffer at the write offset.
+int32_t SoundWriteHalf(SoundChannel* c) {
   if (c->buffer &&
       AudioBufferWrite(c->buffer, c->write_offset, c->staging, static_cast<uint32_t>(c->bytes_per_second)) != 0) {
     return -3030;
   }
   return 0;
+}
+
+}  // namespace
+
+int32_t SoundSeekStart(SoundChannel* c, int64_t ms) {
+  if (c->source_type == kSoundSourceWav) return SeekMs(c, ms, nullptr);
+  if (c->source_type != kSoundSourceOgg) return 0;
+  return OggSeekStart(c, ms);
+}
+
+int32_t SoundFillHalf(SoundChannel* c) {
+  if (!c->staging || !c->carry || c->bytes_per_second == 0) return -3030;
+  const int32_t result = c->source_type == kSoundSourceOgg ? OggFillHalf(c) : WavFillHalf(c);
+  if (result != 0) return result;
+  return SoundWriteHalf(c);
 }
 
 int32_t SoundRefillBuffers(ObjectTreeNode* first) {

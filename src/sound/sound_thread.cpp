@@ -87,6 +87,9 @@ void ReleaseSoundTree(ObjectTreeNode* first) {
   }
 }
 
+// Request 13 asks for nothing; the engine never posts it.
+int32_t SoundReqNop(uint32_t) { return 1; }
+
 }  // namespace
 
 void InstallSoundRequestHandlers() {
@@ -102,7 +105,7 @@ void InstallSoundRequestHandlers() {
   SoundRequestHandlers[kSoundReqSetLoopStart] = SoundReqSetLoopStart;
   SoundRequestHandlers[kSoundReqSetPan] = SoundReqSetPan;
   SoundRequestHandlers[kSoundReqSetSpeed] = SoundReqSetSpeed;
-  SoundRequestHandlers[kSoundReqNop] = [](uint32_t) -> int32_t { return 1; };
+  SoundRequestHandlers[kSoundReqNop] = SoundReqNop;
   SoundRequestHandlers[kSoundReqStop] = SoundReqStop;
 }
 
@@ -157,12 +160,16 @@ void SoundShutdownChannels() {
   ReleaseSoundTree(SoundTreeRoot.first_child);
 }
 
+void SoundPollLoop() {
+  do { SleepMs(SoundCycleSleepMs()); } while (SoundCycle() == 0);
+}
+
 void SoundThreadMain() {
   // Boxes from this thread are posted to the GUI thread, never waited for.
   SetThreadWaitsForGui(false);
   SetThreadState(&SoundThreadState, kThreadRunning);
   InstallSoundRequestHandlers();
-  do { SleepMs(SoundCycleSleepMs()); } while (SoundCycle() == 0);
+  SoundPollLoop();
   SoundShutdownChannels();
   SetThreadState(&SoundThreadState, kThreadEnded);
 }

@@ -12,6 +12,8 @@ void SoundThreadMain();
 int SoundCycle();
 // The sleep before the next cycle: 3 ms while requests wait, else 20 ms.
 uint32_t SoundCycleSleepMs();
+// Sleeps and cycles until a cycle says the thread must end.
+void SoundPollLoop();
 // Releases the channel of every node of the tree under the sound lock (end of the thread).
 void SoundShutdownChannels();
 // The text of the fatal box for a negative result (Shift-JIS).

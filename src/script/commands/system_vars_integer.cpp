@@ -141,6 +141,7 @@ int64_t ReadSystemInteger(uint32_t id, int64_t e) {
     case 0x69:
     case 0x6A:
     case 0x6B: return Cursor(static_cast<int>(id - 0x68), true);
+    case 0x6C: return 0;  // GetSystemInt108: it reads a value that nothing in the engine sets
     case 0x6E: return static_cast<int32_t>(src.last_key());
     case 0x6F: return static_cast<int32_t>(src.mouse_button());
     default: return id <= 0x200 ? InputInteger(id, e) : 0;

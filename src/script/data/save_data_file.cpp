@@ -67,7 +67,7 @@ int ReadOldFile(int fd, OldFile* old, int* error) {
   return 0;
 }
 
-// Output file with a running position; the first failure is kept.
+// The save-data file being written, with a running position; the first failure is kept.
 struct SaveDataFile {
   FILE* f = nullptr;
   uint64_t pos = 0;
@@ -195,6 +195,9 @@ void WriteRewritten(SaveDataFile* out, const OldFile& old) {
   PutTable(out, offsets);
 }
 
+// The save folder; its failure shows when the file is created.
+void CreateSaveDirectory(const std::string& folder) { mkdir(folder.c_str(), 0755); }
+
 std::string ParentFolder(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -225,7 +228,7 @@ int WriteStagedEntries(const char* engine_path, const char* command, const char*
   mode_t mode = 0644;
   if (fd < 0) {
     if (errno != ENOENT) return ReportWriteError(command, display_name, errno);
-    mkdir(folder.c_str(), 0755);  // the save folder; its failure shows when the file is created
+    CreateSaveDirectory(folder);
   } else {
     exists = true;
     int error = 0;

@@ -56,15 +56,32 @@ void VarAssignFloatViaInt(uint32_t id, int64_t e, VarAssignValue v) {
   if (ApplyIntAssignOp(kOp, DoubleToInt64(*x), DoubleToInt64(v.f), &result)) *x = static_cast<double>(result);
 }
 
+// The entries by name, in table order.
+constexpr VarAssignOp VarAssignInt = VarAssignIntOp<kAssignSet>;
+constexpr VarAssignOp VarAssignIntAdd = VarAssignIntOp<kAssignAdd>;
+constexpr VarAssignOp VarAssignIntSub = VarAssignIntOp<kAssignSub>;
+constexpr VarAssignOp VarAssignIntMul = VarAssignIntOp<kAssignMul>;
+constexpr VarAssignOp VarAssignIntDiv = VarAssignIntOp<kAssignDiv>;
+constexpr VarAssignOp VarAssignIntMod = VarAssignIntOp<kAssignMod>;
+constexpr VarAssignOp VarAssignIntAnd = VarAssignIntOp<kAssignAnd>;
+constexpr VarAssignOp VarAssignIntOr = VarAssignIntOp<kAssignOr>;
+constexpr VarAssignOp VarAssignIntXor = VarAssignIntOp<kAssignXor>;
+constexpr VarAssignOp VarAssignFloat = VarAssignFloatOp<kAssignSet>;
+constexpr VarAssignOp VarAssignFloatAdd = VarAssignFloatOp<kAssignAdd>;
+constexpr VarAssignOp VarAssignFloatSub = VarAssignFloatOp<kAssignSub>;
+constexpr VarAssignOp VarAssignFloatMul = VarAssignFloatOp<kAssignMul>;
+constexpr VarAssignOp VarAssignFloatDiv = VarAssignFloatOp<kAssignDiv>;
+constexpr VarAssignOp VarAssignFloatMod = VarAssignFloatViaInt<kAssignMod>;
+constexpr VarAssignOp VarAssignFloatAnd = VarAssignFloatViaInt<kAssignAnd>;
+constexpr VarAssignOp VarAssignFloatOr = VarAssignFloatViaInt<kAssignOr>;
+constexpr VarAssignOp VarAssignFloatXor = VarAssignFloatViaInt<kAssignXor>;
+
 }  // namespace
 
 constexpr std::array<VarAssignOp, kVarAssignOpCount> StandardVarAssignOps = {
-    VarAssignIntOp<kAssignSet>,       VarAssignIntOp<kAssignAdd>,      VarAssignIntOp<kAssignSub>,
-    VarAssignIntOp<kAssignMul>,       VarAssignIntOp<kAssignDiv>,      VarAssignIntOp<kAssignMod>,
-    VarAssignIntOp<kAssignAnd>,       VarAssignIntOp<kAssignOr>,       VarAssignIntOp<kAssignXor>,
-    VarAssignFloatOp<kAssignSet>,     VarAssignFloatOp<kAssignAdd>,    VarAssignFloatOp<kAssignSub>,
-    VarAssignFloatOp<kAssignMul>,     VarAssignFloatOp<kAssignDiv>,    VarAssignFloatViaInt<kAssignMod>,
-    VarAssignFloatViaInt<kAssignAnd>, VarAssignFloatViaInt<kAssignOr>, VarAssignFloatViaInt<kAssignXor>,
+    VarAssignInt,      VarAssignIntAdd,   VarAssignIntSub,   VarAssignIntMul,   VarAssignIntDiv,   VarAssignIntMod,
+    VarAssignIntAnd,   VarAssignIntOr,    VarAssignIntXor,   VarAssignFloat,    VarAssignFloatAdd, VarAssignFloatSub,
+    VarAssignFloatMul, VarAssignFloatDiv, VarAssignFloatMod, VarAssignFloatAnd, VarAssignFloatOr,  VarAssignFloatXor,
 };
 
 std::array<VarAssignOp, kVarAssignOpCount> VarAssignOpTable = StandardVarAssignOps;

@@ -17,15 +17,17 @@ ArgPosition ArgAt[kArgPositions];
 
 // Minimum and maximum by check code; codes 1 and 2 have no maximum, 25 and 26 take the main window's
 // size, 27 is tested on all 64 bits.
-const int32_t ArgRangeMin[28] = {
-    0, 0,  1,   0,  0, 0, 1,   0, 1, 0,  // codes 0-9
-    0, 0,  1,   0,  0, 1, 128, 0, 1, 0,  // codes 10-19
-    1, 16, 128, -1, 0, 0, 0,   0,        // codes 20-27
-};
-const int32_t ArgRangeMax[28] = {
-    0,    0,    0,    1,        2,        3,    3,    4,    8,    15,    // codes 0-9
-    18,   256,  256,  512,      1024,     1024, 1024, 2048, 2048, 8192,  // codes 10-19
-    8192, 8192, 8192, 0xFFFFFF, 0xFFFFFF, 0,    0,    3,                 // codes 20-27
+const ArgRangeTableRecord ArgRangeTable = {
+    {
+        0, 0,  1,   0,  0, 0, 1,   0, 1, 0,  // codes 0-9
+        0, 0,  1,   0,  0, 1, 128, 0, 1, 0,  // codes 10-19
+        1, 16, 128, -1, 0, 0, 0,   0,        // codes 20-27
+    },
+    {
+        0,    0,    0,    1,        2,        3,    3,    4,    8,    15,    // codes 0-9
+        18,   256,  256,  512,      1024,     1024, 1024, 2048, 2048, 8192,  // codes 10-19
+        8192, 8192, 8192, 0xFFFFFF, 0xFFFFFF, 0,    0,    3,                 // codes 20-27
+    },
 };
 
 namespace {
@@ -37,15 +39,17 @@ __attribute__((noinline)) int8_t CheckValueFully(uint8_t command, uint32_t keywo
   const char* cn = CommandName(command);
   const char* kn = KeywordName(command, keyword);
   if (code == 1 || code == 2) {
-    if (v < ArgRangeMin[code]) return static_cast<int8_t>(RaiseScriptErrorF(101010, 1, cn, kn, v, ArgRangeMin[code]));
+    if (v < ArgRangeTable.min[code])
+      return static_cast<int8_t>(RaiseScriptErrorF(101010, 1, cn, kn, v, ArgRangeTable.min[code]));
     return 0;
   }
   if (code <= 22) {
     // Only the low 32 bits count, as an unsigned distance from the minimum.
     const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(v));
-    const uint32_t span = static_cast<uint32_t>(ArgRangeMax[code] - ArgRangeMin[code]);
-    if (low - static_cast<uint32_t>(ArgRangeMin[code]) > span) {
-      return static_cast<int8_t>(RaiseScriptErrorF(101000, 1, cn, kn, v, ArgRangeMin[code], ArgRangeMax[code]));
+    const uint32_t span = static_cast<uint32_t>(ArgRangeTable.max[code] - ArgRangeTable.min[code]);
+    if (low - static_cast<uint32_t>(ArgRangeTable.min[code]) > span) {
+      return static_cast<int8_t>(
+          RaiseScriptErrorF(101000, 1, cn, kn, v, ArgRangeTable.min[code], ArgRangeTable.max[code]));
     }
     return 0;
   }
@@ -79,10 +83,10 @@ __attribute__((noinline)) int8_t CheckValueFully(uint8_t command, uint32_t keywo
 // every failure go through CheckValueFully.
 inline bool PassesCheck(uint8_t code, int64_t v) {
   const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(v));
-  if (code == 1 || code == 2) return v >= ArgRangeMin[code];
+  if (code == 1 || code == 2) return v >= ArgRangeTable.min[code];
   if (code <= 22) {
-    return low - static_cast<uint32_t>(ArgRangeMin[code]) <=
-           static_cast<uint32_t>(ArgRangeMax[code] - ArgRangeMin[code]);
+    return low - static_cast<uint32_t>(ArgRangeTable.min[code]) <=
+           static_cast<uint32_t>(ArgRangeTable.max[code] - ArgRangeTable.min[code]);
   }
   if (code == 23) return low + 1u <= 0x1000000u;
   if (code == 24) return low <= 0xFFFFFFu;

@@ -122,8 +122,11 @@ using MainWindowSizeSource = void (*)(int32_t* width, int32_t* height);
 void SetMainWindowSizeSource(MainWindowSizeSource source);
 
 // Minimum and maximum of check codes 0..27 (codes 1..22 used).
-extern const int32_t ArgRangeMin[28];
-extern const int32_t ArgRangeMax[28];
+struct ArgRangeTableRecord {
+  int32_t min[28];
+  int32_t max[28];
+};
+extern const ArgRangeTableRecord ArgRangeTable;
 
 // Forgets which instruction's decode the tables hold: its script's plans are about to be freed.
 void ForgetFiledArgs();
