@@ -22,6 +22,8 @@
 #include "shell/window_records.h"
 #include "shell/window_size.h"
 
+#include "gui/main_window_on_desktop.h"
+
 // Last: Xlib defines names (None, Bool, Status) that the headers above use.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -39,17 +41,7 @@ std::pair<int, int> ScreenSize() {
   return {int(w), int(h)};
 }
 
-std::pair<int, int> CrtcSize() {
-  XRRScreenResources* res = XRRGetScreenResourcesCurrent(g_xvfb.x, DefaultRootWindow(g_xvfb.x));
-  std::pair<int, int> size{0, 0};
-  for (int i = 0; i < res->ncrtc && size.first == 0; ++i) {
-    XRRCrtcInfo* ci = XRRGetCrtcInfo(g_xvfb.x, res, res->crtcs[i]);
-    if (ci->mode != 0) size = {int(ci->width), int(ci->height)};
-    XRRFreeCrtcInfo(ci);
-  }
-  XRRFreeScreenResources(res);
-  return size;
-}
+std::pair<int, int> CrtcSize() { return gui_test::CrtcSize(g_xvfb.x); }
 
 // The monitor shows a 1280x800 mode added to it, on a screen shrunk to that size; Xvfb's own
 // 1920x1200 mode stays listed.
@@ -82,12 +74,7 @@ bool ShowOn1280x800Screen() {
   return set == RRSetConfigSuccess && ScreenSize() == std::make_pair(1280, 800);
 }
 
-void PumpFor(int ms) {
-  for (int i = 0; i < ms / 5; ++i) {
-    PumpEvents();
-    usleep(5000);
-  }
-}
+using gui_test::PumpFor;
 
 class DisplayModeGrowth : public ::testing::Test {
  protected:
@@ -111,28 +98,7 @@ class DisplayModeGrowth : public ::testing::Test {
 
 TEST_F(DisplayModeGrowth, AModeLargerThanTheScreenGrowsItAndLeavingGivesTheSizeBack) {
   ASSERT_EQ(CrtcSize(), std::make_pair(1280, 800));
-  StopFlag.store(0);
-  EngineConfig.framed = 1;
-  ResetUserSettings();
-  DisplayModeSearch = 1;
-  ScalingMode = 1;
-  ResetDisplayGeometry();
-  DisplayGeometry.desktop_width = 1280;
-  DisplayGeometry.desktop_height = 800;
-  DisplayGeometry.colour_depth = DisplayGeometry.fullscreen_depth = 32;
-  ASSERT_EQ(CreateWindowRecords(), 0);
-  WindowRecord* main = MainWindowRecord();
-  main->logical_width = 1440;
-  main->logical_height = 900;
-  main->shown = 1;
-  InitWindowRecord(main, "growth");
-  ASSERT_EQ(CreateGameWindow(main, "growth", main->title), 1);
-  WindowRecordTable.slot_state[0].store(1);
-  DisplayGeometry.output_width = DisplayGeometry.draw_width = 1440;
-  DisplayGeometry.output_height = DisplayGeometry.draw_height = 900;
-  AllocScreenBufferForDrawSize();
-  HostWindowShow(0, true);
-  PumpFor(200);
+  ASSERT_TRUE(gui_test::OpenMainWindowOnDesktop(1280, 800, 1440, 900, "growth"));
 
   bool listed = false;
   for (const DisplayMode& m : DisplayModesOf(DisplayMonitors().at(0))) listed |= m.width == 1920 && m.height == 1200;

@@ -48,6 +48,8 @@
 #include "support/writer/game_writer.h"
 #include "support/writer/save_file_writer.h"
 
+#include "gui/main_window_on_desktop.h"
+
 // Last: Xlib defines names (None, Bool, Status) that the headers above use.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -70,18 +72,7 @@ void StopServer() {
   g_x = nullptr;
 }
 
-// The size of the first CRTC's mode as the server reports it.
-std::pair<int, int> CrtcSize() {
-  XRRScreenResources* res = XRRGetScreenResourcesCurrent(g_x, DefaultRootWindow(g_x));
-  std::pair<int, int> size{0, 0};
-  for (int i = 0; i < res->ncrtc && size.first == 0; ++i) {
-    XRRCrtcInfo* ci = XRRGetCrtcInfo(g_x, res, res->crtcs[i]);
-    if (ci->mode != 0) size = {int(ci->width), int(ci->height)};
-    XRRFreeCrtcInfo(ci);
-  }
-  XRRFreeScreenResources(res);
-  return size;
-}
+std::pair<int, int> CrtcSize() { return gui_test::CrtcSize(g_x); }
 
 // Adds a 1280x720 mode to the first connected output, as a monitor would offer it.
 void Add720Mode() {
@@ -105,12 +96,7 @@ void Add720Mode() {
   XRRFreeScreenResources(res);
 }
 
-void PumpFor(int ms) {
-  for (int i = 0; i < ms / 5; ++i) {
-    PumpEvents();
-    usleep(5000);
-  }
-}
+using gui_test::PumpFor;
 
 class DisplayModesOnXvfb : public ::testing::Test {
  protected:
@@ -134,28 +120,7 @@ class DisplayModesOnXvfb : public ::testing::Test {
 
 TEST_F(DisplayModesOnXvfb, FullScreenTakesTheAdded720ModeAndLeavingPutsTheDesktopModeBack) {
   ASSERT_EQ(CrtcSize(), std::make_pair(1920, 1080));
-  StopFlag.store(0);
-  EngineConfig.framed = 1;
-  ResetUserSettings();
-  DisplayModeSearch = 1;
-  ScalingMode = 1;
-  ResetDisplayGeometry();
-  DisplayGeometry.desktop_width = 1920;
-  DisplayGeometry.desktop_height = 1080;
-  DisplayGeometry.colour_depth = DisplayGeometry.fullscreen_depth = 32;
-  ASSERT_EQ(CreateWindowRecords(), 0);
-  WindowRecord* main = MainWindowRecord();
-  main->logical_width = 1280;
-  main->logical_height = 720;
-  main->shown = 1;
-  InitWindowRecord(main, "modes");
-  ASSERT_EQ(CreateGameWindow(main, "modes", main->title), 1);
-  WindowRecordTable.slot_state[0].store(1);
-  DisplayGeometry.output_width = DisplayGeometry.draw_width = 1280;
-  DisplayGeometry.output_height = DisplayGeometry.draw_height = 720;
-  AllocScreenBufferForDrawSize();
-  HostWindowShow(0, true);
-  PumpFor(200);
+  ASSERT_TRUE(gui_test::OpenMainWindowOnDesktop(1920, 1080, 1280, 720, "modes"));
 
   bool has720 = false;
   for (const DisplayMode& m : DisplayModesOf(DisplayMonitors().at(0))) has720 |= m.width == 1280 && m.height == 720;

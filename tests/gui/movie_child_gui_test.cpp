@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,19 @@
 #include "support/writer/pack_writer.h"
 
 namespace {
+
+// Pumps the GUI for at most 4 s until `shows` answers true; its last answer.
+bool PumpUntil(const std::function<bool()>& shows) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (int i = 0; i < 10; ++i) {
+      GuiPumpOnce();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (shows()) return true;
+  }
+  return false;
+}
 
 bool Near(QRgb got, int r, int g, int b, int tolerance) {
   return std::abs(qRed(got) - r) <= tolerance && std::abs(qGreen(got) - g) <= tolerance &&
@@ -68,15 +82,7 @@ TEST(MovieChildGuiTest, TheMovieShowsInsideItsRectangle) {
                .convertToFormat(QImage::Format_RGB32);
     return shot.width() == 320 && Near(shot.pixel(160, 120), 255, 0, 0, 40) && Near(shot.pixel(10, 10), 0, 255, 0, 0);
   };
-  bool seen = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-  while (!seen && std::chrono::steady_clock::now() < deadline) {
-    for (int i = 0; i < 10; ++i) {
-      GuiPumpOnce();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    seen = captured();
-  }
+  const bool seen = PumpUntil(captured);
   ASSERT_TRUE(seen) << "centre " << std::hex << shot.pixel(160, 120) << " corner " << shot.pixel(10, 10);
   // The movie fills its rectangle and no more.
   EXPECT_TRUE(Near(shot.pixel(82, 62), 255, 0, 0, 40));
@@ -168,15 +174,7 @@ TEST(MovieChildGuiTest, AMovieBeyondTheWindowShowsItsVisiblePart) {
       }
       return true;
     };
-    bool seen = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    while (!seen && std::chrono::steady_clock::now() < deadline) {
-      for (int i = 0; i < 10; ++i) {
-        GuiPumpOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      seen = shows();
-    }
+    const bool seen = PumpUntil(shows);
     std::string got;
     for (const Point& p : c.expect) {
       got += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")=" + std::to_string(shot.pixel(p.x, p.y));

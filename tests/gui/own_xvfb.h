@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 extern char** environ;
 
@@ -52,6 +54,19 @@ inline void StopOwnXvfb(OwnXvfb* s) {
     waitpid(s->server, nullptr, 0);
   }
   s->server = 0;
+}
+
+// The size of the first CRTC's mode as the server reports it.
+inline std::pair<int, int> CrtcSize(Display* x) {
+  XRRScreenResources* res = XRRGetScreenResourcesCurrent(x, DefaultRootWindow(x));
+  std::pair<int, int> size{0, 0};
+  for (int i = 0; i < res->ncrtc && size.first == 0; ++i) {
+    XRRCrtcInfo* ci = XRRGetCrtcInfo(x, res, res->crtcs[i]);
+    if (ci->mode != 0) size = {int(ci->width), int(ci->height)};
+    XRRFreeCrtcInfo(ci);
+  }
+  XRRFreeScreenResources(res);
+  return size;
 }
 
 }  // namespace gui_test

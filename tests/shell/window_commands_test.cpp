@@ -8,6 +8,7 @@
 #include <string>
 
 #include "graphics/gpu_device.h"
+#include "script/vm/script_loader.h"
 #include "shell/message_pump.h"
 #include "shell/shell_command_fixture.h"
 #include "shell/window_messages.h"
@@ -224,6 +225,7 @@ TEST_F(WindowCommandsTest, SubWindowsGoBackToTheirLogicalSize) {
               0);
     if (c.keyword == 0) HostWindowResize(1, 250, 90);
     PumpMessages();
+    ResetScriptLoader();  // the query below is a game of its own: the first one's scripts go first
     ASSERT_EQ(Run(
                   [&](kxw::ScriptWriter& s) {
                     for (const uint8_t q : {kWinInfoClientWidth, kWinInfoClientHeight}) {
