@@ -9,6 +9,7 @@
 #include "demo_text.h"
 #include "support/writer/command_schema_cg.h"
 #include "support/writer/command_schema_cg_operate.h"
+#include "support/writer/command_schema_host.h"
 #include "support/writer/command_schema_media.h"
 #include "support/writer/command_schema_runtime.h"
 #include "support/writer/command_schema_shell.h"
@@ -24,8 +25,9 @@ using kxw::Bytecode;
 namespace cmd = kxw::cmd;
 namespace kw = kxw::kw;
 
-constexpr int64_t kKeyS = 'S', kKeyEscape = 27, kKeyLeft = 37, kKeyRight = 39;
+constexpr int64_t kKeyS = 'S', kKeyP = 'P', kKeyEscape = 27, kKeyLeft = 37, kKeyRight = 39;
 constexpr uint16_t kArgCountVar = 0x0D, kArgTextVar = 0x0C, kKeyCounterVar = 0x6D, kMenuCommandVar = 0x61;
+constexpr uint16_t kDocumentsVar = 0x4B;  // the engine's own folder in the player's documents
 constexpr int64_t kKeyMouseRight = 2;
 constexpr int64_t kMenuSave = 1, kMenuLoad = 2, kMenuQuit = 3;
 constexpr int64_t kSpeed = 3;
@@ -37,6 +39,14 @@ kxw::VarDecl ArrayVar(uint16_t id, uint8_t type, uint32_t size) {
   d.type = type;
   d.dims = {size};
   if (type == 3) d.text = Bytecode().Str("");
+  return d;
+}
+
+kxw::VarDecl TextVar(uint16_t id) {
+  kxw::VarDecl d;
+  d.var = id;
+  d.type = 3;
+  d.text = Bytecode().Str("");
   return d;
 }
 
@@ -74,6 +84,18 @@ void WriteTransformedSprite(kxw::ScriptWriter& s) {
   op({kxw::StrArg(kw::kOpPath, "badge"), kxw::IntArg(kw::kOpRotate, 1), kxw::Arg(kw::kOpParam, N(90))});
   op({kxw::StrArg(kw::kOpPath, "badge"), kxw::IntArg(kw::kOpSepia, 1)});
   s.Cmd(cmd::kCgSet, {Path("badge"), kxw::IntArg(kw::kCgOrder, 4), kxw::IntArg(kw::kCgX, 8), kxw::IntArg(kw::kCgY, 8)});
+}
+
+// P keeps the background as a PNG picture in the engine's documents folder, where a game may write:
+// <documents>/Kestrix/demo/shot.png.
+void KeepScreenshotOnP(kxw::ScriptWriter& s) {
+  const Bytecode folder = V(kDocumentsVar).Str("\\demo\\").Add();
+  s.If(KeyCounter(kKeyP).Int(1).Eq());
+  s.Cmd(cmd::kFile,
+        {kxw::Arg(kw::kFileFolder, Bytecode(folder), kxw::expr_type::kString), kxw::IntArg(kw::kFileMakeFolder, 1)});
+  s.Cmd(cmd::kFile, {kxw::Arg(kw::kFileA, Bytecode(folder).Str("shot").Add(), kxw::expr_type::kString),
+                     kxw::StrArg(kw::kFileCg, "bg"), kxw::IntArg(kw::kFilePng, 1)});
+  s.EndIf();
 }
 
 void SaveCount(kxw::ScriptWriter& s) {
@@ -183,6 +205,7 @@ void WriteScript(kxw::ScriptWriter& s) {
   Set(s, kSavesVar, V(kSavesVar).Int(1).Add());
   SaveCount(s);
   s.EndIf();
+  KeepScreenshotOnP(s);
   AddDemoMenuActions(s);
   s.If(KeyCounter(kKeyEscape).Int(1).Eq());
   s.Break();
@@ -213,7 +236,8 @@ kxw::GameSpec DemoGame(bool frame_thread) {
                 IntVar(kDxVar, kSpeed),      IntVar(kDyVar, kSpeed - 1),
                 IntVar(kSavesVar, 0),        ArrayVar(kKeyCounterVar, 1, 1024),
                 ArrayVar(kArgTextVar, 3, 9), IntVar(kArgCountVar, 0),
-                IntVar(kMenuCommandVar, 0),  IntVar(kIntroPlayingVar, 0)};
+                IntVar(kMenuCommandVar, 0),  IntVar(kIntroPlayingVar, 0),
+                TextVar(kDocumentsVar)};
   kxw::ScriptWriter s(0, "demo.kxs");
   WriteScript(s);
   game.scripts.push_back(std::move(s));
