@@ -50,21 +50,7 @@ bool ShowOn1280x800Screen() {
   const Window root = DefaultRootWindow(d);
   XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, root);
   if (!res || res->ncrtc < 1 || res->noutput < 1) return false;
-  char name[] = "1280x800";
-  XRRModeInfo info = {};
-  info.width = 1280;
-  info.height = 800;
-  info.dotClock = 71000000;
-  info.hSyncStart = 1328;
-  info.hSyncEnd = 1360;
-  info.hTotal = 1440;
-  info.vSyncStart = 803;
-  info.vSyncEnd = 809;
-  info.vTotal = 823;
-  info.name = name;
-  info.nameLength = 8;
-  const RRMode mode = XRRCreateMode(d, root, &info);
-  XRRAddOutputMode(d, res->outputs[0], mode);
+  const RRMode mode = gui_test::AddOutputMode(d, res, {1280, 800, 71000000, 1328, 1360, 1440, 803, 809, 823});
   const Status set = XRRSetCrtcConfig(d, res, res->crtcs[0], CurrentTime, 0, 0, mode, RR_Rotate_0, res->outputs, 1);
   const int s = DefaultScreen(d);
   XRRSetScreenSize(d, root, 1280, 800, DisplayWidthMM(d, s) * 1280 / DisplayWidth(d, s),

@@ -77,21 +77,7 @@ std::pair<int, int> CrtcSize() { return gui_test::CrtcSize(g_x); }
 // Adds a 1280x720 mode to the first connected output, as a monitor would offer it.
 void Add720Mode() {
   XRRScreenResources* res = XRRGetScreenResourcesCurrent(g_x, DefaultRootWindow(g_x));
-  char name[] = "1280x720";
-  XRRModeInfo info = {};
-  info.width = 1280;
-  info.height = 720;
-  info.dotClock = 74250000;
-  info.hSyncStart = 1390;
-  info.hSyncEnd = 1430;
-  info.hTotal = 1650;
-  info.vSyncStart = 725;
-  info.vSyncEnd = 730;
-  info.vTotal = 750;
-  info.name = name;
-  info.nameLength = 8;
-  const RRMode mode = XRRCreateMode(g_x, DefaultRootWindow(g_x), &info);
-  XRRAddOutputMode(g_x, res->outputs[0], mode);
+  gui_test::AddOutputMode(g_x, res, {1280, 720, 74250000, 1390, 1430, 1650, 725, 730, 750});
   XSync(g_x, False);
   XRRFreeScreenResources(res);
 }

@@ -69,4 +69,31 @@ inline std::pair<int, int> CrtcSize(Display* x) {
   return size;
 }
 
+// The timings of a mode as a monitor would offer it.
+struct ModeTimings {
+  unsigned width, height;
+  unsigned long dot_clock;
+  unsigned h_sync_start, h_sync_end, h_total, v_sync_start, v_sync_end, v_total;
+};
+
+// Adds the mode to the first output of `res`; its id.
+inline RRMode AddOutputMode(Display* x, XRRScreenResources* res, const ModeTimings& t) {
+  std::string name = std::to_string(t.width) + "x" + std::to_string(t.height);
+  XRRModeInfo info = {};
+  info.width = t.width;
+  info.height = t.height;
+  info.dotClock = t.dot_clock;
+  info.hSyncStart = t.h_sync_start;
+  info.hSyncEnd = t.h_sync_end;
+  info.hTotal = t.h_total;
+  info.vSyncStart = t.v_sync_start;
+  info.vSyncEnd = t.v_sync_end;
+  info.vTotal = t.v_total;
+  info.name = name.data();
+  info.nameLength = static_cast<unsigned>(name.size());
+  const RRMode mode = XRRCreateMode(x, DefaultRootWindow(x), &info);
+  XRRAddOutputMode(x, res->outputs[0], mode);
+  return mode;
+}
+
 }  // namespace gui_test
