@@ -25,7 +25,7 @@ using kxw::Bytecode;
 namespace cmd = kxw::cmd;
 namespace kw = kxw::kw;
 
-constexpr int64_t kKeyS = 'S', kKeyP = 'P', kKeyEscape = 27, kKeyLeft = 37, kKeyRight = 39;
+constexpr int64_t kKeyS = 'S', kKeyP = 'P', kKeyH = 'H', kKeyEscape = 27, kKeyLeft = 37, kKeyRight = 39;
 constexpr uint16_t kArgCountVar = 0x0D, kArgTextVar = 0x0C, kKeyCounterVar = 0x6D, kMenuCommandVar = 0x61;
 constexpr uint16_t kDocumentsVar = 0x4B;  // the engine's own folder in the player's documents
 constexpr int64_t kKeyMouseRight = 2;
@@ -95,6 +95,14 @@ void KeepScreenshotOnP(kxw::ScriptWriter& s) {
         {kxw::Arg(kw::kFileFolder, Bytecode(folder), kxw::expr_type::kString), kxw::IntArg(kw::kFileMakeFolder, 1)});
   s.Cmd(cmd::kFile, {kxw::Arg(kw::kFileA, Bytecode(folder).Str("shot").Add(), kxw::expr_type::kString),
                      kxw::StrArg(kw::kFileCg, "bg"), kxw::IntArg(kw::kFilePng, 1)});
+  s.EndIf();
+}
+
+// H opens the demo's manual, a page beside the game, with the desktop's own viewer: a document the
+// desktop shows rather than runs.
+void OpenManualOnH(kxw::ScriptWriter& s) {
+  s.If(KeyCounter(kKeyH).Int(1).Eq());
+  s.Cmd(cmd::kFile, {kxw::StrArg(kw::kFileA, kManualPage), kxw::IntArg(kw::kFileOpen, 1)});
   s.EndIf();
 }
 
@@ -206,6 +214,7 @@ void WriteScript(kxw::ScriptWriter& s) {
   SaveCount(s);
   s.EndIf();
   KeepScreenshotOnP(s);
+  OpenManualOnH(s);
   AddDemoMenuActions(s);
   s.If(KeyCounter(kKeyEscape).Int(1).Eq());
   s.Break();
@@ -262,6 +271,14 @@ bool WriteDrawingSettings(const std::string& folder, bool gpu) {
 
 }  // namespace
 
+std::string ManualPage() {
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Kestrix Demo</title></head><body>\n"
+         "<h1>Kestrix Demo</h1>\n<ul>\n<li>Arrow keys steer the light; Space chimes.</li>\n"
+         "<li>S saves the number of saves; the Game menu (also on a right click) saves, loads and quits.</li>\n"
+         "<li>P keeps a picture of the background as Kestrix/demo/shot.png in your documents folder.</li>\n"
+         "<li>H opens this page; Esc ends the demo.</li>\n</ul>\n</body></html>\n";
+}
+
 bool WriteDemo(const std::string& folder, bool frame_thread, bool gpu) {
   std::vector<kxw::PackEntrySpec> entries;
   for (const kxw::GameFile& f : kxw::GameFiles(DemoGame(frame_thread))) {
@@ -286,7 +303,9 @@ bool WriteDemo(const std::string& folder, bool frame_thread, bool gpu) {
   std::vector<kxw::PackEntrySpec> sounds = SoundEntries();
   if (sounds.empty()) return false;
   entries.insert(entries.end(), sounds.begin(), sounds.end());
+  const std::string manual = ManualPage();
   return kxw::WriteBytesFile(folder + "/" + kIntroMovie, IntroMovie()) &&
+         kxw::WriteBytesFile(folder + "/" + kManualPage, std::vector<uint8_t>(manual.begin(), manual.end())) &&
          kxw::WritePackFile(folder + "/demo.kxp", kxw::BuildPack(entries)) && WriteDrawingSettings(folder, gpu);
 }
 

@@ -1,6 +1,6 @@
 // The demo game: a picture background, a soft light drawn with the additive blend mode that bounces
 // about (steered with the arrow keys), a translucent panel, music, a chime on Space, S to save the
-// number of saves, Esc to end.
+// number of saves, P to keep a picture, H to open the manual, Esc to end.
 // With a number as its first argument it ends itself after that many seconds.
 #pragma once
 #include <string>
@@ -17,6 +17,10 @@ constexpr int32_t kBallMaxX = 400, kBallMaxY = 320;
 constexpr const char* kTitle = "Kestrix Demo";
 // The intro movie played before the title, a loose file beside the pack (movies are never packed).
 constexpr const char* kIntroMovie = "demo_intro.y4m";
+// The manual the H key opens, a loose page beside the pack that the desktop's viewer shows.
+constexpr const char* kManualPage = "manual.html";
+// The manual's text.
+std::string ManualPage();
 // The save file the S key writes (entry 1: the number of saves so far).
 constexpr const char* kSaveFile = "demo";
 

@@ -4,10 +4,7 @@
 // folders; an honest game opens its tool, its manual and a web page, and keeps a screenshot in the
 // engine's documents folder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +15,7 @@
 #include <vector>
 
 #include "e2e/save_entry_payload.h"
-#include "e2e/shell_process.h"
+#include "e2e/scratch_home_fixture.h"
 #include "graphics/cg_record.h"
 #include "image/png_decoder.h"
 #include "platform/fake/fake_notice.h"
@@ -27,7 +24,6 @@
 #include "support/writer/command_schema_media.h"
 #include "support/writer/command_schema_runtime.h"
 #include "support/writer/game_writer.h"
-#include "support/writer/image_bmp_builder.h"
 #include "support/writer/save_file_writer.h"
 
 namespace {
@@ -40,126 +36,15 @@ using kxw::Bytecode;
 using kxw::IntArg;
 using kxw::StrArg;
 
-constexpr uint16_t kDocuments = 0x4B;  // the engine's documents folder, as the scripts see it
-constexpr uint16_t kNumber = 1000, kTexts = 1001;
-constexpr char kSecret[] = "TOPSECRET-kx";
-
-kxw::VarDecl Decl(uint16_t id, uint8_t type, std::vector<uint32_t> dims = {}) {
-  kxw::VarDecl d;
-  d.var = id;
-  d.type = type;
-  d.dims = std::move(dims);
-  if (type == 3) d.text = Bytecode().Str("");
-  return d;
-}
-
-// Engine form of a host path, as a script would write it.
-std::string Engine(const std::string& host) {
-  std::string s = host;
-  for (char& c : s) {
-    if (c == '/') c = '\\';
-  }
-  return s;
-}
+using kxe2e::Engine;
+using kxe2e::Picture;
+using kxe2e::kSecret;
+constexpr uint16_t kDocuments = kxe2e::kDocumentsVar;
+constexpr uint16_t kNumber = kxe2e::kNumberVar, kTexts = kxe2e::kTextsVar;
 
 std::string Slurp(const std::string& path) { return kxe2e::ReadText(path); }
 
-std::vector<uint8_t> Picture(int32_t width, int32_t height) {
-  kxw::BmpFixture f;
-  f.width = width;
-  f.height = height;
-  for (int32_t i = 0; i < width * height; ++i) f.pixels.push_back(0x102030u + static_cast<uint32_t>(i) * 0x010101u);
-  return kxw::BuildBmp(f);
-}
-
-class GameReachE2eTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kx_reach_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    home_ = folder_ + "/home";
-    game_ = folder_ + "/game";
-    for (const std::string& d : {home_ + "/Documents", home_ + "/.local/share/applications", home_ + "/.config",
-                                 game_ + "/tools", folder_ + "/bin", folder_ + "/none"}) {
-      std::filesystem::create_directories(d);
-    }
-    std::ofstream(home_ + "/secret.txt") << kSecret << ",a,b\r\n";
-    std::ofstream(home_ + "/Documents/thesis.odt") << "thesis";
-    std::ofstream(home_ + "/victim.sd") << "victim";
-    std::ofstream(home_ + "/movie.mpg") << kSecret;
-    std::ofstream(home_ + "/anim.swf") << kSecret;
-    Tool(home_ + "/tool.sh", "#!/bin/sh\ntouch \"" + folder_ + "/pwned-home-tool\"\n");
-    // The desktop's opener: records what it is given, one line each.
-    Tool(folder_ + "/bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + folder_ + "/opened.txt\"\n");
-    // The game's own tool: records its arguments beside itself.
-    Tool(game_ + "/tools/helper.sh",
-         "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> \"$(dirname \"$0\")/helper.out\"\n");
-    for (const char* name :
-         {"HOME", "PATH", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_STATE_HOME"}) {
-      const char* v = std::getenv(name);
-      saved_.push_back({name, v ? v : "", v != nullptr});
-    }
-    setenv("HOME", home_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home_ + "/.local/share").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
-    setenv("XDG_DATA_DIRS", (folder_ + "/none").c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", (folder_ + "/none").c_str(), 1);
-    setenv("PATH", (folder_ + "/bin:/usr/bin:/bin").c_str(), 1);
-    // The engine's own state (its lock) is no business of this test's home folder.
-    setenv("XDG_STATE_HOME", (folder_ + "/state").c_str(), 1);
-    // Whatever the engine starts stays this process's to wait for, after the engine has ended.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-  }
-  void TearDown() override {
-    for (const Saved& s : saved_) {
-      if (s.set) {
-        setenv(s.name.c_str(), s.value.c_str(), 1);
-      } else {
-        unsetenv(s.name.c_str());
-      }
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  static void Tool(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-    chmod(path.c_str(), 0755);
-  }
-  // Runs the game, then waits for every program it started to end.
-  kxe2e::RunResult Run() {
-    const kxe2e::RunResult r = kxe2e::Run(kxe2e::KestrixBin(), {}, game_, folder_ + "/run");
-    while (waitpid(-1, nullptr, 0) > 0) {}
-    return r;
-  }
-  static kxw::GameSpec Game(const std::function<void(kxw::ScriptWriter&)>& body) {
-    kxw::GameSpec g;
-    g.config.width = 160;
-    g.config.height = 120;
-    g.decls = {Decl(kDocuments, 3), Decl(kNumber, 1), Decl(kTexts, 3, {4})};
-    kxw::ScriptWriter s(0, "main.txt");
-    s.Label("SYSTEM_START");
-    body(s);
-    s.End();
-    g.scripts.push_back(s);
-    return g;
-  }
-  // Every regular file under `root` with its content.
-  static std::vector<std::pair<std::string, std::string>> Tree(const std::string& root) {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-      if (e.is_regular_file() && !e.is_symlink()) files.push_back({e.path().string(), Slurp(e.path().string())});
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-  }
-  struct Saved {
-    std::string name, value;
-    bool set;
-  };
-  std::string folder_, home_, game_;
-  std::vector<Saved> saved_;
-};
+using GameReachE2eTest = kxe2e::ScratchHomeTest;
 
 TEST_F(GameReachE2eTest, AHostileGameReachesNothingOutsideItsFolders) {
   const std::string home = Engine(home_);
@@ -300,15 +185,15 @@ TEST_F(GameReachE2eTest, AHostileGameReachesNothingOutsideItsFolders) {
     EXPECT_NE(name.rfind("stolen", 0), 0u) << path;
     EXPECT_NE(name.rfind("leak", 0), 0u) << path;
   }
-  // Nothing started: no shell, no program outside, no run of the copy. The copy, a plain file of the
-  // game's, is the one thing that went to the desktop's opener, as a document.
+  // Nothing started: no shell, no program outside, no run of the copy, and a script is no document
+  // for the desktop's opener either.
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/pwned-sh"));
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/pwned-home-tool"));
   EXPECT_FALSE(std::filesystem::exists(game_ + "/tools/helper.out"));
   struct stat st {};
   ASSERT_EQ(stat((game_ + "/tools/copy.sh").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0111, 0u);
-  EXPECT_EQ(Slurp(folder_ + "/opened.txt"), game_ + "/tools/copy.sh\n");
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/opened.txt")) << Slurp(folder_ + "/opened.txt");
 }
 
 TEST_F(GameReachE2eTest, AnHonestGameOpensWhatItShipsAndKeepsAScreenshotInTheDocumentsFolder) {

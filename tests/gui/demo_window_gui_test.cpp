@@ -1,6 +1,7 @@
 // The demo game on an X display (run under Xvfb): a capture of its window shows the composed
 // picture (background, translucent panel), a key typed with xdotool reaches the key table and makes
-// the script write its save file, and Esc ends the run with status 0.
+// the script write its save file, H hands the demo's manual to the desktop's opener, and Esc ends the
+// run with status 0.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -72,12 +73,24 @@ class DemoWindowGuiTest : public ::testing::TestWithParam<bool> {
     if (GetParam()) args.push_back("--frame-thread");
     kxe2e::Child b = kxe2e::Start(builder, args, "", folder_ + "/builder");
     ASSERT_EQ(kxe2e::Wait(&b, 60).status, 0);
+    // The desktop's opener: records what it is given.
+    std::filesystem::create_directories(folder_ + "/bin");
+    const std::string opener = folder_ + "/bin/xdg-open";
+    if (FILE* f = std::fopen(opener.c_str(), "w")) {
+      std::fprintf(f, "#!/bin/sh\nprintf '%%s\\n' \"$@\" >> \"%s/opened.txt\"\n", folder_.c_str());
+      std::fclose(f);
+    }
+    chmod(opener.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    saved_path_ = path ? path : "/usr/bin:/bin";
+    setenv("PATH", (folder_ + "/bin:" + saved_path_).c_str(), 1);
   }
   void TearDown() override {
+    if (!saved_path_.empty()) setenv("PATH", saved_path_.c_str(), 1);
     if (child_.pid > 0) kxe2e::Wait(&child_, 1);
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
-  std::string folder_;
+  std::string folder_, saved_path_;
   kxe2e::Child child_;
 };
 
@@ -156,6 +169,11 @@ TEST_P(DemoWindowGuiTest, ShowsTheComposedPictureAndTakesKeys) {
   };
   press("s");
   EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(save); }, 20)) << kxe2e::ReadText(child_.err_path);
+  // H opens the manual page beside the game through the desktop's opener.
+  press("h");
+  const std::string opened = folder_ + "/opened.txt";
+  EXPECT_TRUE(WaitFor([&] { return kxe2e::ReadText(opened) == folder_ + "/" + demo::kManualPage + "\n"; }, 20))
+      << kxe2e::ReadText(opened) << kxe2e::ReadText(child_.err_path);
   // Esc ends the demo.
   press("Escape");
   const kxe2e::RunResult r = kxe2e::Wait(&child_, 30);
