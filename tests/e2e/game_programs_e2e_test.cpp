@@ -150,7 +150,7 @@ TEST_F(GameProgramsE2eTest, DocumentsOpenOnlyWhenADesktopShowsThem) {
   kxw::PngFixture png;
   png.width = 2;
   png.height = 2;
-  png.pixels.assign(4, 0xFF336699u);
+  png.samples = {0x33, 0x66, 0x99, 0x33, 0x66, 0x99, 0x33, 0x66, 0x99, 0x33, 0x66, 0x99};
   const std::vector<uint8_t> png_bytes = kxw::BuildPng(png);
   const std::vector<Document> documents = {
       {"manual.html", "<!DOCTYPE html>\n<html><head><title>Manual</title></head><body>How to play</body></html>\n",
