@@ -66,6 +66,15 @@ std::vector<std::string> Pwned(const std::string& folder) {
   return found;
 }
 
+// Every regular file under `root` by its path, with a digest of its content (a failure prints short).
+std::vector<std::pair<std::string, size_t>> Digests(const std::string& root) {
+  std::vector<std::pair<std::string, size_t>> digests;
+  for (const auto& [path, content] : kxe2e::FilesUnder(root)) {
+    digests.push_back({path, std::hash<std::string>()(content)});
+  }
+  return digests;
+}
+
 // A game may start its own executables only: not a link to the system's shell, not the engine's own
 // program (which would start the settings tool of the game's choice), not a program of the engine's
 // folder; its compiler runs only when it is an executable of its own. The player's /kxcfg starts the
@@ -287,21 +296,21 @@ TEST_F(GameProgramsE2eTest, TheHomeIsNeitherAGameNorAProjectFolder) {
     Copy(s, "main.kxp", "done.kxp");
   });
   ASSERT_TRUE(kxw::WriteGamePack(game_ + "/main.kxp", g));
-  const auto home_before = Tree(home_);
+  const auto home_before = Digests(home_);
   setenv("KESTRIX_PROJECT_DIR", home_.c_str(), 1);
   const kxe2e::RunResult r = Run();
   unsetenv("KESTRIX_PROJECT_DIR");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(r.err.empty());
   EXPECT_TRUE(std::filesystem::exists(game_ + "/done.kxp")) << r.err;
-  EXPECT_EQ(Tree(home_), home_before);
+  EXPECT_EQ(Digests(home_), home_before);
 
   ASSERT_TRUE(kxw::WriteGamePack(home_ + "/main.kxp", g));
-  const auto home_with_game = Tree(home_);
+  const auto home_with_game = Digests(home_);
   const kxe2e::RunResult in_home = kxe2e::Run(kxe2e::KestrixBin(), {}, home_, folder_ + "/run-home");
   EXPECT_NE(in_home.status, 0);
   EXPECT_FALSE(in_home.err.empty());
-  EXPECT_EQ(Tree(home_), home_with_game);
+  EXPECT_EQ(Digests(home_), home_with_game);
 }
 
 // One declaration asking for gigabytes is refused before any of it is held, under the player's budget.

@@ -55,6 +55,16 @@ inline std::vector<uint8_t> Picture(int32_t width, int32_t height) {
   return kxw::BuildBmp(f);
 }
 
+// Every regular file under `root` with its content, in path order.
+inline std::vector<std::pair<std::string, std::string>> FilesUnder(const std::string& root) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (e.is_regular_file() && !e.is_symlink()) files.push_back({e.path().string(), ReadText(e.path().string())});
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 class ScratchHomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,15 +138,7 @@ class ScratchHomeTest : public ::testing::Test {
     g.scripts.push_back(s);
     return g;
   }
-  // Every regular file under `root` with its content.
-  static std::vector<std::pair<std::string, std::string>> Tree(const std::string& root) {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-      if (e.is_regular_file() && !e.is_symlink()) files.push_back({e.path().string(), ReadText(e.path().string())});
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-  }
+  static std::vector<std::pair<std::string, std::string>> Tree(const std::string& root) { return FilesUnder(root); }
   struct Saved {
     std::string name, value;
     bool set;
