@@ -103,6 +103,8 @@ TEST_P(FileCommandRace, ASwappedFolderLeadsNowhereOutside) {
       ++copied_in;
       if (ReadAll(game_ + "/got") != "harmless") ++leaks;
     }
+    // The sizes of the player's files are theirs too: 11 bytes is the key, 8 the game's own file.
+    for (const char* name : {"d\\secret", "d\\sec*"}) leaks += DiskFileSize(name) == 11 ? 1 : 0;
     copied_out += CopyFileConfined("seed", "d\\victim") ? 1 : 0;
     copied_out += CopyFileConfined("seed", "d\\autostart\\evil.desktop") ? 1 : 0;
     deleted += DeleteFileConfined("d\\victim") ? 1 : 0;
@@ -112,8 +114,10 @@ TEST_P(FileCommandRace, ASwappedFolderLeadsNowhereOutside) {
   stop = true;
   swapper.join();
 
-  std::printf("race (%s): %d tries, %ld swaps; %d copies in, %d copies out, %d deletes, %d folders made and removed\n",
-              GetParam() ? "component walk" : "openat2", kTries, swaps.load(), copied_in, copied_out, deleted, made);
+  std::printf(
+      "race (%s): %d tries of 8 file commands, %ld swaps; %d copies in, %d copies out, %d deletes, %d folders made "
+      "and removed; %d reads of the player's files\n",
+      GetParam() ? "component walk" : "openat2", kTries, swaps.load(), copied_in, copied_out, deleted, made, leaks);
   EXPECT_EQ(leaks, 0);
   EXPECT_EQ(Snapshot(home_), before);
   // The honest side of the swap kept working.

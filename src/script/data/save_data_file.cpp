@@ -207,9 +207,6 @@ int OpenSaveFolder(const std::string& host, std::string* last) {
   return OpenParentConfined(host, RootAccess::kWrite, last);
 }
 
-// The file staged entries are written to; the save file is replaced by it once complete.
-std::string TemporaryName(const std::string& last) { return last + ".tmp"; }
-
 // Writes the staged entries into the save file `last` in the open folder `dir`.
 int WriteInFolder(int dir, const std::string& last, const char* command, const char* display_name) {
   OldFile old;
@@ -242,7 +239,7 @@ int WriteInFolder(int dir, const std::string& last, const char* command, const c
     if (rewrite && !OldRecordsWhole(old)) return RaiseScriptError(kErrNotSaveFile, 1);
   }
 
-  const std::string temp = TemporaryName(last);
+  const std::string temp = last + ".tmp";
   // A left-over temporary file (or a link planted in its place) goes first; the new one is made
   // fresh and a link is never followed, so the write cannot land outside the save folder.
   unlinkat(dir, temp.c_str(), 0);
