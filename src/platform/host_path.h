@@ -16,9 +16,14 @@ void ForgetHostPathCache();
 // nor a link leads out of them. A game may come from anyone: these roots are what keeps it in.
 //
 // Where file commands may write: a path written, copied to, deleted or removed must lie under one of
-// the write roots. Replaces the write roots (host paths; each is resolved to its real path when it
-// exists). Empty entries are skipped.
+// the write roots, outside their version-control folders (.git, .hg, .svn, .bzr). Replaces the write
+// roots (host paths; each is resolved to its real path, and opened and held for the confined opens of
+// confined_open.h, when it exists; one that does not yet is opened once it does). Empty entries are
+// skipped.
 void SetWriteRoots(const std::vector<std::string>& roots);
+// The string answers below are opened again by name after the test, which a folder swapped for a link
+// in between defeats: files are opened through confined_open.h instead.
+//
 // Turns `engine_path` into the absolute real host path to write to: true when it lies under an allowed
 // root, false (and `out` untouched) when it does not, or when a symlink on the way cannot be resolved.
 bool HostPathForWrite(const char* engine_path, std::string* out);

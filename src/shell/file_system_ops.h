@@ -1,6 +1,8 @@
 // The file-system steps of the file command. Every path is an engine path; each one that is written,
-// copied to, deleted or removed must resolve under the game's allowed folders (SetWriteRoots), and a
-// refused step fails as a failed system call would, without a message.
+// copied to, deleted or removed must resolve under the game's allowed folders (SetWriteRoots) and
+// outside their version-control folders, and a refused step fails as a failed system call would,
+// without a message. Each step opens beneath the descriptor of its root (confined_open.h) and acts on
+// descriptors, so a folder swapped for a link meanwhile leads nowhere outside.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,11 +1,15 @@
 // Staging entries and writing them into save files: the file layout, merging into existing files,
 // round trips of every variable kind and of a CG, and the safety of the write.
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "script/data/save_test_support.h"
 #include "support/writer/save_file_writer.h"
@@ -352,6 +356,39 @@ TEST_F(SaveDataTest, ASaveFolderLinkedOutIsRefused) {
   EXPECT_EQ(Take().error, 102140);
   EXPECT_TRUE(std::filesystem::is_empty(outside));
   FreeSerialBuffers(-1);
+  std::filesystem::remove_all(outside);
+}
+
+// Another user swaps the save folder with a link leading out while the game saves in a loop: each
+// save lands in the save folder or fails, and the outside folder (with a save file of the same name)
+// stays as it was.
+TEST_F(SaveDataTest, ASaveFolderSwappedForALinkOutIsNeverWrittenThrough) {
+  std::string outside, unused;
+  ASSERT_TRUE(MakeTestFolder("kx_save_out_", &outside, &unused));
+  const std::vector<uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+  ASSERT_TRUE(kxw::WriteBytesToFile(outside + "/save01.sd", theirs));
+  ASSERT_EQ(mkdir("savech", 0755), 0);
+  ASSERT_EQ(symlink(outside.c_str(), "swap"), 0);
+  DeclareInt(1000, {}, 5);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop.load(std::memory_order_relaxed)) renameat2(AT_FDCWD, "savech", AT_FDCWD, "swap", RENAME_EXCHANGE);
+  });
+  int saved = 0;
+  for (int i = 0; i < 300; ++i) {
+    Stage(1, 1000);
+    saved += Write() == 0 ? 1 : 0;
+    FreeSerialBuffers(-1);
+    Take();
+  }
+  stop = true;
+  swapper.join();
+  std::printf("save race: 300 saves, %d written\n", saved);
+  EXPECT_GT(saved, 0);
+  EXPECT_EQ(kxw::ReadBytesFromFile(outside + "/save01.sd"), theirs);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(outside)) ++entries;
+  EXPECT_EQ(entries, 1u);
   std::filesystem::remove_all(outside);
 }
 
