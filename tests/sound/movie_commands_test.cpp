@@ -51,10 +51,12 @@ TEST_F(MovieCommandsTest, PathAloneDefinesAFullWindowMovieThatPlaysLater) {
   EXPECT_EQ(RunMore({}, [](kxw::ScriptWriter& s) { s.Cmd(cmd::kMovie, {IntArg(kw::kMoviePlay, 1)}); }), 0);
   const FakeMovie m = TheFakeMovies.Latest();
   ASSERT_TRUE(m.open);
-  // The library gets the file's absolute real path, waits for it to load and closes it at the end.
+  // The library gets a name of the file the engine opened, waits for it to load and closes it at the
+  // end.
   char* real = realpath(RealPath("op.y4m").c_str(), nullptr);
-  EXPECT_EQ(m.path, real);
+  EXPECT_EQ(m.opened, real);
   free(real);
+  EXPECT_EQ(m.path.rfind("/proc/self/fd/", 0), 0u) << m.path;
   EXPECT_FALSE(m.keep_open);
   EXPECT_GT(m.wait_ms, 0);
   EXPECT_EQ(MovieScreen.graph_playing.load(), 1);
