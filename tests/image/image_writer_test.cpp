@@ -29,8 +29,13 @@ class ImageWriter : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("kx_image_writer_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
+    // Pictures are written only beneath the write roots.
+    SetWriteRoots({dir_.string()});
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    ResetPathRoots();
+    std::filesystem::remove_all(dir_);
+  }
   std::string Path(const char* name) { return (dir_ / name).string(); }
 
   // A w x h CG whose pixel (x, y) is 0xAARRGGBB with every byte different.
