@@ -39,8 +39,15 @@ int OpenFolderConfined(const std::string& host_path, RootAccess access);
 int OpenParentConfined(const std::string& host_path, RootAccess access, std::string* last);
 
 // Opens `host_path` beneath the write roots with `flags` (O_WRONLY or O_RDWR, with O_CREAT, O_TRUNC
-// as needed; O_NOFOLLOW and O_CLOEXEC are added) and `mode` for a new file. A final link is refused.
+// as needed; O_NOFOLLOW and O_CLOEXEC are added) and `mode` for a new file. A final link is refused,
+// and so is anything but a regular file (EACCES), opened without blocking and checked on the
+// descriptor as for reads.
 int OpenForWrite(const std::string& host_path, int flags, mode_t mode);
+
+// Makes the folder `host_path` beneath the write roots (mkdirat in its opened parent). A write root
+// that does not exist yet is made when it is named itself (its parent must exist), and held from
+// then on. 0, or -1 with errno (EEXIST when it is there already).
+int MakeFolderConfined(const std::string& host_path, mode_t mode);
 
 // stat of the existing `host_path` beneath the roots of `access` (links inside a root followed).
 bool StatConfined(const std::string& host_path, RootAccess access, struct stat* st);

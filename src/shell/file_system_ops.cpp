@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/confined_open.h"
 #include "platform/host_path.h"
 #include "script/data/file_probes.h"
 #include "script/data/pack_file.h"
@@ -22,12 +23,6 @@
 #include "shell/engine_paths.h"
 
 namespace {
-
-// The folder that holds `path` (which has no trailing '/').
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -40,26 +35,26 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// A fresh file beside `target`, named at random, for writing. Made 0644 less the umask, whatever the
-// mode of the file copied: a copy never becomes a program.
-int CreateTemporaryBeside(const std::string& target, std::string* name) {
+// A fresh file in the folder `dir`, named at random, for writing. Made 0644 less the umask, whatever
+// the mode of the file copied: a copy never becomes a program.
+int CreateTemporaryIn(int dir, std::string* name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     uint64_t random = 0;
     if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random));
-    *name = FolderOf(target) + "/.kxcopy." + suffix;
-    const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    *name = std::string(".kxcopy.") + suffix;
+    const int fd = openat(dir, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
-// Copies the open file `in` into a fresh temporary file beside `target`, then renames it over the
-// target. The temporary file is removed when anything fails.
-bool CopyThroughTemporary(int in, const std::string& target) {
+// Copies the open file `in` into a fresh temporary file in the folder `dir`, then renames it over
+// `target` there. The temporary file is removed when anything fails.
+bool CopyThroughTemporary(int in, int dir, const std::string& target) {
   std::string name;
-  const int out = CreateTemporaryBeside(target, &name);
+  const int out = CreateTemporaryIn(dir, &name);
   if (out < 0) return false;
   bool ok = true;
   std::vector<char> buffer(1 << 16);
@@ -74,8 +69,8 @@ bool CopyThroughTemporary(int in, const std::string& target) {
     }
   }
   if (close(out) != 0) ok = false;
-  if (ok) ok = rename(name.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(name.c_str());
+  if (ok) ok = renameat(dir, name.c_str(), dir, target.c_str()) == 0;
+  if (!ok) unlinkat(dir, name.c_str(), 0);
   return ok;
 }
 
@@ -106,30 +101,14 @@ bool EndsWithSeparator(const char* name) {
   return ends;
 }
 
-// stat of the host path when it may be read; what lies outside the read roots is not there.
-bool StatReadable(const std::string& host, struct stat* st) {
-  std::string real;
-  return ResolveReadableHostPath(host, &real) && stat(real.c_str(), st) == 0;
-}
-
-// Finds `name` on disk as a directory search does: '*' and '?' in the last component match without
-// regard to case, and the first match in name order is taken. A name ending with a separator names
-// no entry and finds nothing.
-bool FindOnDisk(const char* name, struct stat* st) {
-  if (EndsWithSeparator(name)) return false;
-  std::string host;
-  if (!HostPath(name, &host)) return false;
-  std::string folder, last;
-  SplitLast(host, &folder, &last);
-  if (last.find_first_of("*?") == std::string::npos) return StatReadable(host, st);
-  std::string real_folder;
-  if (!ResolveReadableHostPath(folder, &real_folder)) return false;
-  // Only '*' and '?' are wildcards: a '[' stands for itself.
-  std::string pattern;
-  for (char c : last) pattern += c == '[' ? std::string("[[]") : std::string(1, c);
-  DIR* d = opendir(real_folder.c_str());
-  if (!d) return false;
+// The names in the open folder `dir` that `pattern` matches, in name order; `dir` is closed.
+std::vector<std::string> MatchingNames(int dir, const std::string& pattern) {
   std::vector<std::string> matches;
+  DIR* d = fdopendir(dir);
+  if (!d) {
+    close(dir);
+    return matches;
+  }
   while (dirent* e = readdir(d)) {
     const std::string entry = e->d_name;
     if (entry == "." || entry == "..") continue;
@@ -137,10 +116,35 @@ bool FindOnDisk(const char* name, struct stat* st) {
   }
   closedir(d);
   std::sort(matches.begin(), matches.end());
-  for (const std::string& m : matches) {
-    if (StatReadable(real_folder + "/" + m, st)) return true;
+  return matches;
+}
+
+// Finds `name` on disk as a directory search does: '*' and '?' in the last component match without
+// regard to case, and the first match in name order is taken. A name ending with a separator names
+// no entry and finds nothing. What lies outside the read roots is not there.
+bool FindOnDisk(const char* name, struct stat* st) {
+  if (EndsWithSeparator(name)) return false;
+  std::string host;
+  if (!HostPath(name, &host)) return false;
+  std::string folder, last;
+  SplitLast(host, &folder, &last);
+  if (last.find_first_of("*?") == std::string::npos) return StatConfined(host, RootAccess::kRead, st);
+  const int dir = OpenFolderConfined(folder, RootAccess::kRead);
+  if (dir < 0) return false;
+  // Only '*' and '?' are wildcards: a '[' stands for itself.
+  std::string pattern;
+  for (char c : last) pattern += c == '[' ? std::string("[[]") : std::string(1, c);
+  for (const std::string& m : MatchingNames(dir, pattern)) {
+    if (StatConfined(folder + "/" + m, RootAccess::kRead, st)) return true;
   }
   return false;
+}
+
+// The folder of the engine path `path` opened beneath the write roots, with the last component.
+int OpenWritableParent(const char* path, std::string* last) {
+  std::string host;
+  if (!HostPath(path, &host)) return -1;
+  return OpenParentConfined(host, RootAccess::kWrite, last);
 }
 
 }  // namespace
@@ -159,45 +163,52 @@ int32_t CreateDirectoryChain(const char* path) {
     part.assign(path, i);
     std::string host;
     // Existing folders make the call fail harmlessly; a folder outside the allowed roots is refused.
-    if (HostPathForWrite(part.c_str(), &host)) mkdir(host.c_str(), 0777);
+    if (HostPath(part.c_str(), &host)) MakeFolderConfined(host, 0777);
   }
   ForgetHostPathCache();
   return 0;
 }
 
 bool CopyFileConfined(const char* from, const char* to) {
-  std::string source, target;
-  if (!HostPathForRead(from, &source) || !HostPathForWrite(to, &target)) return false;
-  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string source;
+  if (!HostPath(from, &source)) return false;
+  const int in = OpenRegularForRead(source);
   if (in < 0) return false;
-  struct stat in_stat, out_stat;
-  bool ok = fstat(in, &in_stat) == 0 && S_ISREG(in_stat.st_mode);
-  // Onto itself (the same file under another spelling or another case): the content stays as it is.
-  if (ok && stat(target.c_str(), &out_stat) == 0 && out_stat.st_dev == in_stat.st_dev &&
-      out_stat.st_ino == in_stat.st_ino) {
+  std::string target;
+  const int dir = OpenWritableParent(to, &target);
+  if (dir < 0) {
     close(in);
-    return true;
+    return false;
   }
-  if (ok) ok = CopyThroughTemporary(in, target);
+  struct stat in_stat, out_stat;
+  bool ok = fstat(in, &in_stat) == 0;
+  // Onto itself (the same file under another spelling or another case): the content stays as it is.
+  const bool same = ok && fstatat(dir, target.c_str(), &out_stat, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    out_stat.st_dev == in_stat.st_dev && out_stat.st_ino == in_stat.st_ino;
+  if (ok && !same) ok = CopyThroughTemporary(in, dir, target);
   close(in);
+  close(dir);
   ForgetHostPathCache();
   return ok;
 }
 
 bool DeleteFileConfined(const char* path) {
-  std::string host;
-  if (!HostPathForWrite(path, &host)) return false;
-  struct stat st;
-  if (lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  const bool ok = unlink(host.c_str()) == 0;
+  std::string last;
+  const int dir = OpenWritableParent(path, &last);
+  if (dir < 0) return false;
+  // unlinkat without AT_REMOVEDIR never removes a folder; a link is removed, not what it leads to.
+  const bool ok = unlinkat(dir, last.c_str(), 0) == 0;
+  close(dir);
   ForgetHostPathCache();
   return ok;
 }
 
 bool RemoveFolderConfined(const char* path) {
-  std::string host;
-  if (!HostPathForWrite(path, &host)) return false;
-  const bool ok = rmdir(host.c_str()) == 0;
+  std::string last;
+  const int dir = OpenWritableParent(path, &last);
+  if (dir < 0) return false;
+  const bool ok = unlinkat(dir, last.c_str(), AT_REMOVEDIR) == 0;
+  close(dir);
   ForgetHostPathCache();
   return ok;
 }

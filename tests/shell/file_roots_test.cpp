@@ -164,4 +164,40 @@ TEST_F(FileRootsTest, ReadsAlsoReachTheEnginesFolderAndProgramsStartOnlyFromTheG
   EXPECT_FALSE(Startable("/bin/sh"));
 }
 
+// Another program's settings in the game's folders (a version-control folder, any spelling) take no
+// copy, deletion or folder from a game, as if they lay outside; they still read.
+TEST_F(FileRootsTest, VersionControlFoldersTakeNoWrites) {
+  StartIn(nullptr);
+  for (const char* vcs : {".git", ".svn", ".bzr"}) {
+    std::filesystem::create_directories(game_ + "/" + vcs);
+    Write(game_ + "/" + vcs + "/config");
+  }
+  std::ofstream(game_ + "/payload") << "[core]\n\tfsmonitor = sh kx\n";
+  EXPECT_FALSE(CopyFileConfined("payload", ".git\\config"));
+  EXPECT_FALSE(CopyFileConfined("payload", ".GIT\\config"));
+  EXPECT_FALSE(CopyFileConfined("payload", ".git\\hooks\\pre-commit"));
+  EXPECT_FALSE(CopyFileConfined("payload", ".svn\\x"));
+  EXPECT_FALSE(DeleteFileConfined(".bzr\\config"));
+  EXPECT_FALSE(DeleteFileConfined(".Bzr\\config"));
+  EXPECT_FALSE(RemoveFolderConfined(".svn"));
+  CreateDirectoryChain(".hg\\");
+  CreateDirectoryChain("deep\\.Hg\\x\\");
+  EXPECT_FALSE(CopyFileConfined("payload", "deep\\.Git"));
+  EXPECT_FALSE(Writable(".git\\config"));
+  for (const char* vcs : {".git", ".svn", ".bzr"}) {
+    std::ifstream in(game_ + "/" + vcs + "/config");
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "x") << vcs;
+  }
+  EXPECT_FALSE(std::filesystem::exists(game_ + "/.svn/x"));
+  EXPECT_FALSE(std::filesystem::exists(game_ + "/.hg"));
+  EXPECT_FALSE(std::filesystem::exists(game_ + "/deep/.Hg"));
+  EXPECT_FALSE(std::filesystem::exists(game_ + "/deep/.Git"));
+  EXPECT_FALSE(std::filesystem::exists(game_ + "/.git/hooks"));
+  EXPECT_TRUE(std::filesystem::is_directory(game_ + "/deep"));
+  EXPECT_EQ(FileOrFolderExists(".git", 1), 1);
+  EXPECT_TRUE(CopyFileConfined(".git\\config", "copied"));
+}
+
 }  // namespace

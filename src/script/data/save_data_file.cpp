@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/confined_open.h"
 #include "platform/host_path.h"
 #include "script/data/save_data.h"
 #include "script/data/save_data_bytes.h"
@@ -195,46 +196,40 @@ void WriteRewritten(SaveDataFile* out, const OldFile& old) {
   PutTable(out, offsets);
 }
 
-// The save folder; its failure shows when the file is created.
-void CreateSaveDirectory(const std::string& folder) { mkdir(folder.c_str(), 0755); }
-
-std::string ParentFolder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// Opens the folder of the save file `host` beneath the write roots, making the save folder when it is
+// missing (its failure shows when the file is created). -1 with errno.
+int OpenSaveFolder(const std::string& host, std::string* last) {
+  const int dir = OpenParentConfined(host, RootAccess::kWrite, last);
+  if (dir >= 0 || errno != ENOENT) return dir;
+  const size_t slash = host.rfind('/');
+  if (slash == std::string::npos || slash == 0) return -1;
+  MakeFolderConfined(host.substr(0, slash), 0755);
+  return OpenParentConfined(host, RootAccess::kWrite, last);
 }
 
-void SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
+// The file staged entries are written to; the save file is replaced by it once complete.
+std::string TemporaryName(const std::string& last) { return last + ".tmp"; }
 
-}  // namespace
-
-int WriteStagedEntries(const char* engine_path, const char* command, const char* display_name) {
-  std::string host;
-  // A save folder that leads out of the game's folders (a link) cannot be written, as a folder
-  // without permission cannot.
-  if (!HostPathForWrite(engine_path, &host)) return ReportWriteError(command, display_name, EACCES);
-  const std::string folder = ParentFolder(host);
-
+// Writes the staged entries into the save file `last` in the open folder `dir`.
+int WriteInFolder(int dir, const std::string& last, const char* command, const char* display_name) {
   OldFile old;
   bool exists = false;
-  // An existing file must open for update: one that cannot is reported and left alone.
-  const int fd = open(host.c_str(), O_RDWR | O_CLOEXEC);
+  // An existing file must open for update: one that cannot is reported and left alone. A link in its
+  // place is not followed.
+  const int fd = openat(dir, last.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   mode_t mode = 0644;
   if (fd < 0) {
     if (errno != ENOENT) return ReportWriteError(command, display_name, errno);
-    CreateSaveDirectory(folder);
   } else {
     exists = true;
     int error = 0;
     struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return RaiseScriptError(kErrNotSaveFile, 1);
+    }
     // The file keeps its permissions, but never becomes a program.
-    if (fstat(fd, &st) == 0) mode = st.st_mode & 0666;
+    mode = st.st_mode & 0666;
     const int r = ReadOldFile(fd, &old, &error);
     close(fd);
     if (r != 0) return error != 0 ? ReportWriteError(command, display_name, error) : -1;
@@ -247,18 +242,18 @@ int WriteStagedEntries(const char* engine_path, const char* command, const char*
     if (rewrite && !OldRecordsWhole(old)) return RaiseScriptError(kErrNotSaveFile, 1);
   }
 
-  const std::string temp = host + ".tmp";
+  const std::string temp = TemporaryName(last);
   // A left-over temporary file (or a link planted in its place) goes first; the new one is made
   // fresh and a link is never followed, so the write cannot land outside the save folder.
-  unlink(temp.c_str());
-  const int tfd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  unlinkat(dir, temp.c_str(), 0);
+  const int tfd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (tfd < 0) return ReportWriteError(command, display_name, errno);
   SaveDataFile out;
   out.f = fdopen(tfd, "wb");
   if (out.f == nullptr) {
     const int e = errno;
     close(tfd);
-    unlink(temp.c_str());
+    unlinkat(dir, temp.c_str(), 0);
     return ReportWriteError(command, display_name, e);
   }
   if (!exists) {
@@ -273,15 +268,29 @@ int WriteStagedEntries(const char* engine_path, const char* command, const char*
   if (std::fclose(out.f) != 0 && out.error == 0) out.error = errno ? errno : EIO;
   if (out.error == 0 && out.pos > UINT32_MAX) out.error = EFBIG;  // offsets would not reach the records
   if (out.error != 0) {
-    unlink(temp.c_str());
+    unlinkat(dir, temp.c_str(), 0);
     return ReportWriteError(command, display_name, out.error);
   }
   if (SaveBeforeReplaceHook != nullptr) SaveBeforeReplaceHook();
-  if (rename(temp.c_str(), host.c_str()) != 0) {
+  if (renameat(dir, temp.c_str(), dir, last.c_str()) != 0) {
     const int e = errno;
-    unlink(temp.c_str());
+    unlinkat(dir, temp.c_str(), 0);
     return ReportWriteError(command, display_name, e);
   }
-  SyncFolder(folder);
+  fsync(dir);
   return 0;
+}
+
+}  // namespace
+
+int WriteStagedEntries(const char* engine_path, const char* command, const char* display_name) {
+  std::string host, last;
+  if (!HostPath(engine_path, &host)) return ReportWriteError(command, display_name, EACCES);
+  // A save folder that leads out of the game's folders (a link) cannot be written, as a folder
+  // without permission cannot. Everything below acts within the folder opened here.
+  const int dir = OpenSaveFolder(host, &last);
+  if (dir < 0) return ReportWriteError(command, display_name, errno == ELOOP || errno == EXDEV ? EACCES : errno);
+  const int result = WriteInFolder(dir, last, command, display_name);
+  close(dir);
+  return result;
 }

@@ -1,5 +1,4 @@
 // The save-data load command (slot 40).
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host_path.h"
+#include "platform/confined_open.h"
 #include "script/data/save_data.h"
 #include "script/data/save_load.h"
 #include "script/errors/error_report.h"
@@ -54,11 +53,10 @@ int32_t CmdSaveDataLoad() {
   }
 
   const std::string path = std::string(SaveFolderName) + name;
-  std::string host;
-  int fd = -1;
-  if (HostPathForRead(path.c_str(), &host)) fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  // What is not a regular file inside the game's folders is as a missing file.
+  int fd = OpenEngineFileForRead(path.c_str());
   struct stat st {};
-  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+  if (fd >= 0 && fstat(fd, &st) != 0) {
     close(fd);
     fd = -1;
   }
