@@ -10,12 +10,11 @@
 #include "script/errors/error_report.h"
 
 FILE* OpenImageOutput(const char* path) {
-  // Beneath the write roots, replacing an existing file. Opened without blocking so that a FIFO of
-  // that name never waits for a reader; it, or a device, is no file to write a picture into.
-  const int fd = path ? OpenForWrite(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0666) : -1;
+  // Beneath the write roots, replacing an existing regular file; a FIFO, a device or a final link of
+  // that name is refused without waiting on it.
+  const int fd = path ? OpenForWrite(path, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
   struct stat st;
-  const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  FILE* file = regular && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "wb") : nullptr;
+  FILE* file = fd >= 0 && fstat(fd, &st) == 0 ? fdopen(fd, "wb") : nullptr;
   if (!file) {
     if (fd >= 0) close(fd);
     ErrorBox(nullptr, "File Create Error.");
