@@ -14,7 +14,8 @@ int OpenPackFile(PackFile* file, const std::string& host_path) {
   const bool appended = AppendedPack.appended;
   // The program file is the engine's own; a pack of the game opens beneath the game's roots, and only
   // as a regular file.
-  const int fd = appended ? open(AppendedPack.program_path.c_str(), O_RDONLY | O_CLOEXEC) : OpenRegularForRead(host_path);
+  const int fd =
+      appended ? open(AppendedPack.program_path.c_str(), O_RDONLY | O_CLOEXEC) : OpenRegularForRead(host_path);
   struct stat st;
   FILE* f = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
   if (!f) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "pack_fixture.h"
-#include "support/odd_files.h"
 #include "script/data/file_probes.h"
+#include "support/odd_files.h"
 
 namespace {
 
