@@ -6,21 +6,21 @@
 // exit status 0 after a hand-over, non-zero when there was none.
 #include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/confined_open.h"
+#include "platform/host_path.h"
 #include "platform/shared_memory.h"
 #include "platform/text_sjis.h"
 #include "script/data/compiler_link.h"
@@ -44,20 +44,43 @@ bool WriteU32(const SharedBlock& b, size_t at, uint32_t v) {
   return WriteShared(b, at, x, 4);
 }
 
+// Reads the open file whole. false on a read error.
+bool ReadWhole(int fd, std::vector<char>* data) {
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n == 0) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    data->insert(data->end(), chunk, chunk + n);
+  }
+}
+
+// The project's chbin/*.kxb. The game's files are outside input: only regular files whose real path
+// lies inside chbin are handed over; a link leading out (of chbin, or chbin out of the project), a
+// FIFO or a device is as a missing file. chbin is the one root, held open from here on, and the test
+// that it lies in the project is made on that descriptor; every file opens beneath it.
 std::vector<HandedFile> CompiledFiles(const std::string& project) {
   std::vector<HandedFile> files;
-  const std::string dir = project + "/chbin";
-  DIR* d = opendir(dir.c_str());
-  if (!d) return files;
+  const std::string named = project + "/chbin";
+  SetReadRoots({named});
+  const int chbin_fd = OpenFolderConfined(named, RootAccess::kRead);
+  if (chbin_fd < 0) return files;
+  const std::string chbin = RealPathOfDescriptor(chbin_fd);
+  DIR* d = chbin.rfind(project + "/", 0) == 0 ? fdopendir(chbin_fd) : nullptr;
+  if (!d) {
+    close(chbin_fd);
+    return files;
+  }
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name.size() < 5 || strcasecmp(name.c_str() + name.size() - 4, ".kxb") != 0) continue;
-    struct stat st;
-    const std::string path = dir + "/" + name;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    std::ifstream in(path, std::ios::binary);
+    const int fd = OpenRegularForRead(chbin + "/" + name);
+    if (fd < 0) continue;
     HandedFile f;
-    f.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const bool read_whole = ReadWhole(fd, &f.data);
+    close(fd);
+    if (!read_whole) continue;
     std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
     f.name = "chbin\\" + Utf8ToCp932(name);
     files.push_back(std::move(f));

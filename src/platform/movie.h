@@ -17,7 +17,9 @@ struct MovieView {
 };
 
 struct MovieOpenSpec {
-  const char* path;       // absolute real path of a regular file (never read as a URL)
+  // Absolute path of a regular file, never read as a URL: the engine hands a name in /proc/self/fd,
+  // which leads to the file it opened and checked.
+  const char* path;
   uint64_t video_window;  // native window to draw into; 0: no picture
   // true: the end keeps the last frame shown and the movie open until it is closed; false: the end
   // closes the movie in the library.

@@ -1,5 +1,6 @@
 // Registry reads. On Linux the registry a game reads is a read-only REGEDIT4 text file, "kxreg.reg" in
-// the game folder (its form: registry_file.h). The file is read once, at the first read.
+// the game folder (its form: registry_file.h), a regular file beneath the game's roots. The file is read
+// once, at the first read.
 #pragma once
 #include <cstdint>
 
@@ -13,5 +14,6 @@ struct RegistryBackend {
   int (*read)(void* ctx, const char* key, const char* name, char* buffer, uint32_t size);
   void* ctx;
 };
-// Installs a backend (null restores the file in the current folder, the game folder).
+// Installs a backend (null restores the file in the current folder, the game folder, read anew at the
+// next look-up).
 void SetRegistryBackend(const RegistryBackend* backend);

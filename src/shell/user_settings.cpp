@@ -1,9 +1,11 @@
 #include "shell/user_settings.h"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
+#include "platform/confined_open.h"
 #include "script/data/le_bytes.h"
 #include "shell/engine_paths.h"
 
@@ -51,11 +53,17 @@ void ApplyUserSettings(const uint8_t* data, uint32_t size) {
 
 int LoadUserSettings() {
   const std::string path = HostPaths.game_folder.empty() ? UserSettings : HostPaths.game_folder + "/" + UserSettings;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return 0;
+  // A game file: a link leading out of the game, a FIFO or a device is no settings file.
+  const int fd = OpenRegularForRead(path);
+  if (fd < 0) return 0;
   uint8_t words[4 * kUserSettingsWords] = {};
-  const size_t got = std::fread(words, 1, sizeof words, f);
-  std::fclose(f);
+  size_t got = 0;
+  while (got < sizeof words) {
+    const ssize_t n = read(fd, words + got, sizeof words - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
   ApplyUserSettings(words, static_cast<uint32_t>(got));
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "graphics/display_geometry.h"
+#include "platform/confined_open.h"
 #include "platform/flash.h"
 #include "platform/notice.h"
 #include "platform/text_sjis.h"
@@ -77,8 +78,11 @@ void OpenFlashWindow() {
     return;
   }
   FlashState.window.store(window);
+  // The control is handed the file's real path, as the file opened beneath the game's roots names it.
+  MediaFile file;
   std::string real;
-  if (FlashState.path[0] != '\0') OpenableLooseFile(FlashState.path, &real);
+  if (FlashState.path[0] != '\0' && OpenLooseMediaFile(FlashState.path, &file)) real = RealPathOfDescriptor(file.fd);
+  CloseMediaFile(&file);
   int32_t total = 0;
   const uint32_t control = real.empty() ? 0 : FlashCreateControl(window, real, &total);
   if (control != 0) {

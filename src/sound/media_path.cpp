@@ -1,11 +1,10 @@
 #include "sound/media_path.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
-#include "platform/host_path.h"
+#include "platform/confined_open.h"
 #include "script/data/sjis_case.h"
 #include "script/object_tree.h"
 
@@ -21,19 +20,27 @@ std::string NormaliseMediaPath(const char* path) {
   return out;
 }
 
-bool OpenableLooseFile(const std::string& engine_path, std::string* real_path) {
-  std::string host;
-  if (engine_path.empty() || !HostPath(engine_path.c_str(), &host)) return false;
-  // The library gets the file's own absolute path, which never reads as a URL or an option; a file
-  // outside the folders the engine reads from is not there.
-  std::string real;
-  if (!ResolveReadableHostPath(host, &real)) return false;
-  // A folder opens for reading here but is no file.
-  struct stat st = {};
-  if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::FILE* f = std::fopen(real.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  *real_path = real;
+bool OpenLooseMediaFile(const std::string& engine_path, MediaFile* file) {
+  *file = MediaFile{};
+  if (engine_path.empty()) return false;
+  // A file outside the folders the engine reads from, a folder, a FIFO or a device is not there.
+  const int fd = OpenEngineFileForRead(engine_path.c_str());
+  if (fd < 0) return false;
+  file->fd = fd;
+  // The library reads by name: this name is absolute, never reads as a URL or an option, and opens
+  // the file already opened here rather than whatever its path names by then.
+  file->name = "/proc/self/fd/" + std::to_string(fd);
+  return true;
+}
+
+void CloseMediaFile(MediaFile* file) {
+  if (file->fd >= 0) close(file->fd);
+  *file = MediaFile{};
+}
+
+bool OpenableLooseFile(const std::string& engine_path) {
+  MediaFile file;
+  if (!OpenLooseMediaFile(engine_path, &file)) return false;
+  CloseMediaFile(&file);
   return true;
 }

@@ -49,8 +49,7 @@ void DefaultMediaRect(const MediaRectFields& rect) {
 
 bool StoreMediaPath(char* path, int32_t path_size) {
   const std::string normalised = NormaliseMediaPath(ArgStrValue(kPath));
-  std::string real;
-  if (normalised.size() >= static_cast<size_t>(path_size) || !OpenableLooseFile(normalised, &real)) {
+  if (normalised.size() >= static_cast<size_t>(path_size) || !OpenableLooseFile(normalised)) {
     RaiseErrorF(104060, 1, normalised.c_str());
     return false;
   }

@@ -48,29 +48,32 @@ void ApplyVolume(int32_t v) {
 }
 
 int StartMovie() {
-  std::string real;
-  // The file was there when the movie was defined; gone since, it plays as a file that fails.
+  // The file was there when the movie was defined; gone since, it plays as a file that fails. It stays
+  // open until the back end's open returns, which waits for the library to load it.
   const bool defined = MovieState.path[0] != '\0';
-  if (defined) OpenableLooseFile(MovieState.path, &real);
+  MediaFile file;
+  const bool opened = defined && OpenLooseMediaFile(MovieState.path, &file);
   const MovieVideoPlacement place = CurrentMoviePlacement(MovieBackend);
   if (MovieBackend == 0) {
-    if (real.empty() || OpenMciMovie(real.c_str(), place) == 0) {
+    if (!opened || OpenMciMovie(file.name.c_str(), place) == 0) {
       CloseMciMovie();
       // A movie that did not open does not play: a script waiting for its end goes on.
       MovieScreen.mci_open.store(0);
       MovieScreen.graph_playing.store(0);
     }
+    CloseMediaFile(&file);
     SetMciMovieVolume(MovieState.volume);
     ClaimEarlyMovieEnd();
     return 0;
   }
   int result = -1;
-  if (defined && real.empty()) {
+  if (defined && !opened) {
     ReleaseMovieGraph();
     result = -2;
   } else if (defined) {
-    result = PlayDirectShowMovie(real.c_str(), place, MovieState.volume);
+    result = PlayDirectShowMovie(file.name.c_str(), place, MovieState.volume);
   }
+  CloseMediaFile(&file);
   if (result >= 0) {
     ClaimEarlyMovieEnd();
     return 0;

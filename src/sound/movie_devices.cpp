@@ -34,11 +34,11 @@ void PublishStartedMovie(MovieDeviceRecord* device, uint32_t movie) {
 
 }  // namespace
 
-int OpenMciMovie(const char* real_path, const MovieVideoPlacement& place) {
+int OpenMciMovie(const char* path, const MovieVideoPlacement& place) {
   CloseMciMovie();
   const int32_t child = HostChildCreate(kMainWindow, ChildRect(place));
   MovieOpenSpec spec = {};
-  spec.path = real_path;
+  spec.path = path;
   spec.video_window = HostChildNativeId(child);
   spec.view = place.view;
   spec.keep_open = true;
@@ -62,14 +62,14 @@ void CloseMciMovie() { ReleaseDevice(&MciMovie); }
 
 void PlaceMciMovie(const MovieVideoPlacement& place) { PlaceDevice(MciMovie, place); }
 
-int PlayDirectShowMovie(const char* real_path, const MovieVideoPlacement& place, int32_t volume) {
-  if (real_path == nullptr || real_path[0] == '\0') return -1;
+int PlayDirectShowMovie(const char* path, const MovieVideoPlacement& place, int32_t volume) {
+  if (path == nullptr || path[0] == '\0') return -1;
   ReleaseMovieGraph();
   const int32_t child = HostChildCreate(kMainWindow, ChildRect(place));
   if (child == 0) return -2;
   MovieGraph.child.store(child);
   MovieOpenSpec spec = {};
-  spec.path = real_path;
+  spec.path = path;
   spec.video_window = HostChildNativeId(child);
   spec.view = place.view;
   spec.keep_open = false;

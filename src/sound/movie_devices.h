@@ -10,9 +10,12 @@
 // How long an open waits for the file to load or fail.
 constexpr int32_t kMovieLoadWaitMs = 5000;
 
+// `path` is the name the library reads the file by (media_path.h: MediaFile), held open by the caller
+// until the call returns; the open waits for the file to load, so the library holds it by then.
+//
 // Back end 0. 1 opened and playing from the start (the device open and playing flags set), 0 failed
 // (nothing stays open).
-int OpenMciMovie(const char* real_path, const MovieVideoPlacement& place);
+int OpenMciMovie(const char* path, const MovieVideoPlacement& place);
 // v 0..256, as MciMovieVolume.
 void SetMciMovieVolume(int32_t v);
 // Pauses; the device and its last frame stay.
@@ -20,7 +23,7 @@ void StopMciMovie();
 void CloseMciMovie();
 
 // Back end 1. 0 playing (the playing flag set), -1 empty path, -2 any failure (nothing stays open).
-int PlayDirectShowMovie(const char* real_path, const MovieVideoPlacement& place, int32_t volume);
+int PlayDirectShowMovie(const char* path, const MovieVideoPlacement& place, int32_t volume);
 // 0, or -1 when there is no video window.
 int PlaceDirectShowVideo(const MovieVideoPlacement& place);
 // v 0..256, as MovieVolumeHundredthsDb.

@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "image/bmp_decoder.h"
 #include "image/image_writer.h"
 #include "image/jpeg_decoder.h"
 #include "image/png_decoder.h"
 #include "image_test_util.h"
+#include "platform/host_path.h"
+#include "support/odd_files.h"
 
 namespace {
 
@@ -25,8 +29,13 @@ class ImageWriter : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("kx_image_writer_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
+    // Pictures are written only beneath the write roots.
+    SetWriteRoots({dir_.string()});
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    ResetPathRoots();
+    std::filesystem::remove_all(dir_);
+  }
   std::string Path(const char* name) { return (dir_ / name).string(); }
 
   // A w x h CG whose pixel (x, y) is 0xAARRGGBB with every byte different.
@@ -204,6 +213,37 @@ TEST_F(ImageWriter, UncreatableFileShowsTheNoticeAndCreatesNothing) {
     EXPECT_EQ(StopFlag.load(), 0);
   }
   EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+}
+
+// A picture written where the game has a link leading out, a FIFO or a device: nothing is written
+// through it and nothing waits on it; the write fails as a file that cannot be created. Each write
+// runs in a child whose guard ends it should it block.
+TEST_F(ImageWriter, NoPictureGoesThroughAFileThatIsNoPlainFileOfTheGame) {
+  TestCg cg;
+  Fill(cg, 2, 2);
+  const std::string game = Path("game");
+  std::filesystem::create_directory(game);
+  const std::string outside = Path("outside.png");
+  { std::ofstream(outside) << "kept"; }
+  const std::string path = game + "/odd.png";
+  for (const OddFileCase& c : kOddFiles) {
+    std::filesystem::remove(path);
+    if (!MakeOddFile(c.kind, path, outside)) {
+      EXPECT_EQ(c.kind, OddFile::kDevice) << c.what;  // only a device may need rights the test lacks
+      continue;
+    }
+    const int r = RunGuarded([&] {
+      SetWriteRoots({game});
+      SetReadRoots({});
+      ErrorWatch errors;
+      return SavePngImage(&cg.rec, path.c_str(), 5) == -1 ? 0 : 1;
+    });
+    EXPECT_EQ(r, 0) << c.what;
+    std::ifstream in(outside);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "kept") << c.what;
+  }
 }
 
 TEST_F(ImageWriter, LibraryRefusalsLeaveNoFile) {

@@ -2,11 +2,15 @@
 // without ASCII case (but Shift-JIS second bytes exactly), buffers too small, and the file backend.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "platform/host_path.h"
 #include "platform/registry.h"
 #include "platform/registry_file.h"
+#include "support/odd_files.h"
 #include "support/test_folder.h"
 #include "support/writer/registry_writer.h"
 
@@ -179,6 +183,46 @@ TEST(RegistryFileTest, TheFileInTheGameFolderIsReadOnceAndLeftAsItIs) {
   EXPECT_EQ(RegistryReadValue("HKEY_CURRENT_USER\\Software\\Game", "Twice", buffer, sizeof buffer), 0);
   EXPECT_EQ(RegistryReadValue("HKEY_CURRENT_USER\\Software\\Game", "None", buffer, sizeof buffer), -1);
   EXPECT_STREQ(buffer, "");
+  RemoveTestFolder(folder, old_cwd);
+}
+
+// kxreg.reg shipped as a link leading out, a FIFO or a device is no registry file: nothing is read
+// from it and nothing waits on it. Each read runs in a child (the file is read once per process); a
+// child that blocks is ended by its guard and fails the case.
+TEST(RegistryFileTest, ARegistryFileThatIsNoPlainFileOfTheGameReadsAsMissing) {
+  std::string folder, old_cwd;
+  ASSERT_TRUE(MakeTestFolder("kx_reg_odd_", &folder, &old_cwd));
+  const std::string game = folder + "/game";
+  ASSERT_TRUE(std::filesystem::create_directory(game));
+  {
+    FILE* f = std::fopen((folder + "/outside.reg").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(kText, 1, sizeof kText - 1, f);
+    std::fclose(f);
+  }
+  // 0: no value; 1: the value was read; 2: the read failed otherwise.
+  auto read_in_game = [&] {
+    if (chdir(game.c_str()) != 0) return 2;
+    SetWriteRoots({game});
+    SetReadRoots({});
+    SetRegistryBackend(nullptr);
+    char buffer[64];
+    const int r = RegistryReadValue("HKEY_CURRENT_USER\\Software\\Game", "Twice", buffer, sizeof buffer);
+    return r == -1 && buffer[0] == '\0' ? 0 : r == 0 ? 1 : 2;
+  };
+  const std::string path = game + "/kxreg.reg";
+  for (const OddFileCase& c : kOddFiles) {
+    std::remove(path.c_str());
+    if (!MakeOddFile(c.kind, path, folder + "/outside.reg")) {
+      EXPECT_EQ(c.kind, OddFile::kDevice) << c.what;  // only a device may need rights the test lacks
+      continue;
+    }
+    EXPECT_EQ(RunGuarded(read_in_game), 0) << c.what;
+  }
+  // The same file shipped in the game reads.
+  std::remove(path.c_str());
+  std::filesystem::copy_file(folder + "/outside.reg", path);
+  EXPECT_EQ(RunGuarded(read_in_game), 1);
   RemoveTestFolder(folder, old_cwd);
 }
 

@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host_path.h"
 #include "shell/engine_paths.h"
 #include "shell/user_settings.h"
+#include "support/odd_files.h"
 #include "support/writer/settings_writer.h"
 
 namespace {
@@ -140,6 +142,37 @@ TEST_F(UserSettingsTest, ShortAndLongFilesReadOnlyWhatIsThere) {
   ApplyUserSettings(cut, sizeof cut);
   EXPECT_EQ(MovieBackend, 0);
   EXPECT_EQ(AllowSse, 0);
+}
+
+// kxcfg.dat shipped as a link leading out, a FIFO or a device is no settings file: every default
+// stays, and nothing waits on it. Each load runs in a child whose guard ends it should it block.
+TEST_F(UserSettingsTest, ASettingsFileThatIsNoPlainFileOfTheGameReadsAsMissing) {
+  const std::string game = folder_ + "/game";
+  ASSERT_TRUE(std::filesystem::create_directory(game));
+  ASSERT_EQ(InitPaths(game + "/kestrix", nullptr), 0);
+  // Outside the game: settings that would change the movie back end and the drawing.
+  ASSERT_TRUE(kxw::WriteUserSettings(folder_, kxw::UserSettingsWords({{0, 0}, {8, 3}})));
+  // 0: every default kept; 1: something was read.
+  auto load_in_game = [&] {
+    SetWriteRoots({game});
+    SetReadRoots({});
+    ResetUserSettings();
+    LoadUserSettings();
+    return MovieBackend == 1 && PixelShaderLevel.load() == 0 && CpuBilinear.load() == 1 ? 0 : 1;
+  };
+  const std::string path = game + "/kxcfg.dat";
+  for (const OddFileCase& c : kOddFiles) {
+    std::filesystem::remove(path);
+    if (!MakeOddFile(c.kind, path, folder_ + "/kxcfg.dat")) {
+      EXPECT_EQ(c.kind, OddFile::kDevice) << c.what;  // only a device may need rights the test lacks
+      continue;
+    }
+    EXPECT_EQ(RunGuarded(load_in_game), 0) << c.what;
+  }
+  // The same file shipped in the game is read.
+  std::filesystem::remove(path);
+  std::filesystem::copy_file(folder_ + "/kxcfg.dat", path);
+  EXPECT_EQ(RunGuarded(load_in_game), 1);
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <cstdio>
 
 #include "platform/gui_call_queue.h"
+#include "platform/host_path.h"
 #include "platform/mpv/mpv_movie.h"
 #include "script/vars/assign_op.h"
 #include "sound/media_command_fixture.h"
 #include "sound/movie_commands.h"
 #include "sound/movie_rect.h"
 #include "sound/movie_volume.h"
+#include "support/odd_files.h"
 
 namespace {
 
@@ -51,10 +53,12 @@ TEST_F(MovieCommandsTest, PathAloneDefinesAFullWindowMovieThatPlaysLater) {
   EXPECT_EQ(RunMore({}, [](kxw::ScriptWriter& s) { s.Cmd(cmd::kMovie, {IntArg(kw::kMoviePlay, 1)}); }), 0);
   const FakeMovie m = TheFakeMovies.Latest();
   ASSERT_TRUE(m.open);
-  // The library gets the file's absolute real path, waits for it to load and closes it at the end.
+  // The library gets a name of the file the engine opened, waits for it to load and closes it at the
+  // end.
   char* real = realpath(RealPath("op.y4m").c_str(), nullptr);
-  EXPECT_EQ(m.path, real);
+  EXPECT_EQ(m.opened, real);
   free(real);
+  EXPECT_EQ(m.path.rfind("/proc/self/fd/", 0), 0u) << m.path;
   EXPECT_FALSE(m.keep_open);
   EXPECT_GT(m.wait_ms, 0);
   EXPECT_EQ(MovieScreen.graph_playing.load(), 1);
@@ -457,6 +461,40 @@ TEST_F(MovieCommandsTest, MissingOrOverlongPathsAreRefused) {
   ASSERT_EQ(Start(game), 0);
   RunFrames(2);
   EXPECT_NE(TakeErrorText().find("movie\\none.y4m"), std::string::npos);
+}
+
+// A movie the game ships as a link leading out, a FIFO or a device is no file to play: refused as a
+// missing one, and nothing is handed to the library.
+TEST_F(MovieCommandsTest, AMovieThatIsNoPlainFileOfTheGameIsRefused) {
+  const std::string outside = folder_ + ".outside.y4m";
+  ASSERT_TRUE(kxw::WriteBytesFile(outside, kxw::BuildMovieY4m({})));
+  SetWriteRoots({folder_});
+  SetReadRoots({});
+  for (const OddFileCase& c : kOddFiles) {
+    unlink(RealPath("odd.y4m").c_str());
+    if (!MakeOddFile(c.kind, RealPath("odd.y4m"), outside)) {
+      EXPECT_EQ(c.kind, OddFile::kDevice) << c.what;  // only a device may need rights the test lacks
+      continue;
+    }
+    ResetMovieState();
+    EXPECT_EQ(RunMore({},
+                      [](kxw::ScriptWriter& s) {
+                        s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "odd.y4m"), IntArg(kw::kMoviePlay, 1)});
+                      }),
+              104060)
+        << c.what;
+    EXPECT_EQ(MovieState.path[0], '\0') << c.what;
+  }
+  EXPECT_TRUE(TheFakeMovies.movies.empty());
+  // The game's own movie still plays.
+  EXPECT_EQ(RunMore({},
+                    [](kxw::ScriptWriter& s) {
+                      s.Cmd(cmd::kMovie, {StrArg(kw::kMoviePath, "op.y4m"), IntArg(kw::kMoviePlay, 1)});
+                    }),
+            0);
+  EXPECT_TRUE(TheFakeMovies.Latest().open);
+  ResetPathRoots();
+  unlink(outside.c_str());
 }
 
 }  // namespace

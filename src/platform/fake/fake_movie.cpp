@@ -1,5 +1,7 @@
 #include "platform/fake/fake_movie.h"
 
+#include <cstdlib>
+
 FakeMovies TheFakeMovies;
 
 namespace {
@@ -18,6 +20,10 @@ uint32_t Open(void*, const MovieOpenSpec* spec) {
   FakeMovie m;
   m.id = static_cast<uint32_t>(TheFakeMovies.movies.size() + 1);
   m.path = spec->path;
+  if (char* real = realpath(spec->path, nullptr)) {
+    m.opened = real;
+    std::free(real);
+  }
   m.video_window = spec->video_window;
   m.keep_open = spec->keep_open;
   m.wait_ms = spec->wait_ms;

@@ -11,6 +11,7 @@
 struct FakeMovie {
   uint32_t id = 0;
   std::string path;
+  std::string opened;  // the real path of the file `path` led to when opened ("" for none)
   uint64_t video_window = 0;
   bool keep_open = false;
   int32_t wait_ms = 0;

@@ -1,12 +1,11 @@
 #include "script/data/file_probes.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
-#include "platform/host_path.h"
+#include "platform/confined_open.h"
 #include "script/data/compiler_file_table.h"
 #include "script/data/crc32.h"
 #include "script/data/pack_directory.h"
@@ -65,15 +64,11 @@ int FindInNameList(FileSource* source, const char* name) {
 }
 
 int ProbeDiskFile(FileSource* source, const char* name, uint8_t detect_type) {
-  std::string host;
-  // A file outside the folders the engine reads from is not there.
-  if (!HostPathForRead(name, &host)) return 0;
-  struct stat st;
-  // A folder of that name is no file.
-  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  FILE* f = std::fopen(host.c_str(), "rb");
-  if (!f) return 0;
-  std::fclose(f);
+  // A file outside the folders the engine reads from, a folder, a FIFO or a device of that name is
+  // not there.
+  const int fd = OpenEngineFileForRead(name);
+  if (fd < 0) return 0;
+  close(fd);
   if (detect_type) source->file_type = FileTypeFromName(name);
   source->kind = kSourceLoose;
   return kSourceLoose;

@@ -11,8 +11,8 @@ int FindInRuntimeLists(FileSource* source, const char* name);
 // The compiler's file list from its first record, without regard to case. 3 when found (type left
 // as it is), else 0.
 int FindInNameList(FileSource* source, const char* name);
-// A regular file relative to the current folder. 1 when it exists; with `detect_type` the type
-// comes from the name's ending. Else 0.
+// A regular file relative to the current folder, beneath the folders the engine reads from. 1 when
+// it opens; with `detect_type` the type comes from the name's ending. Else 0.
 int ProbeDiskFile(FileSource* source, const char* name, uint8_t detect_type);
 // The pack index, by the CRC-32 of the lower-case name. 2 when found, 0 when not, -2 when a pack
 // cannot be opened, -1 when a pack no longer holds the entry its index row names.

@@ -2,13 +2,14 @@
 #include "script/data/named_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host_path.h"
+#include "platform/confined_open.h"
 #include "script/data/compiler_file_table.h"
 #include "script/data/file_probes.h"
 #include "script/data/le_bytes.h"
@@ -52,15 +53,15 @@ int ReadCopy(FileSource* source, const uint8_t* bytes, uint32_t size, const char
 }
 
 int ReadLooseFile(FileSource* source, const char* name) {
-  std::string host;
-  // A file outside the folders the engine reads from is reported as missing.
-  FILE* f = HostPathForRead(name, &host) ? std::fopen(host.c_str(), "rb") : nullptr;
+  // A file outside the folders the engine reads from, or one that is no regular file, is reported as
+  // missing; what was opened is what is read.
+  const int fd = OpenEngineFileForRead(name);
   struct stat st;
-  if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
-    std::fclose(f);
-    f = nullptr;
+  FILE* f = fd >= 0 && fstat(fd, &st) == 0 ? fdopen(fd, "rb") : nullptr;
+  if (!f) {
+    if (fd >= 0) close(fd);
+    return RaiseErrorF(104010, 1, name), -3;
   }
-  if (!f) return RaiseErrorF(104010, 1, name), -3;
   std::setvbuf(f, nullptr, _IONBF, 0);
   const uint64_t length = static_cast<uint64_t>(st.st_size);
   uint8_t* buffer = length <= UINT32_MAX ? AllocFileBuffer(length) : nullptr;

@@ -1,7 +1,10 @@
 #include "script/data/pack_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/confined_open.h"
 #include "script/data/le_bytes.h"
 
 AppendedPackInfo AppendedPack;
@@ -9,12 +12,14 @@ AppendedPackInfo AppendedPack;
 int OpenPackFile(PackFile* file, const std::string& host_path) {
   *file = PackFile{};
   const bool appended = AppendedPack.appended;
-  const std::string& path = appended ? AppendedPack.program_path : host_path;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
+  // The program file is the engine's own; a pack of the game opens beneath the game's roots, and only
+  // as a regular file.
+  const int fd =
+      appended ? open(AppendedPack.program_path.c_str(), O_RDONLY | O_CLOEXEC) : OpenRegularForRead(host_path);
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  FILE* f = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (!f) {
+    if (fd >= 0) close(fd);
     return -1;
   }
   std::setvbuf(f, nullptr, _IONBF, 0);

@@ -22,8 +22,9 @@ struct PackFile {
   uint64_t length = 0;   // bytes from the pack's first byte to the end of the file
 };
 
-// Opens `host_path` for reading, unbuffered, and positions it at the pack's first byte; with
-// AppendedPack.appended the program file is opened instead. 0, or -1 (nothing is left open).
+// Opens `host_path` for reading, unbuffered, and positions it at the pack's first byte: only a
+// regular file beneath the game's roots (confined_open.h). With AppendedPack.appended the program
+// file is opened instead. 0, or -1 (nothing is left open).
 int OpenPackFile(PackFile* file, const std::string& host_path);
 void CloseFile(PackFile* file);
 

@@ -1,9 +1,11 @@
 // Registering packs: the folder walk that finds them and the header check of each one.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
+#include "platform/confined_open.h"
 #include "platform/host_path.h"
 #include "platform/text_sjis.h"
 #include "script/data/le_bytes.h"
@@ -102,16 +104,20 @@ int FindPacks(const char* start_folder, int depth_limit) {
       return -1;
     }
     std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.host.c_str())) {
+    // The folders and packs of the game, beneath its roots: a link leading out is no entry.
+    const int fd = OpenFolderConfined(folder.host, RootAccess::kRead);
+    if (DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr) {
       while (const dirent* e = readdir(dir)) {
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
       }
       closedir(dir);
+    } else if (fd >= 0) {
+      close(fd);
     }
     for (const std::string& name : names) {
       const std::string host = folder.host + "/" + name;
       struct stat st;
-      if (stat(host.c_str(), &st) != 0) continue;
+      if (!StatConfined(host, RootAccess::kRead, &st)) continue;
       const std::string engine_name = Utf8ToCp932(name);
       if (S_ISDIR(st.st_mode)) {
         if (name.size() != 3 || !SjisEqualNoCase(name.data(), 3, "pac", 3) || folder.depth > depth_limit) continue;

@@ -3,11 +3,13 @@
 #include "script/errors/error_editor.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/confined_open.h"
 #include "platform/default_app.h"
 #include "platform/host_path.h"
 #include "platform/process.h"
@@ -64,9 +66,13 @@ pid_t StartScriptEditor(const char* script_file, int32_t line) {
   std::string host;
   if (!HostPath(script_file, &host)) return -1;
   if (host[0] != '/' && !AppendedPack.program_folder.empty()) host = AppendedPack.program_folder + "/" + host;
-  // Like any document a game names, the script opens only where the engine may read.
-  std::string source;
-  if (!ResolveReadableHostPath(host, &source)) return -1;
+  // Like any document a game names, the script opens only where the engine may read, and only as a
+  // regular file; the editor gets the real path of the file so opened.
+  const int fd = OpenRegularForRead(host);
+  if (fd < 0) return -1;
+  const std::string source = RealPathOfDescriptor(fd);
+  close(fd);
+  if (source.empty()) return -1;
   const std::string editor = FindDefaultApplication(source);
   if (editor.empty()) return -1;
   std::vector<std::string> argv{editor};

@@ -1,11 +1,13 @@
 // The named-file reader: its four sources and their order, pack entries stored and compressed,
 // the repair from the recovery record, and damaged entry records.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "pack_fixture.h"
 #include "script/data/file_probes.h"
+#include "support/odd_files.h"
 
 namespace {
 
@@ -272,6 +274,69 @@ TEST_F(ReadNamedFileTest, DiskProbeDetectsTypeByEnding) {
   }
   FileSource source{};
   EXPECT_EQ(ProbeDiskFile(&source, "none.png", 1), 0);
+}
+
+// A game whose loose files or packs are links leading out, FIFOs or devices: each reads as missing,
+// and none is waited on. The game lies in game/ beneath the test's folder, its only root; the files
+// the links lead to lie beside it.
+class OddGameFileTest : public PackFolderTest {
+ protected:
+  void SetUp() override {
+    PackFolderTest::SetUp();
+    game_ = dir_ + "/game";
+    ASSERT_TRUE(std::filesystem::create_directory(game_));
+    std::filesystem::current_path(game_);
+    SetWriteRoots({game_});
+    SetReadRoots({});
+  }
+  void TearDown() override {
+    ResetPathRoots();
+    PackFolderTest::TearDown();
+  }
+  // Makes `name` in the game as `c`; false when the row is left out (a device the test may not make).
+  bool Make(const OddFileCase& c, const std::string& name, const std::string& outside) {
+    std::filesystem::remove(game_ + "/" + name);
+    const bool made = MakeOddFile(c.kind, game_ + "/" + name, outside);
+    EXPECT_TRUE(made || c.kind == OddFile::kDevice) << c.what;  // only a device may need rights the test lacks
+    ForgetHostPathCache();
+    return made;
+  }
+  std::string game_;
+};
+
+TEST_F(OddGameFileTest, LooseFilesReadAsMissing) {
+  WriteBytes(dir_ + "/secret.png", Bytes("outside"));
+  WriteBytes("own.png", Bytes("inside"));
+  for (const OddFileCase& c : kOddFiles) {
+    if (!Make(c, "odd.png", dir_ + "/secret.png")) continue;
+    // In a child: 0 when every way of reading finds nothing, else the first way that found something.
+    const int r = RunGuarded([] {
+      FileSource probe{};
+      if (ProbeDiskFile(&probe, "odd.png", 1) != 0) return 1;
+      if (ReadNamed("odd.png", 0).result != -1) return 2;
+      // Read directly as a loose file, without the look-up.
+      FileSource loose{};
+      loose.kind = kSourceLoose;
+      if (ReadNamedFile(&loose, "odd.png", 0, 0) != -3) return 3;
+      return 0;
+    });
+    EXPECT_EQ(r, 0) << c.what;
+  }
+  EXPECT_EQ(Text(ReadNamed("own.png")), "inside");
+}
+
+TEST_F(OddGameFileTest, PacksReadAsMissing) {
+  WritePack(dir_ + "/secret.kxp", {PackEntrySpec{"secret.txt", Bytes("outside")}});
+  WritePack("own.kxp", {PackEntrySpec{"own.txt", Bytes("inside")}});
+  int n = 0;
+  for (const OddFileCase& c : kOddFiles) Make(c, "odd" + std::to_string(++n) + ".kxp", dir_ + "/secret.kxp");
+  const int r = RunGuarded([] {
+    if (BuildPackDirectory() != 0) return 1;
+    if (PackList.paths.size() != 1) return 2;
+    if (ReadNamed("secret.txt", 0).result != -1) return 3;
+    return Text(ReadNamed("own.txt")) == "inside" ? 0 : 4;
+  });
+  EXPECT_EQ(r, 0);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "script/vm/debug_mode.h"
 #include "script/vm/shell_hooks.h"
 #include "script/vm/stop_flag.h"
+#include "support/odd_files.h"
 #include "support/writer/error_text_writer.h"
 
 namespace {
@@ -305,6 +306,32 @@ TEST_F(EditorJumpTest, TheDialogsEditorButtonStartsTheEditor) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(Args(), "/jl=12\n" + root_ + "/game/s/a.txt\n");
+}
+
+// A script that is a link leading out of the game, a FIFO or a device is no script to open: the
+// desktop is not asked about it and no editor starts.
+TEST_F(EditorJumpTest, AScriptThatIsNoPlainFileOfTheGameIsNotOpened) {
+  Write("/outside.txt", "secret\n");
+  SetWriteRoots({root_ + "/game"});
+  SetReadRoots({});
+  for (const OddFileCase& c : kOddFiles) {
+    const std::string path = root_ + "/game/s/odd.txt";
+    unlink(path.c_str());
+    if (!MakeOddFile(c.kind, path, root_ + "/outside.txt")) {
+      EXPECT_EQ(c.kind, OddFile::kDevice) << c.what;  // only a device may need rights the test lacks
+      continue;
+    }
+    ForgetHostPathCache();
+    EXPECT_EQ(StartScriptEditor("s\\odd.txt", 12), -1) << c.what;
+    EXPECT_TRUE(TheFakeDefaultApps.Take().empty()) << c.what;
+  }
+  // The honest script beside them still opens.
+  const pid_t pid = StartScriptEditor("s\\a.txt", 3);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(Args(), "/jl=3\n" + root_ + "/game/s/a.txt\n");
+  ResetPathRoots();
 }
 
 TEST(EditorArguments, Table) {
