@@ -193,6 +193,7 @@ TEST_F(ScriptMemoryBudgetTest, CanvasesThatAddUpPastTheBudgetFailAndDeletedOnesM
   EXPECT_EQ(Node("W0/f3", 1), nullptr);
 
   // Growing a canvas past the budget keeps the old one and its size.
+  TheFakeNotices.Take();
   EXPECT_EQ(RunMore([](ScriptWriter& s) { s.Cmd(cmd::kCgSet, {kxw::StrArg(kw::kCgPath, "f1/"), kxw::IntArg(kw::kCgWidth, 4096)}); }),
             100010);
   const CgRecord* f1 = CgRecordOf(Node("W0/f1", 1));
@@ -200,6 +201,7 @@ TEST_F(ScriptMemoryBudgetTest, CanvasesThatAddUpPastTheBudgetFailAndDeletedOnesM
   EXPECT_NE(f1->pixels, nullptr);
 
   // A deleted folder gives its canvas back.
+  TheFakeNotices.Take();
   EXPECT_EQ(RunMore([](ScriptWriter& s) {
               s.Cmd(cmd::kCgDelete, {kxw::StrArg(0, "f0/")});
               Folder(s, "f2/", 2048, 2048);
