@@ -12,6 +12,7 @@
 #include "image/cg_command_fixture.h"
 #include "platform/memory_budget.h"
 #include "script/vars/assign_op.h"
+#include "support/writer/image_bmp_builder.h"
 #include "support/writer/command_schema_runtime.h"
 
 namespace {
@@ -225,6 +226,27 @@ TEST_F(ScriptMemoryBudgetTest, ManySmallCgsAddUpToo) {
             100010);
   EXPECT_NE(Cg("W0/c9"), nullptr);
   EXPECT_EQ(Node("W0/c10"), nullptr);
+}
+
+// A picture loaded from a file that does not fit fails as a load without memory does: 104030 with
+// its name. The same picture loads once there is room.
+TEST_F(ScriptMemoryBudgetTest, APictureThatDoesNotFitFailsAsALoadWithoutMemory) {
+  kxw::BmpFixture bmp;
+  bmp.width = bmp.height = 32;
+  bmp.pixels.assign(32 * 32, 0xFF336699u);
+  AddFile("big.bmp", kxw::BuildBmp(bmp));
+  ASSERT_EQ(Run({}, [](ScriptWriter&) {}), 0);
+  const uint64_t room = sizeof(CgRecord) + CgPixelBufferSize(32, 32);
+  const auto load = [](ScriptWriter& s) {
+    s.Cmd(cmd::kCgSet, {kxw::StrArg(kw::kCgPath, "p"), kxw::StrArg(kw::kCgFile, "big"), kxw::IntArg(kw::kCgOrder, 1)});
+  };
+  SetScriptMemoryLimit(ScriptMemoryInUse() + room - 1);
+  EXPECT_EQ(RunMore(load), 104030);
+  TheFakeNotices.Take();
+  SetScriptMemoryLimit(ScriptMemoryInUse() + room);
+  EXPECT_EQ(RunMore(load), 0);
+  ASSERT_NE(Cg("W0/p"), nullptr);
+  EXPECT_EQ(CgPixel(Cg("W0/p"), 31, 31), 0xFF336699u);
 }
 
 // A game of ordinary size under the budget: numbers, texts, resizes and canvases as always.
