@@ -177,7 +177,7 @@ void BM_EngineFrame(benchmark::State& state) {
     DecodeFrameSetFrame(&node, 0);
     benchmark::ClobberMemory();
   }
-  std::free(record.pixels);
+  FreeCgPixels(record.pixels);
   ResetFrameSets();
 }
 

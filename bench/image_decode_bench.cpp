@@ -69,7 +69,7 @@ const std::vector<uint8_t>& JpegFile() {
 
 struct Record {
   CgRecord rec{};
-  ~Record() { std::free(rec.pixels); }
+  ~Record() { FreeCgPixels(rec.pixels); }
 };
 
 void EnginePng(benchmark::State& state) {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "graphics/alloc_zeroed.h"
+#include "platform/charged_block.h"
+#include "platform/memory_budget.h"
 #include "platform/present.h"
 #include "script/errors/error_report.h"
 
@@ -19,18 +21,25 @@ void ReleaseCgRecord(CgRecord* r) {
   }
   FreeCgPixels(r->pixels);
   if (r->frame_table) {
-    for (int i = 0; i < kCgFrameTableSize; ++i) std::free(r->frame_table[i]);
+    for (int i = 0; i < kCgFrameTableSize; ++i) FreeChargedBlock(r->frame_table[i]);
     std::free(r->frame_table);
   }
   std::free(r);
+  RefundScriptMemory(sizeof(CgRecord));
 }
 
 }  // namespace
 
 int CreateCgRecord(ObjectTreeNode* node) {
   if (!node) return 1;
+  // Records count against the script memory budget too: a game could make any number of them.
+  if (!ChargeScriptMemory(sizeof(CgRecord))) {
+    RaiseError(100010, 1);
+    return 1;
+  }
   CgRecord* r = static_cast<CgRecord*>(AllocZeroed(sizeof(CgRecord)));
   if (!r) {
+    RefundScriptMemory(sizeof(CgRecord));
     RaiseError(100010, 1);
     return 1;
   }
@@ -125,7 +134,7 @@ void ResetCgRecordHooks() {
 
 void FreeCgPixels(uint8_t* pixels) {
   PresentPixelsGone(pixels);
-  std::free(pixels);
+  FreeChargedBlock(pixels);
 }
 
 size_t CgPixelBufferSize(int32_t width, int32_t height) {

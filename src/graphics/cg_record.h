@@ -50,11 +50,13 @@ struct CgRecord {
   int8_t blend_mode;  // 0..18
   int8_t visible;
   // B, G, R, A; width * 4 * (height + 1) + 4 bytes (a spare row and a spare pixel for the kernels);
-  // null until an image is loaded or pixels are allocated. Owned; freed with free().
+  // null until an image is loaded or pixels are allocated. Owned; a charged block (AllocCgPixels),
+  // freed with FreeCgPixels.
   uint8_t* pixels;
   uint8_t needs_redraw;
   uint8_t keep_buffer;
-  // kCgFrameTableSize malloc'ed GIF frame records (null entries unused); null until a GIF is loaded.
+  // kCgFrameTableSize GIF frame records, charged blocks (platform/charged_block.h; null entries
+  // unused); the table itself is malloc'ed, null until a GIF is loaded.
   uint8_t** frame_table;
   uint8_t sprite_mode;  // the texture upload's grid and sprite values
   uint8_t tile_columns;
@@ -82,7 +84,8 @@ inline CgRecord* CgRecordOf(const ObjectTreeNode* node) {
 
 // Makes a zeroed record with the defaults (visible, 1x1, opacity and mask level 256, sprite settings
 // 23 = 128 and 24 = 0x808080) the node's payload, reference count 1. No pixels. 0, or 1 when the
-// record cannot be allocated (error 100010, severity 1, raised; the node gets no record).
+// record cannot be allocated or the script memory budget has no room for it (error 100010, severity
+// 1, raised; the node gets no record). The record's bytes are refunded when it is freed.
 int CreateCgRecord(ObjectTreeNode* node);
 // Null for a null node or on failure, else the node's new record.
 CgRecord* NewCgRecord(ObjectTreeNode* node);
@@ -111,8 +114,8 @@ int AddCgNodeDestroyHook(CgNodeDestroyHook hook);
 using CgTextureReleaseHook = void (*)(void* texture);
 void SetCgTextureReleaseHook(CgTextureReleaseHook hook);
 
-// Frees a CG's pixel buffer (null: nothing). A game window that shows these pixels in place keeps a
-// copy of what it showed.
+// Frees a CG's pixel buffer (null: nothing) and refunds its bytes to the script memory budget. A game
+// window that shows these pixels in place keeps a copy of what it showed.
 void FreeCgPixels(uint8_t* pixels);
 
 // Bytes of a pixel buffer for w x h pixels: w * 4 * (h + 1) + 4 (one spare row and one spare pixel

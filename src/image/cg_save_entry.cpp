@@ -49,7 +49,7 @@ int Restore(ObjectTreeNode* node, const uint8_t* image, const uint8_t* saved_pix
   if (fresh == nullptr || name == nullptr) {
     std::free(fresh);
     std::free(name);
-    std::free(pixels);
+    FreeCgPixels(pixels);
     return RaiseError(kErrNoMemory, 1);
   }
   std::memcpy(name, node->name, node->name_length);
@@ -60,7 +60,7 @@ int Restore(ObjectTreeNode* node, const uint8_t* image, const uint8_t* saved_pix
   CgRecord* record = NewCgRecord(fresh);
   if (record == nullptr) {
     FreeTreeNode(fresh);
-    std::free(pixels);
+    FreeCgPixels(pixels);
     return -1;
   }
   SetCgPixels(record, pixels, width, height);

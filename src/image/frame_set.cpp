@@ -235,7 +235,7 @@ int DecodeJpegFrame(const uint8_t* data, uint32_t size, ObjectTreeNode* node) {
   // Leaves the decompressor ready for the next part whatever happened.
   jpeg_abort_decompress(&g_decoder.cinfo);
   if (outcome != kFrameDone) {
-    std::free(fresh);
+    FreeCgPixels(fresh);
     // The allocator shows the size notice and raises 100010 for a side above the largest CG.
     if (outcome == kFrameTooLarge) ReallocPictureBuffer(nullptr, w, h);
     return -1;

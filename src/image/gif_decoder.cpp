@@ -7,6 +7,7 @@
 #include "image/gif_frame.h"
 #include "image/gif_input.h"
 #include "image/gif_lzw.h"
+#include "platform/charged_block.h"
 #include "image/image_pixel_buffer.h"
 #include "script/data/named_file.h"
 #include "script/errors/error_report.h"
@@ -123,7 +124,7 @@ int ReadImage(GifWalk* w, CgRecord* record) {
   if (kept_w == 0 || kept_h == 0) kept_w = kept_h = 0;
   const size_t count = static_cast<size_t>(kept_w) * static_cast<size_t>(kept_h);
   uint8_t** slot = &record->frame_table[w->frame_count];
-  uint8_t* frame = static_cast<uint8_t*>(std::realloc(*slot, count + kGifFrameIndexOffset + kGifFrameSpare));
+  uint8_t* frame = static_cast<uint8_t*>(ResizeChargedBlock(*slot, count + kGifFrameIndexOffset + kGifFrameSpare));
   if (!frame) return -1;
   *slot = frame;
   ++w->frame_count;

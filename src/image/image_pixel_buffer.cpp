@@ -1,10 +1,9 @@
 #include "image/image_pixel_buffer.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "graphics/cg_record.h"
+#include "platform/charged_block.h"
 #include "platform/present.h"
 #include "platform/text_sjis.h"
 #include "script/errors/error_report.h"
@@ -30,7 +29,7 @@ uint8_t* AllocCgPixels(uint8_t* old_buffer, int32_t width, int32_t height, const
     // The buffer may move: a window must not go on reading it in place.
     PresentPixelsGone(old_buffer);
     const size_t bytes = static_cast<size_t>(width) * 4 * (static_cast<size_t>(height) + 1) + 4;
-    buffer = static_cast<uint8_t*>(std::realloc(old_buffer, bytes));
+    buffer = static_cast<uint8_t*>(ResizeChargedBlock(old_buffer, bytes));
   }
   if (!buffer) {
     if (name) {

@@ -6,6 +6,7 @@
 
 #include "graphics/dirty_areas.h"
 #include "image/cg_transform_buffer.h"
+#include "platform/charged_block.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void RunIntoResult(int32_t code, uint8_t* out, const CgRecord* operand, const Fi
 
 void FreeFrameTable(CgRecord* record) {
   if (!record->frame_table) return;
-  for (int i = 0; i < kCgFrameTableSize; ++i) std::free(record->frame_table[i]);
+  for (int i = 0; i < kCgFrameTableSize; ++i) FreeChargedBlock(record->frame_table[i]);
   std::free(record->frame_table);
   record->frame_table = nullptr;
 }

@@ -13,7 +13,9 @@
 
 #include "platform/display.h"
 #include "platform/fatal_signal.h"
+#include "platform/host_facts.h"
 #include "platform/instance_lock.h"
+#include "platform/memory_budget.h"
 #include "platform/process.h"
 #include "platform/self_image.h"
 #include "platform/termination_signal.h"
@@ -46,8 +48,26 @@ void SetFloatingPointMode() {
 #endif
 }
 
+namespace {
+
+// What the game's scripts may make the engine hold: the player's KESTRIX_MEMORY_MB, read once here,
+// or half the machine's memory.
+void SetScriptMemoryBudget() {
+  HostMemoryStatus memory{};
+  HostMemory(&memory);
+  const char* megabytes = std::getenv("KESTRIX_MEMORY_MB");
+  bool ignored = false;
+  SetScriptMemoryLimit(ScriptMemoryLimitFor(megabytes, memory.total_physical, &ignored));
+  if (ignored) {
+    std::fprintf(stderr, "kestrix: KESTRIX_MEMORY_MB is not a whole number of MiB from 1 up; using half the memory\n");
+  }
+}
+
+}  // namespace
+
 int KestrixMain(int argc, char** argv) {
   SetFloatingPointMode();
+  SetScriptMemoryBudget();
   std::string program;
   if (!ProgramFilePath(&program) ||
       InitPaths(program, std::getenv("KESTRIX_GAME_DIR"), std::getenv("KESTRIX_PROJECT_DIR")) != 0) {

@@ -234,7 +234,7 @@ TEST_F(GameReachE2eTest, AnHonestGameOpensWhatItShipsAndKeepsAScreenshotInTheDoc
   ASSERT_EQ(DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &decoded, "shot"), 0) << r.err;
   EXPECT_EQ(decoded.width, 3);
   EXPECT_EQ(decoded.height, 2);
-  std::free(decoded.pixels);
+  FreeCgPixels(decoded.pixels);
   EXPECT_EQ(Slurp(game_ + "/back.png"), bytes);
   const std::vector<uint8_t> saved = kxw::ReadBytesFromFile(game_ + "/savech/size.sd");
   ASSERT_FALSE(saved.empty());

@@ -134,7 +134,7 @@ TEST_F(HostCommandsE2eTest, PackedGameUsesTheHostServicesInsideItsFolder) {
   EXPECT_EQ(shot.pixels[0], 0x30);
   EXPECT_EQ(shot.pixels[1], 0x20);
   EXPECT_EQ(shot.pixels[2], 0x10);
-  std::free(shot.pixels);
+  FreeCgPixels(shot.pixels);
   EXPECT_EQ(kxe2e::ReadText(game + "/a/b/c/shot.png"), decoded);
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/escape"));
   // What the game read back: the box's answer, the count, the clipboard's text.

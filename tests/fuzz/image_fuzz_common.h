@@ -7,15 +7,16 @@
 
 #include "fuzz/quiet_notice.h"
 #include "graphics/cg_record.h"
+#include "platform/charged_block.h"
 #include "platform/notice.h"
 #include "script/errors/error_report.h"
 
 namespace fuzz_image {
 
 inline void FreeRecord(CgRecord* record) {
-  std::free(record->pixels);
+  FreeCgPixels(record->pixels);
   if (record->frame_table) {
-    for (int i = 0; i < kCgFrameTableSize; ++i) std::free(record->frame_table[i]);
+    for (int i = 0; i < kCgFrameTableSize; ++i) FreeChargedBlock(record->frame_table[i]);
     std::free(record->frame_table);
   }
 }

@@ -140,7 +140,7 @@ TEST_F(CgOntoCgTest, ComparisonDrawings) {
 TEST_F(CgOntoCgTest, CgsWithoutPixelsAreLeftAlone) {
   ObjectTreeNode* s = Numbered("W0/s", 1, 2, 2, 0xFF);
   ObjectTreeNode* t = AddTestCg("W0/t", 2, 2, 2, 0);
-  std::free(CgRecordOf(t)->pixels);
+  FreeCgPixels(CgRecordOf(t)->pixels);
   CgRecordOf(t)->pixels = nullptr;
   EXPECT_EQ(DrawCgOntoCg(s, t, 0, 0), 0);
   EXPECT_EQ(DrawCgOntoCg2(s, t, 0, 0), 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/cg_record.h"
+#include "platform/charged_block.h"
 #include "support/writer/cg_tree_fixture.h"
 
 namespace {
@@ -89,8 +90,8 @@ TEST_F(CgRecordTest, MarksAreClearedAndBuffersReleasedWithTheLastReference) {
   r->window_mark = 1;
   r->text_mark = 1;
   r->frame_table = static_cast<uint8_t**>(std::calloc(kCgFrameTableSize, sizeof(uint8_t*)));
-  r->frame_table[0] = static_cast<uint8_t*>(std::malloc(100));
-  r->frame_table[5] = static_cast<uint8_t*>(std::malloc(100));
+  r->frame_table[0] = static_cast<uint8_t*>(ResizeChargedBlock(nullptr, 100));
+  r->frame_table[5] = static_cast<uint8_t*>(ResizeChargedBlock(nullptr, 100));
   static int texture_a, texture_b;
   r->tile_textures[0] = &texture_a;
   r->tile_textures[200] = &texture_b;
@@ -108,7 +109,7 @@ TEST_F(CgRecordTest, CountAtZeroOrBelowFreesNothing) {
   r->ref_count = 0;
   DestroyCgNode(a);
   EXPECT_EQ(r->ref_count, 0);
-  std::free(r->pixels);
+  FreeCgPixels(r->pixels);
   std::free(r);
 }
 

@@ -232,7 +232,7 @@ TEST_F(ComposeTest, DirtyRectangleIsClampedToTheFolder) {
 TEST_F(ComposeTest, CgsWithoutPixelsAndScriptValuesOutOfRange) {
   ObjectTreeNode* w0 = Window(3, 1);
   ObjectTreeNode* empty = AddTestCg("W0/empty", 1, 3, 1, 0);
-  std::free(R(empty)->pixels);
+  FreeCgPixels(R(empty)->pixels);
   R(empty)->pixels = nullptr;
   ObjectTreeNode* odd = AddTestCg("W0/odd", 2, 1, 1, 0xFF112233);
   R(odd)->blend_mode = 77;  // no such mode: drawn as Normal
@@ -247,7 +247,7 @@ TEST_F(ComposeTest, CgsWithoutPixelsAndScriptValuesOutOfRange) {
   EXPECT_EQ(CgPixelWords(R(w0)), want);
 
   ObjectTreeNode* f = AddTestCgFolder("W1", 2, 4, 4);
-  std::free(R(f)->pixels);
+  FreeCgPixels(R(f)->pixels);
   R(f)->pixels = nullptr;
   MarkWhole(f);
   EXPECT_EQ(ComposeCgFolder(f, 0), 0);

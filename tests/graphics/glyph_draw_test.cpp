@@ -179,7 +179,7 @@ TEST_F(GlyphDrawTest, GeometryWithoutValueDrawsNothingAndNeverFaults) {
 }
 
 TEST_F(GlyphDrawTest, LayerWithoutPixelsAndFontFailures) {
-  std::free(Layer()->pixels);
+  FreeCgPixels(Layer()->pixels);
   Layer()->pixels = nullptr;
   EXPECT_EQ(Draw(kKanji, 2, 0, 0, 1, 0), 20);
   EXPECT_EQ(Draw(kKanji, 2, 0, 0, 0, 0), 20);

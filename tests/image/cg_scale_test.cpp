@@ -396,7 +396,7 @@ TEST_F(CgScaleTest, OutputBuffersAreReusedOnlyWhenTheyCanBe) {
 
   // An output without pixels is never "already this size".
   ObjectTreeNode* empty = AddTestCg("W0/empty", 5, 1, 1, 0);
-  std::free(CgRecordOf(empty)->pixels);
+  FreeCgPixels(CgRecordOf(empty)->pixels);
   CgRecordOf(empty)->pixels = nullptr;
   CgRecordOf(empty)->width = 10;
   CgRecordOf(empty)->height = 10;
@@ -422,7 +422,7 @@ TEST_F(CgScaleTest, RefusedAndEmptyRequests) {
   EXPECT_EQ(errors_.FirstCode(), 100010);
   EXPECT_EQ(CgPixelWords(CgRecordOf(o)), before);
   // A source without pixels does nothing.
-  std::free(CgRecordOf(s)->pixels);
+  FreeCgPixels(CgRecordOf(s)->pixels);
   CgRecordOf(s)->pixels = nullptr;
   errors_.Reset();
   EXPECT_EQ(ScaleCg(s, o, 0, 0, 700, 700, 400, 400, 1, 10), 0);

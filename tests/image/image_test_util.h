@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/cg_record.h"
+#include "platform/charged_block.h"
 #include "platform/fake/fake_notice.h"
 #include "script/errors/error_report.h"
 #include "script/vm/stop_flag.h"
@@ -27,9 +28,9 @@ struct TestCg {
     rec.visible = 1;
   }
   ~TestCg() {
-    std::free(rec.pixels);
+    FreeCgPixels(rec.pixels);
     if (rec.frame_table) {
-      for (int i = 0; i < kCgFrameTableSize; ++i) std::free(rec.frame_table[i]);
+      for (int i = 0; i < kCgFrameTableSize; ++i) FreeChargedBlock(rec.frame_table[i]);
       std::free(rec.frame_table);
     }
   }

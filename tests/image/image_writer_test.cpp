@@ -11,6 +11,7 @@
 #include <string>
 
 #include "image/bmp_decoder.h"
+#include "image/image_pixel_buffer.h"
 #include "image/image_writer.h"
 #include "image/jpeg_decoder.h"
 #include "image/png_decoder.h"
@@ -42,7 +43,7 @@ class ImageWriter : public ::testing::Test {
   static void Fill(TestCg& cg, int w, int h, uint8_t alpha = 0xFF) {
     cg.rec.width = w;
     cg.rec.height = h;
-    cg.rec.pixels = static_cast<uint8_t*>(std::malloc(size_t(w) * 4 * (h + 1) + 4));
+    cg.rec.pixels = AllocCgPixels(nullptr, w, h, nullptr);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         cg.SetPixel(x, y,

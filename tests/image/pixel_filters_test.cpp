@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/pixel_kernels.h"
+#include "platform/charged_block.h"
 #include "image/image_test_util.h"
 #include "image/pixel_filters.h"
 #include "support/writer/cg_tree_fixture.h"
@@ -187,7 +188,7 @@ TEST_F(PixelFilterTest, CopyAllTakesOverTheOperandsAttributesAndFreesTheFrameTab
   ObjectTreeNode* o = AddTestCg("W0/o", 2, 1, 1, 0);
   CgRecord* out = CgRecordOf(o);
   out->frame_table = static_cast<uint8_t**>(std::calloc(kCgFrameTableSize, sizeof(uint8_t*)));
-  out->frame_table[0] = static_cast<uint8_t*>(std::malloc(64));
+  out->frame_table[0] = static_cast<uint8_t*>(ResizeChargedBlock(nullptr, 64));
   ASSERT_EQ(ApplyPixelFilter(kFilterCopyAll, n, o, 1, 1, 2, 3, 0, 1, 0), 0);
   EXPECT_EQ(out->width, 2);
   EXPECT_EQ(out->height, 3);
@@ -201,7 +202,7 @@ TEST_F(PixelFilterTest, CopyAllTakesOverTheOperandsAttributesAndFreesTheFrameTab
 
 TEST_F(PixelFilterTest, NothingHappensToACgWithoutPixels) {
   ObjectTreeNode* n = AddTestCg("W0/s", 1, 4, 4, 0);
-  std::free(CgRecordOf(n)->pixels);
+  FreeCgPixels(CgRecordOf(n)->pixels);
   CgRecordOf(n)->pixels = nullptr;
   ObjectTreeNode* o = AddTestCg("W0/o", 2, 2, 2, 0x01020304);
   EXPECT_EQ(ApplyPixelFilter(kFilterCopy, n, o, 0, 0, 3, 3, 0, 1, 0), 0);

@@ -55,7 +55,7 @@ class FileCommandTest : public HostCommandTest {
       return -1;
     }
     const int32_t w = static_cast<int32_t>(record.width);
-    std::free(record.pixels);
+    FreeCgPixels(record.pixels);
     return w;
   }
 };

@@ -183,7 +183,7 @@ TEST_F(HostCommandsTest, CgCursorsClampTheHotSpotAndFailuresShowBoxes) {
   // A CG without pixels, and a cursor that the window system refuses.
   TheFakeWindowHost.has_cursor_image = false;
   CgRecord* r = CgRecordOf(cg);
-  std::free(r->pixels);
+  FreeCgPixels(r->pixels);
   r->pixels = nullptr;
   TheFakeWindowHost.cursor_shape = HostCursorShape::kWait;
   EXPECT_FALSE(CreateCursorFromCg(cg, 0, 0));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/memory_budget.h"
 #include "platform/text_sjis.h"
 #include "script/commands/array_command_internal.h"
 #include "script/errors/error_report.h"
@@ -46,10 +47,15 @@ int Shift(VarRecord* rec, int64_t from, int64_t n, int shift) {
     std::memmove(rec->floats + to, rec->floats + from, static_cast<size_t>(n) * sizeof *rec->floats);
   } else if (rec->type == kVarTypeString) {
     // The vacated slot gets a fresh empty text before anything moves, so a failure changes nothing.
+    if (!ChargeScriptMemory(VarTextCharge(1))) return RaiseScriptError(kErrNoMemory, 1);
     char* empty = static_cast<char*>(std::malloc(1));
-    if (empty == nullptr) return RaiseScriptError(kErrNoMemory, 1);
+    if (empty == nullptr) {
+      RefundScriptMemory(VarTextCharge(1));
+      return RaiseScriptError(kErrNoMemory, 1);
+    }
     empty[0] = '\0';
     const int64_t lost = shift > 0 ? from + n : from - 1;
+    RefundScriptMemory(VarTextCharge(rec->capacities[lost]));
     std::free(rec->strings[lost]);
     std::memmove(rec->strings + to, rec->strings + from, static_cast<size_t>(n) * sizeof *rec->strings);
     std::memmove(rec->capacities + to, rec->capacities + from, static_cast<size_t>(n) * sizeof *rec->capacities);

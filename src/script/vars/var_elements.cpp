@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory_budget.h"
 #include "script/commands/system_vars_iface.h"
 #include "script/errors/error_report.h"
 #include "script/expr/expr_eval.h"
@@ -84,10 +85,15 @@ int StoreStringValue(uint32_t var_id, int64_t element, const char* text, uint32_
   char* target = rec->strings[element];
   if (rec->capacities[element] < length + 1) {
     // A fresh buffer: `text` may be this element's own text.
+    if (!ChargeScriptMemory(VarTextCharge(length + 1))) return RaiseScriptError(kErrNoMemory, 1);
     char* grown = static_cast<char*>(std::malloc(length + 1));
-    if (grown == nullptr) return RaiseScriptError(kErrNoMemory, 1);
+    if (grown == nullptr) {
+      RefundScriptMemory(VarTextCharge(length + 1));
+      return RaiseScriptError(kErrNoMemory, 1);
+    }
     std::memcpy(grown, text, length);
     grown[length] = '\0';
+    RefundScriptMemory(VarTextCharge(rec->capacities[element]));
     std::free(target);
     rec->strings[element] = grown;
     rec->capacities[element] = static_cast<uint16_t>(length + 1);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory_budget.h"
 #include "script/errors/error_report.h"
 
 VarRecord** VarRecordTable;
@@ -18,7 +19,12 @@ constexpr int32_t kErrBadSize = 101110;
 
 void FreeStrings(VarRecord* rec) {
   if (rec->strings != nullptr) {
-    for (int64_t i = 0; i < rec->element_count; ++i) std::free(rec->strings[i]);
+    uint64_t held = static_cast<uint64_t>(rec->element_count) * kVarStringSlotBytes;
+    for (int64_t i = 0; i < rec->element_count; ++i) {
+      held += VarTextCharge(rec->capacities[i]);
+      std::free(rec->strings[i]);
+    }
+    RefundScriptMemory(held);
   }
   std::free(rec->strings);
   std::free(rec->capacities);
@@ -30,6 +36,9 @@ void FreeStrings(VarRecord* rec) {
 void FreeStorage(VarRecord* rec) {
   ++VarShapeGeneration;
   FreeStrings(rec);
+  if (rec->ints != nullptr || rec->floats != nullptr) {
+    RefundScriptMemory(static_cast<uint64_t>(rec->element_count) * kVarNumberBytes);
+  }
   std::free(rec->ints);
   std::free(rec->floats);
   rec->ints = nullptr;
@@ -137,8 +146,13 @@ int AllocIntArray(uint32_t var_id, int64_t value) {
   if (rec == nullptr) return -1;
   const int64_t count = BeginAlloc(rec, kVarTypeInt);
   if (count < 0) return -1;
+  const uint64_t bytes = static_cast<uint64_t>(count) * kVarNumberBytes;
+  if (!ChargeScriptMemory(bytes)) return RaiseScriptError(kErrNoMemory, 1);
   int64_t* ints = static_cast<int64_t*>(std::malloc(static_cast<size_t>(count) * sizeof(int64_t)));
-  if (ints == nullptr) return RaiseScriptError(kErrNoMemory, 1);
+  if (ints == nullptr) {
+    RefundScriptMemory(bytes);
+    return RaiseScriptError(kErrNoMemory, 1);
+  }
   for (int64_t i = 0; i < count; ++i) ints[i] = value;
   rec->ints = ints;
   rec->element_count = count;
@@ -150,8 +164,13 @@ int AllocFloatArray(uint32_t var_id, double value) {
   if (rec == nullptr) return -1;
   const int64_t count = BeginAlloc(rec, kVarTypeFloat);
   if (count < 0) return -1;
+  const uint64_t bytes = static_cast<uint64_t>(count) * kVarNumberBytes;
+  if (!ChargeScriptMemory(bytes)) return RaiseScriptError(kErrNoMemory, 1);
   double* floats = static_cast<double*>(std::malloc(static_cast<size_t>(count) * sizeof(double)));
-  if (floats == nullptr) return RaiseScriptError(kErrNoMemory, 1);
+  if (floats == nullptr) {
+    RefundScriptMemory(bytes);
+    return RaiseScriptError(kErrNoMemory, 1);
+  }
   for (int64_t i = 0; i < count; ++i) floats[i] = value;
   rec->floats = floats;
   rec->element_count = count;
@@ -159,8 +178,11 @@ int AllocFloatArray(uint32_t var_id, double value) {
 }
 
 // Makes `count` string elements, each a copy of text (already bounded) with its own capacity.
-// Returns -1 (reported) and frees what it made when memory runs out.
+// Returns -1 (reported) and frees what it made when memory runs out; the whole is charged first, so
+// a declaration larger than the budget allows allocates nothing.
 static int FillStrings(VarRecord* rec, int64_t count, const char* text, uint32_t length) {
+  const uint64_t bytes = static_cast<uint64_t>(count) * (kVarStringSlotBytes + VarTextCharge(length + 1));
+  if (!ChargeScriptMemory(bytes)) return RaiseScriptError(kErrNoMemory, 1);
   char** strings = static_cast<char**>(std::calloc(static_cast<size_t>(count), sizeof(char*)));
   uint16_t* capacities = static_cast<uint16_t*>(std::calloc(static_cast<size_t>(count), sizeof(uint16_t)));
   bool ok = strings != nullptr && capacities != nullptr;
@@ -180,6 +202,7 @@ static int FillStrings(VarRecord* rec, int64_t count, const char* text, uint32_t
     }
     std::free(strings);
     std::free(capacities);
+    RefundScriptMemory(bytes);
     return RaiseScriptError(kErrNoMemory, 1);
   }
   rec->strings = strings;
@@ -211,20 +234,36 @@ int ReallocVariableStorage(uint32_t var_id, int64_t n) {
   const int64_t old = rec->element_count;
   const int64_t keep = old < n ? old : n;
   const size_t count = static_cast<size_t>(n);
+  // The new storage is charged whole while the old is still held; the old is refunded once freed.
   if (rec->type == kVarTypeInt) {
+    const uint64_t bytes = static_cast<uint64_t>(n) * kVarNumberBytes;
+    if (!ChargeScriptMemory(bytes)) return RaiseScriptError(kErrNoMemory, 1);
     int64_t* fresh = static_cast<int64_t*>(std::calloc(count, sizeof(int64_t)));
-    if (fresh == nullptr) return RaiseScriptError(kErrNoMemory, 1);
+    if (fresh == nullptr) {
+      RefundScriptMemory(bytes);
+      return RaiseScriptError(kErrNoMemory, 1);
+    }
     if (keep > 0 && rec->ints != nullptr) std::memcpy(fresh, rec->ints, static_cast<size_t>(keep) * sizeof(int64_t));
+    if (rec->ints != nullptr) RefundScriptMemory(static_cast<uint64_t>(old) * kVarNumberBytes);
     std::free(rec->ints);
     rec->ints = fresh;
   } else if (rec->type == kVarTypeFloat) {
+    const uint64_t bytes = static_cast<uint64_t>(n) * kVarNumberBytes;
+    if (!ChargeScriptMemory(bytes)) return RaiseScriptError(kErrNoMemory, 1);
     // calloc's zero bytes are 0.0.
     double* fresh = static_cast<double*>(std::calloc(count, sizeof(double)));
-    if (fresh == nullptr) return RaiseScriptError(kErrNoMemory, 1);
+    if (fresh == nullptr) {
+      RefundScriptMemory(bytes);
+      return RaiseScriptError(kErrNoMemory, 1);
+    }
     if (keep > 0 && rec->floats != nullptr) std::memcpy(fresh, rec->floats, static_cast<size_t>(keep) * sizeof(double));
+    if (rec->floats != nullptr) RefundScriptMemory(static_cast<uint64_t>(old) * kVarNumberBytes);
     std::free(rec->floats);
     rec->floats = fresh;
   } else {
+    const uint64_t bytes =
+        static_cast<uint64_t>(n) * kVarStringSlotBytes + static_cast<uint64_t>(n - keep) * VarTextCharge(1);
+    if (!ChargeScriptMemory(bytes)) return RaiseScriptError(kErrNoMemory, 1);
     char** strings = static_cast<char**>(std::calloc(count, sizeof(char*)));
     uint16_t* capacities = static_cast<uint16_t*>(std::calloc(count, sizeof(uint16_t)));
     bool ok = strings != nullptr && capacities != nullptr;
@@ -239,13 +278,19 @@ int ReallocVariableStorage(uint32_t var_id, int64_t n) {
       }
       std::free(strings);
       std::free(capacities);
+      RefundScriptMemory(bytes);
       return RaiseScriptError(kErrNoMemory, 1);
     }
     if (keep > 0) {
       std::memcpy(strings, rec->strings, static_cast<size_t>(keep) * sizeof(char*));
       std::memcpy(capacities, rec->capacities, static_cast<size_t>(keep) * sizeof(uint16_t));
     }
-    for (int64_t i = keep; i < old; ++i) std::free(rec->strings[i]);
+    uint64_t freed = static_cast<uint64_t>(old) * kVarStringSlotBytes;
+    for (int64_t i = keep; i < old; ++i) {
+      freed += VarTextCharge(rec->capacities[i]);
+      std::free(rec->strings[i]);
+    }
+    if (rec->strings != nullptr) RefundScriptMemory(freed);
     std::free(rec->strings);
     std::free(rec->capacities);
     rec->strings = strings;

@@ -12,6 +12,17 @@ constexpr uint32_t kVarMaxCount = 65536;
 // A string element's capacity is 16 bits: at most 65534 bytes of text and the NUL.
 constexpr uint32_t kVarMaxStringCapacity = 65535;
 
+// Variable storage is charged to the script memory budget (platform/memory_budget.h) before it is
+// allocated and refunded when it is freed; a refused charge fails as the allocation would (100010).
+// Numbers: 8 bytes an element. Strings: a pointer and a capacity an element, and each text as the
+// heap holds it: its capacity with the heap's 8-byte header in 16-byte steps, at least 32 bytes.
+constexpr uint64_t kVarNumberBytes = 8;
+constexpr uint64_t kVarStringSlotBytes = sizeof(char*) + sizeof(uint16_t);
+inline uint64_t VarTextCharge(uint32_t capacity) {
+  const uint64_t held = (uint64_t{capacity} + 8 + 15) / 16 * 16;
+  return held < 32 ? 32 : held;
+}
+
 enum VarType : int8_t {
   kVarTypeNone = 0,
   kVarTypeInt = 1,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/alloc_zeroed.h"
+#include "platform/charged_block.h"
 
 namespace {
 
@@ -15,7 +16,9 @@ ObjectTreeNode* AddNode(const char* path, int64_t order, int32_t width, int32_t 
   if (!r) return node;
   r->width = width;
   r->height = height;
-  r->pixels = static_cast<uint8_t*>(AllocZeroed(CgPixelBufferSize(width, height)));
+  const size_t bytes = CgPixelBufferSize(width, height);
+  r->pixels = static_cast<uint8_t*>(ResizeChargedBlock(nullptr, bytes));
+  if (r->pixels) std::memset(r->pixels, 0, bytes);
   return node;
 }
 
@@ -24,7 +27,7 @@ ObjectTreeNode* AddNode(const char* path, int64_t order, int32_t width, int32_t 
 void ClearTestCgTree() {
   DeleteCgChildren(&CgTreeRoot);
   if (CgRecord* r = CgRecordOf(&CgTreeRoot)) {
-    std::free(r->pixels);
+    FreeCgPixels(r->pixels);
     std::free(r);
   }
   CgTreeRoot.payload = nullptr;
