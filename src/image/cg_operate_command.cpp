@@ -70,9 +70,8 @@ constexpr int64_t kMaxSize = kCgMaxSide;
 // What the operation works with, after the paths and the keywords were read.
 struct OperateArgs {
   ObjectTreeNode* operand;
-  ObjectTreeNode* output;  // null without keyword 1
-  ObjectTreeNode* third;   // null unless keyword 2 (with keyword 1)
-  bool third_only;         // keyword 2 without keyword 1
+  ObjectTreeNode* output;  // null without keyword 1 or 2
+  ObjectTreeNode* third;   // null without keyword 2
   int32_t mode;
   int64_t left, top, right, bottom;
   int64_t width, height;
@@ -101,11 +100,11 @@ int32_t EvalParam() {
   return static_cast<int32_t>(EvalIntByType(ArgAt[p].record.expr_type, ArgRawPointer(p), ArgAt[p].record.length));
 }
 
-// A plain output CG at keyword `keyword`'s path, created when missing; its area is marked dirty.
-// False after an error (reported).
-bool ResolveOutput(uint32_t keyword, ObjectTreeNode** node) {
+// A plain CG at `script_path`, created when missing; its area is marked dirty. False after an error
+// (reported).
+bool ResolveOutput(const char* script_path, ObjectTreeNode** node) {
   char path[kTreePathSize];
-  const int8_t kind = ResolveTreePath(path, ArgStrValue(keyword), CgCurrentDir, 0);
+  const int8_t kind = ResolveTreePath(path, script_path, CgCurrentDir, 0);
   if (kind < 0) return false;
   if (kind == 1) {
     RaiseScriptErrorF(101291, 1, CmdName(), path);
@@ -174,18 +173,7 @@ bool ParamIn(const OperateArgs& a, int64_t min, int64_t max) {
 
 int32_t Result(int r) { return r != 0 ? -1 : 0; }
 
-// Keyword 2 without keyword 1 names no output. The operations that write their result to the output,
-// or to the operand when there is none, would then overwrite the operand although a third CG was
-// named: they refuse as the copies do without an output (101296, naming the operation's keyword).
-// False after the error.
-bool OutputOrRefuse(const OperateArgs& a, uint32_t keyword) {
-  if (!a.third_only) return true;
-  RaiseScriptErrorF(101296, 1, CmdName(), KwName(keyword));
-  return false;
-}
-
 int32_t Scale(const OperateArgs& a, uint32_t keyword) {
-  if (!OutputOrRefuse(a, keyword)) return -1;
   if (keyword == kScaleBilinearKw) {
     const int64_t w = a.width100 / 100, h = a.height100 / 100;
     if (w < 1 || w > kMaxSize) return RangeError(kWidth, w, 1, kMaxSize);
@@ -219,7 +207,7 @@ constexpr FilterKeyword kFilterKeywords[] = {
 };
 
 int32_t Filter(const OperateArgs& a, const FilterKeyword& f) {
-  if (!OutputOrRefuse(a, f.keyword) || !ParamIn(a, f.min, f.max)) return -1;
+  if (!ParamIn(a, f.min, f.max)) return -1;
   if (f.rectangle_error != 0 && RectangleGiven()) {
     return RaiseScriptErrorF(f.rectangle_error, 1, CmdName(), KwName(f.keyword));
   }
@@ -227,7 +215,6 @@ int32_t Filter(const OperateArgs& a, const FilterKeyword& f) {
 }
 
 int32_t Fill(const OperateArgs& a, uint32_t keyword) {
-  if (!OutputOrRefuse(a, keyword)) return -1;
   if (ArgIntValue(keyword) >= 2 && a.output) CgRecordOf(a.output)->has_alpha = 1;
   const int32_t fill_mode = static_cast<int32_t>(keyword - kFill1) + 1;
   return Result(
@@ -290,11 +277,10 @@ int32_t RunDrawingOperation(const OperateArgs& a) {
     if (ArgGiven(k)) return Draw(a, k);
   }
   if (ArgGiven(kCropKw)) {
-    if (!OutputOrRefuse(a, kCropKw) || !ParamIn(a, 0, 15)) return -1;
+    if (!ParamIn(a, 0, 15)) return -1;
     return Result(CropCg(a.operand, a.output, a.mode, a.param));
   }
   if (ArgGiven(kCanvasKw)) {
-    if (!OutputOrRefuse(a, kCanvasKw)) return -1;
     // Margins: keywords 6, 8, 7, 9 as given, with the table's defaults.
     return Result(ResizeCanvas(a.operand, a.output, a.mode, a.left, a.right, a.top, a.bottom));
   }
@@ -317,7 +303,6 @@ int32_t RunOperation(const OperateArgs& a) {
     if (ArgGiven(k)) return Scale(a, k);
   }
   if (ArgGiven(kRotateKw)) {
-    if (!OutputOrRefuse(a, kRotateKw)) return -1;
     if (RectangleGiven()) return RaiseScriptErrorF(101282, 1, CmdName(), KwName(kRotateKw));
     return Result(RotateCg(a.operand, a.output, a.left, a.top, a.right, a.bottom, a.param, a.mode,
                            10 + static_cast<int32_t>(ArgIntValue(kRotateKw))));
@@ -359,13 +344,12 @@ int32_t CmdCgOperate() {
     ComposeCgFolder(a.operand, 1);
   }
 
-  // Keyword 2 without keyword 1 names no output: the operations that need one refuse, and so do those
-  // that would write over the operand instead.
-  a.third_only = ArgGiven(kThird) && !ArgGiven(kOutput);
-  if (ArgGiven(kOutput)) {
+  // Keyword 2 alone still has an output: keyword 1's path is then empty, which names the CG called ""
+  // in the current folder.
+  if (ArgGiven(kOutput) || ArgGiven(kThird)) {
     a.mode = ArgGiven(kThird) ? 2 : 1;
-    if (!ResolveOutput(kOutput, &a.output)) return -1;
-    if (a.mode == 2 && !ResolveOutput(kThird, &a.third)) return -1;
+    if (!ResolveOutput(ArgGiven(kOutput) ? ArgStrValue(kOutput) : "", &a.output)) return -1;
+    if (a.mode == 2 && !ResolveOutput(ArgStrValue(kThird), &a.third)) return -1;
   }
   ReadGeometry(operand, &a);
   a.param = EvalParam();

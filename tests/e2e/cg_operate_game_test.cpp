@@ -123,6 +123,37 @@ TEST_F(CgOperateGameTest, ATransformedPictureIsKeptThroughSaveData) {
   }
 }
 
+// With only a third CG named, the result goes to the CG called "" in the current folder, which the
+// game can save like any other; the loaded picture stays as it was.
+TEST_F(CgOperateGameTest, AThirdCgAloneLeavesTheResultInTheCgNamedEmpty) {
+  AddFile("pic.png", PngFile());
+  AddTestCg("W0/back", 9, 1, 1, 0);
+  EXPECT_EQ(Run({},
+                [](kxw::ScriptWriter& s) {
+                  s.Cmd(cmd::kCgSet, {StrArg(kw::kCgPath, "src"), StrArg(kw::kCgFile, "pic"), IntArg(kw::kCgOrder, 1)});
+                  s.Cmd(cmd::kCgOperate, {Path("src"), StrArg(kw::kOpThird, "extra"), Op(kw::kOpScaleNearest),
+                                          Op(kw::kOpWidth, 32), Op(kw::kOpHeight, 24)});
+                  s.Cmd(cmd::kSaveDataSave,
+                        {StrArg(kw::kSaveFile, "shots"), IntArg(kw::kSaveEntry, 1), StrArg(kw::kSaveCg, "")});
+                  s.Cmd(cmd::kSaveDataLoad,
+                        {StrArg(kw::kSaveFile, "shots"), IntArg(kw::kSaveEntry, 1), StrArg(kw::kSaveCg, "back")});
+                }),
+            0);
+  const CgRecord* back = Cg("W0/back");
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->width, 32);
+  ASSERT_EQ(back->height, 24);
+  for (int32_t y = 0; y < 24; ++y) {
+    for (int32_t x = 0; x < 32; ++x)
+      ASSERT_EQ(CgPixel(back, x, y), 0xFF000000u | PngColour(x / 2, y / 2)) << x << "," << y;
+  }
+  const CgRecord* src = Cg("W0/src");
+  ASSERT_EQ(src->width, 16);
+  ASSERT_EQ(src->height, 12);
+  EXPECT_EQ(CgPixel(src, 15, 11), 0xFF000000u | PngColour(15, 11));
+  EXPECT_NE(Cg("W0/extra"), nullptr);
+}
+
 TEST_F(CgOperateGameTest, APackedFrameSetFrameIsShownAndSaved) {
   kxw::FrameSetFixture f;
   f.alpha_flag = 1;

@@ -2,6 +2,7 @@
 // checks and their errors, outputs created on demand, clamping, and swapping.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -120,24 +121,10 @@ TEST_F(CgOperateTest, ChecksAndTheirErrors) {
       {"swap with a rectangle", {Path("a"), Out("b"), Kw(kw::kOpSwap), Kw(kw::kOpRight, 1)}, "101281: cgop|swap"},
       {"swap without output", {Path("a"), Kw(kw::kOpSwapAll)}, "101297: cgop|swapall"},
       {"copy without output", {Path("a"), Kw(kw::kOpCopyAll)}, "101296: cgop|copyall"},
-      {"third CG without an output", {Path("a"), Third("t"), Kw(kw::kOpCopy)}, "101296: cgop|copy"},
+      {"part copy without output", {Path("a"), Kw(kw::kOpCopy)}, "101296: cgop|copy"},
       {"drawing without output", {Path("a"), Kw(kw::kOpDraw4)}, "101298: cgop|draw4"},
       {"crossfade without a third CG", {Path("a"), Out("b"), Kw(kw::kOpCrossfade)}, "101298: cgop|fade"},
       {"output naming a folder", {Path("a"), Out("f/"), Kw(kw::kOpCopy)}, "101291: cgop|W0/f"},
-      // A third CG without an output: an operation that would otherwise write over the operand refuses.
-      {"scaling with a third CG only",
-       {Path("a"), Third("t"), Kw(kw::kOpScaleNearest), Kw(kw::kOpWidth, 2), Kw(kw::kOpHeight, 2)},
-       "101296: cgop|nearest"},
-      {"rotation with a third CG only",
-       {Path("a"), Third("t"), Kw(kw::kOpRotate, 1), Param(90)},
-       "101296: cgop|rotate"},
-      {"filter with a third CG only", {Path("a"), Third("t"), Kw(kw::kOpNegative), Param(1)}, "101296: cgop|negative"},
-      {"fill with a third CG only", {Path("a"), Third("t"), Kw(kw::kOpFillColour), Param(0xFF)}, "101296: cgop|fill"},
-      {"crop with a third CG only", {Path("a"), Third("t"), Kw(kw::kOpCrop), Param(15)}, "101296: cgop|crop"},
-      {"canvas with a third CG only", {Path("a"), Third("t"), Kw(kw::kOpCanvas)}, "101296: cgop|canvas"},
-      {"a parameter out of range with a third CG only",
-       {Path("a"), Third("t"), Kw(kw::kOpSaturation), Param(257)},
-       "101296: cgop|satur"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,13 +133,153 @@ TEST_F(CgOperateTest, ChecksAndTheirErrors) {
     Picture("W0/a", 4, 4, 0xFF000000);
     EXPECT_NE(Op({c.args}), 0);
     EXPECT_EQ(TakeErrorText(), c.text);
-    // No output was made from an absent keyword 1.
+    // No output was made without keywords 1 and 2.
     EXPECT_EQ(Node("W0/"), nullptr);
     EXPECT_EQ(Node("W0/t"), nullptr);
     EXPECT_EQ(Cg("W0/a")->width, 4);
     EXPECT_EQ(Cg("W0/a")->height, 4);
     EXPECT_EQ(CgPixelWords(Cg("W0/a")), std::vector<uint32_t>(16, 0xFF000000u));
   }
+}
+
+// Keyword 2 without keyword 1: keyword 1's path is empty, which names the CG called "" in the current
+// folder; that CG (made when missing) is the output, keyword 2's CG the third. Each operation leaves
+// there what it leaves in a named output given together with a third CG, the operand keeps its
+// pixels and the script goes on.
+TEST_F(CgOperateTest, AThirdCgAloneWritesIntoTheCgNamedEmpty) {
+  struct Case {
+    const char* what;
+    std::vector<ArgSpec> op;  // the operation's keywords, without the paths
+    int32_t width, height;    // of the result
+    bool onto_canvases;       // drawing: the output and the third CG hold pictures beforehand
+  } cases[] = {
+      {"nearest", {Kw(kw::kOpScaleNearest), Kw(kw::kOpWidth, 3), Kw(kw::kOpHeight, 2)}, 3, 2, false},
+      {"bilinear", {Kw(kw::kOpScale20, 1), Kw(kw::kOpWidth, 12), Kw(kw::kOpHeight, 8)}, 12, 8, false},
+      {"bicubic", {Kw(kw::kOpScale30, 1), Kw(kw::kOpWidth, 9), Kw(kw::kOpHeight, 7)}, 9, 7, false},
+      {"reduction", {Kw(kw::kOpScale40, 1), Kw(kw::kOpWidth, 5), Kw(kw::kOpHeight, 3)}, 5, 3, false},
+      {"lanczos", {Kw(kw::kOpScale50, 1), Kw(kw::kOpWidth, 10), Kw(kw::kOpHeight, 5)}, 10, 5, false},
+      {"rotation", {Kw(kw::kOpRotate, 1), Param(90)}, 6, 4, false},
+      {"saturation", {Kw(kw::kOpSaturation), Param(0)}, 6, 4, false},
+      {"colour balance", {Kw(kw::kOpColorBalance), Param(0x204060)}, 6, 4, false},
+      {"sepia", {Kw(kw::kOpSepia), Param(0x102030)}, 6, 4, false},
+      {"brightness", {Kw(kw::kOpBrightness), Param(200)}, 6, 4, false},
+      {"threshold", {Kw(kw::kOpThreshold), Param(100)}, 6, 4, false},
+      {"flip", {Kw(kw::kOpFlip), Param(1)}, 6, 4, false},
+      {"mirror", {Kw(kw::kOpMirror), Param(1)}, 6, 4, false},
+      {"mosaic", {Kw(kw::kOpMosaic), Param(2)}, 6, 4, false},
+      {"blur", {Kw(kw::kOpBlur), Param(2)}, 6, 4, false},
+      {"shuffle", {Kw(kw::kOpShuffle), Param(4)}, 6, 4, false},
+      {"negative", {Kw(kw::kOpNegative), Param(1)}, 6, 4, false},
+      {"colour fill in a rectangle",
+       {Kw(kw::kOpFillColour), Param(0x00FF00), Kw(kw::kOpLeft, 1), Kw(kw::kOpTop, 1), Kw(kw::kOpRight, 3)},
+       6,
+       4,
+       false},
+      {"alpha fill", {Kw(kw::kOpFillAlpha, 2), Param(0x80)}, 6, 4, false},
+      {"pixel fill", {Kw(kw::kOpFillPixel), Param(0x40FF0000)}, 6, 4, false},
+      {"crop", {Kw(kw::kOpCrop), Param(15)}, 4, 3, false},
+      {"canvas",
+       {Kw(kw::kOpCanvas), Kw(kw::kOpLeft, 1), Kw(kw::kOpTop, 2), Kw(kw::kOpRight, 3), Kw(kw::kOpBottom, 0)},
+       10,
+       6,
+       false},
+      {"copy with attributes", {Kw(kw::kOpCopyAll)}, 6, 4, false},
+      {"copy of a rectangle",
+       {Kw(kw::kOpCopy), Kw(kw::kOpLeft, 1), Kw(kw::kOpTop, 1), Kw(kw::kOpRight, 3), Kw(kw::kOpBottom, 2)},
+       3,
+       2,
+       false},
+      {"drawing", {Kw(kw::kOpDraw), Kw(kw::kOpLeft, 1)}, 7, 5, true},
+      {"drawing 2", {Kw(kw::kOpDraw2), Kw(kw::kOpTop, 1)}, 7, 5, true},
+      {"crossfade into the third CG", {Kw(kw::kOpCrossfade), Param(100)}, 7, 5, true},
+      {"drawing 4", {Kw(kw::kOpDraw4)}, 7, 5, true},
+      {"drawing 5", {Kw(kw::kOpDraw5)}, 7, 5, true},
+  };
+  // The operand: a corner left clear so that cropping has something to cut.
+  auto picture = [](const char* path) {
+    CgRecord* r = CgRecordOf(Picture(path, 6, 4, 0));
+    FillCgPixels(r, [](int32_t x, int32_t y) {
+      return x >= 4 || y >= 3 ? 0u
+                              : 0xFF000000u | uint32_t(x * 40) << 16 | uint32_t(y * 60) << 8 | uint32_t(200 - x * 30);
+    });
+    r->has_alpha = 1;
+  };
+  auto canvas = [](const char* path, uint32_t pixel) { AddTestCg(path, 2, 7, 5, pixel); };
+  auto run = [&](const std::vector<ArgSpec>& args) {
+    ResetScriptRuntime();
+    kxw::GameSpec game = CgGame();
+    game.decls = {IntVar(1000)};
+    return RunScript(std::move(game), "op.kxs", [&](kxw::ScriptWriter& s) {
+      s.Cmd(cmd::kCgOperate, args);
+      s.Assign(Ref(1000), N(1));
+    });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    picture("W0/a");
+    picture("W0/b");
+    if (c.onto_canvases) {
+      for (const char* path : {"W0/", "W0/ref"}) canvas(path, 0xFF203040);
+      for (const char* path : {"W0/t", "W0/reft"}) canvas(path, 0xFF506070);
+    }
+    const std::vector<uint32_t> operand_before = CgPixelWords(Cg("W0/a"));
+    // The reference: the same operation on a copy of the operand with a named output.
+    std::vector<ArgSpec> reference = {Path("b"), Out("ref"), Third("reft")};
+    reference.insert(reference.end(), c.op.begin(), c.op.end());
+    std::srand(5);
+    ASSERT_EQ(run(reference), 0);
+
+    std::vector<ArgSpec> args = {Path("a"), Third("t")};
+    args.insert(args.end(), c.op.begin(), c.op.end());
+    std::srand(5);
+    EXPECT_EQ(run(args), 0);
+    EXPECT_EQ(TakeErrorText(), "");
+    EXPECT_EQ(Int(1000), 1);  // the script went on
+
+    EXPECT_EQ(Cg("W0/a")->width, 6);
+    EXPECT_EQ(Cg("W0/a")->height, 4);
+    EXPECT_EQ(CgPixelWords(Cg("W0/a")), operand_before);
+    // Drawing with a crossfade writes the third CG, everything else the output.
+    const bool into_third = c.op[0].keyword == kw::kOpCrossfade;
+    const CgRecord* result = Cg(into_third ? "W0/t" : "W0/");
+    const CgRecord* want = Cg(into_third ? "W0/reft" : "W0/ref");
+    ASSERT_NE(want, nullptr);
+    if (Cg("W0/") == nullptr || Cg("W0/t") == nullptr) {
+      ADD_FAILURE() << "the output or the third CG is missing";
+      continue;
+    }
+    if (!c.onto_canvases) {
+      EXPECT_EQ(Node("W0/")->order_key, 1);
+      EXPECT_EQ(Node("W0/t")->order_key, 1);
+    }
+    EXPECT_EQ(result->width, c.width);
+    EXPECT_EQ(result->height, c.height);
+    EXPECT_EQ(CgPixelWords(result), CgPixelWords(want));
+    if (c.onto_canvases) {
+      EXPECT_NE(CgPixelWords(result), std::vector<uint32_t>(35, into_third ? 0xFF506070u : 0xFF203040u));
+    }
+    EXPECT_EQ(result->has_alpha, want->has_alpha);
+  }
+}
+
+TEST_F(CgOperateTest, AThirdCgAloneMakesItsCgsBeforeTheChecksAndSwapsWithTheCgNamedEmpty) {
+  ObjectTreeNode* a = Picture("W0/a", 4, 4, 0xFF0A64C8, 5);
+  // The output and the third CG are made before the parameter is checked; they stay after the error.
+  EXPECT_EQ(Op({{Path("a"), Third("t"), Kw(kw::kOpSaturation), Param(257)}}), 101000);
+  EXPECT_EQ(TakeErrorText(), "101000: cgop|param|257|0|256");
+  ASSERT_NE(Cg("W0/"), nullptr);
+  EXPECT_EQ(Cg("W0/")->pixels, nullptr);
+  ASSERT_NE(Cg("W0/t"), nullptr);
+  EXPECT_EQ(CgPixelWords(Cg("W0/a")), std::vector<uint32_t>(16, 0xFF0A64C8u));
+  // Swapping exchanges the operand with that CG: "" now shows the picture, "a" the empty CG.
+  ObjectTreeNode* empty = Node("W0/");
+  EXPECT_EQ(Op({{Path("a"), Third("t"), Kw(kw::kOpSwap)}}), 0);
+  EXPECT_EQ(Node("W0/"), a);
+  EXPECT_EQ(Node("W0/a"), empty);
+  EXPECT_EQ(CgPixel(Cg("W0/"), 3, 3), 0xFF0A64C8u);
+  EXPECT_EQ(Cg("W0/a")->pixels, nullptr);
 }
 
 TEST_F(CgOperateTest, RectanglesAreClampedExceptForScalingDrawingAndCanvas) {
