@@ -48,11 +48,11 @@ void PlaceCursor(WindowRecord* main, int axis, int64_t value) {
   if (!HostCursorPos(&sx, &sy) || !HostWindowGetGeometry(0, &g)) return;
   if (axis == 0) {
     const int64_t cx =
-        LogicalToClient(value, LetterboxOffset.x.load(), main->logical_width, DisplayGeometry.draw_width);
+        LogicalToClient(value, LetterboxOffset.x.load(), main->logical_size.load().width, DisplayGeometry.draw_width);
     sx = static_cast<int32_t>(cx + g.client_x);
   } else {
     const int64_t cy =
-        LogicalToClient(value, LetterboxOffset.y.load(), main->logical_height, DisplayGeometry.draw_height);
+        LogicalToClient(value, LetterboxOffset.y.load(), main->logical_size.load().height, DisplayGeometry.draw_height);
     sy = static_cast<int32_t>(cy + g.client_y);
   }
   HostSetCursorPos(sx, sy);

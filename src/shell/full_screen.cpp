@@ -75,6 +75,7 @@ void SearchOutputSize(const WindowRecord* record, const DisplayRect& monitor, in
   const int64_t aspect = int64_t{monitor.width} * 1000 / monitor.height;
   if (aspect <= 0) return;
   int32_t best_w = INT32_MAX, best_h = INT32_MAX;
+  const LogicalSize size = record->logical_size.load();
   const std::vector<DisplayMode> modes = DisplayModesOf(monitor);
   const size_t n = std::min(modes.size(), static_cast<size_t>(kModeSearchLimit) + 1);
   for (size_t i = 0; i < n; ++i) {
@@ -82,7 +83,7 @@ void SearchOutputSize(const WindowRecord* record, const DisplayRect& monitor, in
     // A side of 0 would divide by zero; such a mode is no mode.
     if (m.width <= 0 || m.height <= 0) continue;
     if (int64_t{m.width} * 1000 / m.height != aspect) continue;
-    if (m.width < record->logical_width || m.height < record->logical_height) continue;
+    if (m.width < size.width || m.height < size.height) continue;
     if (m.depth != DisplayGeometry.fullscreen_depth) continue;
     if (m.width < best_w && m.height < best_h) {
       best_w = m.width;
@@ -110,8 +111,9 @@ void UnderPresentationLock(F change) {
 // The draw and output sizes of a window at the logical size, and the screen buffer for them.
 void WindowedSizes(const WindowRecord* record) {
   UnderPresentationLock([&] {
-    DisplayGeometry.output_width = DisplayGeometry.draw_width = record->logical_width;
-    DisplayGeometry.output_height = DisplayGeometry.draw_height = record->logical_height;
+    const LogicalSize size = record->logical_size.load();
+    DisplayGeometry.output_width = DisplayGeometry.draw_width = size.width;
+    DisplayGeometry.output_height = DisplayGeometry.draw_height = size.height;
     ReallocScreenBuffer(DisplayGeometry.draw_width, DisplayGeometry.draw_height);
   });
 }
@@ -173,7 +175,8 @@ int32_t SwitchToFullscreen(WindowRecord* record) {
   UnderPresentationLock([&] {
     DisplayGeometry.output_width = ow;
     DisplayGeometry.output_height = oh;
-    AllocScreenBuffer(record->logical_width, record->logical_height, ow, oh);
+    const LogicalSize size = record->logical_size.load();
+    AllocScreenBuffer(size.width, size.height, ow, oh);
   });
   HostWindowSetSizeLimits(0, 0, 0, 0, 0);
   HostWindowSetStyle(0, SaverBit());
@@ -231,7 +234,8 @@ int32_t WindowedViaGdi(WindowRecord* record) {
     const uint32_t style = WindowedStyle(record);
     HostWindowSetStyle(0, (style & kHostStyleFrame) ? style | kHostStyleResizable : style);
     FrameStyleCountdown = kFrameStyleFrames;
-    HostWindowResize(0, record->logical_width, record->logical_height);
+    const LogicalSize size = record->logical_size.load();
+    HostWindowResize(0, size.width, size.height);
     if (g_windowed_place_known) HostWindowMove(0, g_windowed_place.x, g_windowed_place.y);
     OnGetMinMaxInfo();
   }
@@ -240,8 +244,9 @@ int32_t WindowedViaGdi(WindowRecord* record) {
     DisplayRect work;
     int32_t x = 0, y = 0;
     if (DisplayWorkArea(&work)) {
-      x = work.x + work.width / 2 - record->logical_width / 2;
-      y = work.y + work.height / 2 - record->logical_height / 2;
+      const LogicalSize size = record->logical_size.load();
+      x = work.x + work.width / 2 - size.width / 2;
+      y = work.y + work.height / 2 - size.height / 2;
     }
     HostWindowMove(0, x, y);
     HostWindowSetState(0, HostWindowState::kNormal);

@@ -46,7 +46,7 @@ const FullScreenMenuHooks kHooks = {Detach, Rebuild, BarSetHoldsMenu, BarHeight,
 
 void CreateMenuBarWindow() {
   const WindowRecord* main = MainWindowRecord();
-  HostMenuBarWindowCreate(main ? main->logical_width : 1);
+  HostMenuBarWindowCreate(main ? main->logical_size.load().width : 1);
 }
 
 bool MenuBarOnFullScreenWindow() { return g_on_bar_window.load(); }

@@ -20,7 +20,7 @@ void StoreOutside(WindowRecord* r, int32_t x, int32_t y, uint8_t picture, uint8_
 void StoreWindowCursor(WindowRecord* r, int32_t cx, int32_t cy) {
   LetterboxPoint p{cx, cy};
   LetterboxPoint margin{0, 0};
-  const int32_t lw = r->logical_width, lh = r->logical_height;
+  const auto [lw, lh] = r->logical_size.load();
   if (r->index == 0) {
     const LetterboxPoint offset{LetterboxOffset.x.load(std::memory_order_relaxed),
                                 LetterboxOffset.y.load(std::memory_order_relaxed)};

@@ -128,8 +128,9 @@ int HandleSwitches(bool* switch_ended) {
 void ReadMainWindowSize(int32_t* width, int32_t* height) {
   const WindowRecord* main = MainWindowRecord();
   if (main == nullptr) return;
-  *width = main->logical_width;
-  *height = main->logical_height;
+  const LogicalSize size = main->logical_size.load();
+  *width = size.width;
+  *height = size.height;
 }
 
 }  // namespace
@@ -214,13 +215,14 @@ int CreateObjectTrees() {
   WindowRecord* main = MainWindowRecord();
   auto* root = static_cast<CgRecord*>(std::calloc(1, sizeof(CgRecord)));
   if (!root) return RaiseError(100010, 1);
-  root->width = main->logical_width;
-  root->height = main->logical_height;
+  const LogicalSize size = main->logical_size.load();
+  root->width = size.width;
+  root->height = size.height;
   CgTreeRoot.payload = root;
   std::strcpy(CgCurrentDir, "W0");
   AddCgNodeDestroyHook(ForgetWindowRoot);
   AddCgNodeDestroyHook(ForgetPictureDragCg);
-  if (!CreateCgFolder(CgCurrentDir, main->logical_width, main->logical_height, 1)) return -1;
+  if (!CreateCgFolder(CgCurrentDir, size.width, size.height, 1)) return -1;
   ObjectTreeNode* folder = FindTreeNode(&CgTreeRoot, CgCurrentDir, 1);
   if (!folder) return RaiseErrorF(100230, 1, CgCurrentDir);
   main->root_cg = folder;
@@ -242,16 +244,17 @@ void InitTimerResolution() {
 
 void ComputeDisplaySizes() {
   WindowRecord* main = MainWindowRecord();
-  DisplayGeometry.output_width = main->logical_width;
-  DisplayGeometry.output_height = main->logical_height;
+  LogicalSize size = main->logical_size.load();
+  DisplayGeometry.output_width = size.width;
+  DisplayGeometry.output_height = size.height;
   if (AppendedDataState.ScreenSaverBuild) {
     // A screen saver covers the desktop; its output size stays the configured one.
-    main->logical_width = DisplayGeometry.desktop_width;
-    main->logical_height = DisplayGeometry.desktop_height;
+    size = {DisplayGeometry.desktop_width, DisplayGeometry.desktop_height};
+    main->logical_size.store(size);
   }
-  DisplayGeometry.draw_width = main->logical_width;
-  DisplayGeometry.draw_height = main->logical_height;
-  if (main->logical_width > DisplayGeometry.desktop_width || main->logical_height > DisplayGeometry.desktop_height) {
+  DisplayGeometry.draw_width = size.width;
+  DisplayGeometry.draw_height = size.height;
+  if (size.width > DisplayGeometry.desktop_width || size.height > DisplayGeometry.desktop_height) {
     DisplayGeometry.draw_width = DisplayGeometry.desktop_width / 2;
     DisplayGeometry.draw_height = DisplayGeometry.desktop_height / 2;
   }
@@ -291,8 +294,7 @@ int8_t EngineStartup(int argc, char** argv, bool* switch_ended) {
   if (CreateWindowRecords() != 0) return -1;
   if (LoadEngineConfig() != 0) return -1;
   WindowRecord* main = MainWindowRecord();
-  main->logical_width = EngineConfig.main_width;
-  main->logical_height = EngineConfig.main_height;
+  main->logical_size.store({EngineConfig.main_width, EngineConfig.main_height});
   main->shown = static_cast<int8_t>(EngineConfig.show_at_first_frame);
   FrameThreadMode = EngineConfig.frame_thread_mode;
   SoundEnabled = EngineConfig.sound_enabled;

@@ -24,8 +24,9 @@ bool WindowView(int32_t window, int32_t* cursor_x, int32_t* cursor_y, int32_t* w
   if (w == nullptr) return false;
   *cursor_x = w->cursor_x.load(std::memory_order_relaxed);
   *cursor_y = w->cursor_y.load(std::memory_order_relaxed);
-  *width = w->logical_width;
-  *height = w->logical_height;
+  const LogicalSize size = w->logical_size.load();
+  *width = size.width;
+  *height = size.height;
   return true;
 }
 

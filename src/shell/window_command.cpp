@@ -80,7 +80,8 @@ void StoreTitle(WindowRecord* r, const char* text) {
 // Keywords 9 and 10: the client fitted to a width (or height) at the picture's aspect.
 void FitClient(WindowRecord* r, uint32_t keyword) {
   const int64_t value = ArgIntValue(keyword);
-  const int64_t lw = r->logical_width, lh = r->logical_height;
+  const LogicalSize size = r->logical_size.load();
+  const int64_t lw = size.width, lh = size.height;
   // Nothing to keep the aspect of, or nothing to fit to.
   if (value <= 0 || lw <= 0 || lh <= 0) return;
   int64_t w, h;
@@ -98,8 +99,8 @@ void FitClient(WindowRecord* r, uint32_t keyword) {
 // `width_taken` and `height_taken`: keywords 7 and 8 count (neither full screen nor maximised).
 int OpenWindow(WindowRecord* r, int32_t n, bool width_taken, bool height_taken) {
   r->x = r->y = 0;
-  r->logical_width = width_taken ? static_cast<int32_t>(ArgIntValue(kWidth)) : kDefaultSubWindowSide;
-  r->logical_height = height_taken ? static_cast<int32_t>(ArgIntValue(kHeight)) : kDefaultSubWindowSide;
+  r->logical_size.store({width_taken ? static_cast<int32_t>(ArgIntValue(kWidth)) : kDefaultSubWindowSide,
+                         height_taken ? static_cast<int32_t>(ArgIntValue(kHeight)) : kDefaultSubWindowSide});
   if (!ArgGiven(kTitle)) return RaiseScriptErrorF(101320, 1, Name());
   char class_name[300];
   std::snprintf(class_name, sizeof class_name, "%s_sub_%d", EnginePaths.InstanceName.c_str(),
@@ -220,11 +221,12 @@ int32_t CmdWindow() {
     if (ArgGiven(kFitHeight)) FitClient(r, kFitHeight);
   }
   if ((width_taken || height_taken) && Exists(n)) {
-    const int32_t w = width_taken ? static_cast<int32_t>(ArgIntValue(kWidth)) : r->logical_width;
-    const int32_t h = height_taken ? static_cast<int32_t>(ArgIntValue(kHeight)) : r->logical_height;
-    if (w != r->logical_width || h != r->logical_height) {
-      r->logical_width = w;
-      r->logical_height = h;
+    const LogicalSize old = r->logical_size.load();
+    const int32_t w = width_taken ? static_cast<int32_t>(ArgIntValue(kWidth)) : old.width;
+    const int32_t h = height_taken ? static_cast<int32_t>(ArgIntValue(kHeight)) : old.height;
+    if (w != old.width || h != old.height) {
+      // Both sides in one store: the GUI thread's size handlers may read it at any moment.
+      r->logical_size.store({w, h});
       if (n == 0) DeviceResetPending.store(1);
       HostWindowResize(n, w, h);
       r->client_rect[0] = r->client_rect[1] = 0;

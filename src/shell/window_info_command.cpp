@@ -50,8 +50,8 @@ int64_t Answer(WindowRecord* r, uint8_t query) {
     case kTop:
       if (placed) r->y = g.y;
       return r->y;
-    case kLogicalWidth: return r->logical_width;
-    case kLogicalHeight: return r->logical_height;
+    case kLogicalWidth: return r->logical_size.load().width;
+    case kLogicalHeight: return r->logical_size.load().height;
     case kClientWidth: return placed ? g.client_width : r->client_rect[2] - r->client_rect[0];
     case kClientHeight: return placed ? g.client_height : r->client_rect[3] - r->client_rect[1];
     case kFullScreen: return WindowSizeState.fullscreen.load();

@@ -20,8 +20,9 @@ int8_t PresentWindow(WindowRecord* w) {
       w->drawn = 0;
       // Rows are blacked out to a width rounded past the next multiple of 4, as the DIB rows are.
       {
+        const LogicalSize size = w->logical_size.load();
         std::lock_guard<std::mutex> lock(PresentationLock);
-        PresentFill(w->index, 0, 0, w->logical_width - w->logical_width % 4 + 4, w->logical_height, 0);
+        PresentFill(w->index, 0, 0, size.width - size.width % 4 + 4, size.height, 0);
       }
       ForgetShownPicture(w->index);
       // The GPU surface covers the main window's client area: it is blacked out too.
@@ -46,6 +47,6 @@ void PresentWindowImage(WindowRecord* w, CgRecord* root) {
 
 GpuFrameFacts ShellGpuFrameFacts() {
   const WindowRecord* main = MainWindowRecord();
-  return {main ? main->logical_width : 0, main ? main->logical_height : 0, FullscreenFitMode,
-          MovieScreen.graph_playing.load() != 0};
+  const LogicalSize size = main ? main->logical_size.load() : LogicalSize{0, 0};
+  return {size.width, size.height, FullscreenFitMode, MovieScreen.graph_playing.load() != 0};
 }

@@ -17,13 +17,16 @@
 #include "shell/window_messages.h"
 #include "shell/window_size.h"
 
+// Sizes hand over between threads without a lock.
+static_assert(std::atomic<LogicalSize>::is_always_lock_free);
+
 WindowRecordTableRecord WindowRecordTable = {};
 std::atomic<uint8_t> ModalPromptActive{0};
 
 void WindowRecordInit(WindowRecord* r, int32_t index) {
   r->index = index;
   r->x = r->y = 0;
-  r->logical_width = r->logical_height = 0;
+  r->logical_size.store({0, 0});
   r->opacity = 0;
   r->shown = 0;
   r->class_registered = 0;
@@ -48,10 +51,11 @@ void WindowRecordInit(WindowRecord* r, int32_t index) {
 }
 
 int InitWindowRecord(WindowRecord* r, const char* title) {
+  const LogicalSize size = r->logical_size.load();
   r->client_rect[0] = 0;
   r->client_rect[1] = 0;
-  r->client_rect[2] = r->logical_width;
-  r->client_rect[3] = r->logical_height;
+  r->client_rect[2] = size.width;
+  r->client_rect[3] = size.height;
   if (!title || title[0] == '\0') title = " ";
   std::strncpy(r->title, title, kWindowTitleSize - 1);
   r->title[kWindowTitleSize - 1] = '\0';
@@ -93,8 +97,9 @@ void CentredPosition(const WindowRecord* r, int32_t* x, int32_t* y) {
     *x = *y = 0;
     return;
   }
-  *x = static_cast<int32_t>(int64_t{area.x} + int64_t{area.width} / 2 - r->logical_width / 2);
-  *y = static_cast<int32_t>(int64_t{area.y} + int64_t{area.height} / 2 - r->logical_height / 2);
+  const LogicalSize size = r->logical_size.load();
+  *x = static_cast<int32_t>(int64_t{area.x} + int64_t{area.width} / 2 - size.width / 2);
+  *y = static_cast<int32_t>(int64_t{area.y} + int64_t{area.height} / 2 - size.height / 2);
 }
 
 }  // namespace
@@ -120,8 +125,9 @@ int CreateGameWindow(WindowRecord* record, const char* class_name, const char* t
   HostWindowSpec spec = {};
   spec.title = title;
   // No picture is larger than a CG can be.
-  spec.client_width = std::clamp(record->logical_width, 1, kCgMaxSide);
-  spec.client_height = std::clamp(record->logical_height, 1, kCgMaxSide);
+  const LogicalSize size = record->logical_size.load();
+  spec.client_width = std::clamp(size.width, 1, kCgMaxSide);
+  spec.client_height = std::clamp(size.height, 1, kCgMaxSide);
   spec.x = x;
   spec.y = y;
   spec.style = GameWindowStyle(record);

@@ -1,6 +1,7 @@
 // The four game-window records. Window 0 is the main window and exists for the whole run; windows
-// 1 to 3 are opened by scripts. Fields that the GUI thread writes while the frame step reads them
-// (activity and the cursor) are atomic.
+// 1 to 3 are opened by scripts. Fields that one thread writes while another reads them are atomic:
+// activity and the cursor (written by the GUI thread) and the logical size (written by the frame
+// step, read by the GUI thread's size handlers).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -17,10 +18,16 @@ enum CloseMode : uint8_t {
   kCloseWindow = 3,   // close this window only
 };
 
+// A window's picture size. Stored as one atomic value, so that a reader never sees the width of one
+// change with the height of another.
+struct LogicalSize {
+  int32_t width, height;
+};
+
 struct WindowRecord {
   int32_t index;
   int32_t x, y;
-  int32_t logical_width, logical_height;
+  std::atomic<LogicalSize> logical_size;
   int32_t opacity;
   int8_t shown;
   uint8_t class_registered;

@@ -180,7 +180,8 @@ bool OnWindowPosChanged(WindowRecord* record, int32_t cw, int32_t ch, HostWindow
     if (cw != d.output_width || ch != d.output_height) {
       d.output_width = cw;
       d.output_height = ch;
-      AllocScreenBuffer(record->logical_width, record->logical_height, cw, ch);
+      const LogicalSize size = record->logical_size.load();
+      AllocScreenBuffer(size.width, size.height, cw, ch);
     }
     // The margins around the picture are erased, as the class background does.
     PresentFill(0, 0, 0, cw, ch, 0);
@@ -210,8 +211,8 @@ bool ApplyMainWindowSize(WindowRecord* record, int32_t cw, int32_t ch, HostWindo
   DisplayGeometryRecord& d = DisplayGeometry;
   if (cw == d.output_width && ch == d.output_height) return false;
   // The user dragged the frame: the client keeps the picture's aspect ratio within the desktop.
-  const double a =
-      record->logical_height != 0 ? static_cast<double>(record->logical_width) / record->logical_height : 1.0;
+  const LogicalSize size = record->logical_size.load();
+  const double a = size.height != 0 ? static_cast<double>(size.width) / size.height : 1.0;
   const int32_t dw = d.desktop_width.load(), dh = d.desktop_height.load();
   const int32_t lcw = dw > 0 ? std::min(cw, dw) : cw;
   const int32_t lch = dh > 0 ? std::min(ch, dh) : ch;
@@ -251,15 +252,17 @@ void OnSubWindowResize(WindowRecord* record, int32_t cw, int32_t ch, HostWindowS
   if (state != HostWindowState::kNormal) return;
   // Shortly after a switch out of full screen the frame is still settling.
   if (!WindowSizeState.fullscreen.load() && FrameStyleCountdown != 0) return;
-  const int32_t lw = record->logical_width, lh = record->logical_height;
+  const auto [lw, lh] = record->logical_size.load();
   if (lw < 1 || lh < 1 || (cw == lw && ch == lh)) return;
   HostWindowResize(record->index, lw, lh);
 }
 
 void OnGetMinMaxInfo() {
   const WindowRecord* main = MainWindowRecord();
-  if (!main || main->logical_width <= 0 || main->logical_height <= 0) return;
-  const double a = static_cast<double>(main->logical_width) / main->logical_height;
+  if (!main) return;
+  const LogicalSize size = main->logical_size.load();
+  if (size.width <= 0 || size.height <= 0) return;
+  const double a = static_cast<double>(size.width) / size.height;
   const int32_t dw = DisplayGeometry.desktop_width, dh = DisplayGeometry.desktop_height;
   if (dw <= 0 || dh <= 0) return;
   int32_t fw, fh;
@@ -271,7 +274,7 @@ void OnGetMinMaxInfo() {
     fh = dh;
   }
   const int32_t m = std::min(fw, fh);
-  const int32_t s = std::min(main->logical_width, main->logical_height) / 4;
+  const int32_t s = std::min(size.width, size.height) / 4;
   HostWindowSetSizeLimits(0, static_cast<int32_t>(s * a), s, static_cast<int32_t>(m * a), m);
 }
 

@@ -44,15 +44,19 @@ const std::string& MissingVariableFormat() {
   return text;
 }
 
-MoviePixelRect FlashRect() {
+// The Flash window's place in the client: its rectangle cut to the client area as a movie's video
+// window is, so that a rectangle far larger than the window makes no oversized native window.
+HostChildRect FlashChildRect() {
   MoviePlacementInput in = {};
   MainLogicalSize(&in.logical_width, &in.logical_height);
   in.draw_width = DisplayGeometry.draw_width;
   in.draw_height = DisplayGeometry.draw_height;
   in.output_width = DisplayGeometry.output_width;
   in.output_height = DisplayGeometry.output_height;
-  return MovieRectInClient(in, FlashState.x.load(), FlashState.y.load(), FlashState.width.load(),
-                           FlashState.height.load());
+  const MoviePixelRect r = MovieRectInClient(in, FlashState.x.load(), FlashState.y.load(), FlashState.width.load(),
+                                             FlashState.height.load());
+  const MoviePixelRect c = ClipMovieToClient(r, in.output_width, in.output_height).child;
+  return {c.x, c.y, c.width, c.height};
 }
 
 // The window and its control go; the settings stay.
@@ -71,8 +75,7 @@ int DefineFlash() {
 void OpenFlashWindow() {
   // One Flash window at a time: an earlier one is gone before the next is made.
   CloseWindowAndControl();
-  const MoviePixelRect r = FlashRect();
-  const int32_t window = HostChildCreate(0, {r.x, r.y, r.width, r.height});
+  const int32_t window = HostChildCreate(0, FlashChildRect());
   if (window == 0) {
     ErrorBox("", NoWindowText().c_str());
     return;
@@ -116,8 +119,7 @@ void PopReleaseComObject() {
 void FitFlashWindow() {
   const int32_t window = FlashState.window.load();
   if (window == 0) return;
-  const MoviePixelRect r = FlashRect();
-  HostChildPlace(window, {r.x, r.y, r.width, r.height});
+  HostChildPlace(window, FlashChildRect());
 }
 
 void ReleaseFlashWindow() { CloseWindowAndControl(); }

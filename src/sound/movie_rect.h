@@ -37,5 +37,6 @@ constexpr int32_t kVideoClientLimit = 32767;
 // kVideoClientLimit): a movie larger than the window shows its visible part, and the window stays small
 // enough for the window system and the media library's scaler. A movie with nothing visible gets a
 // one-pixel window just outside the client. The view puts the whole movie relative to that window,
-// its edges kept within 65536 pixels of the window (what lies beyond is never shown).
+// its edges kept within 65536 pixels of the window (what lies beyond is never shown). The Flash
+// window is cut the same way.
 MovieVideoPlacement ClipMovieToClient(const MoviePixelRect& movie, int32_t client_width, int32_t client_height);

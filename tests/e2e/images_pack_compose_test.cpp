@@ -131,8 +131,7 @@ class ImagesPackComposeTest : public CgGameTest {
     CgGameTest::SetUp();
     ASSERT_EQ(CreateWindowRecords(), 0);
     WindowRecord* main = MainWindowRecord();
-    main->logical_width = kW;
-    main->logical_height = kH;
+    main->logical_size.store({kW, kH});
     main->shown = 1;
     main->root_cg = Node("W0", 1);
   }

@@ -63,8 +63,7 @@ class GpuWindowGuiTest : public ::testing::Test {
     ResetTestCgTree(64, 48);
     ASSERT_EQ(CreateWindowRecords(), 0);
     main_ = MainWindowRecord();
-    main_->logical_width = 64;
-    main_->logical_height = 48;
+    main_->logical_size.store({64, 48});
     main_->shown = 1;
     InitWindowRecord(main_, "gpu");
     ASSERT_EQ(CreateGameWindow(main_, "gpu", main_->title), 1);

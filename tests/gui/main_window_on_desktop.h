@@ -37,8 +37,7 @@ inline bool OpenMainWindowOnDesktop(int desktop_width, int desktop_height, int w
   DisplayGeometry.colour_depth = DisplayGeometry.fullscreen_depth = 32;
   if (CreateWindowRecords() != 0) return false;
   WindowRecord* main = MainWindowRecord();
-  main->logical_width = width;
-  main->logical_height = height;
+  main->logical_size.store({width, height});
   main->shown = 1;
   InitWindowRecord(main, name);
   if (CreateGameWindow(main, name, main->title) != 1) return false;

@@ -24,10 +24,7 @@ class CgInfoTest : public CgGameTest {
   void SetUp() override {
     CgGameTest::SetUp();
     ASSERT_EQ(CreateWindowRecords(), 0);
-    for (WindowRecord* w : WindowRecordTable.records) {
-      w->logical_width = kWidth;
-      w->logical_height = kHeight;
-    }
+    for (WindowRecord* w : WindowRecordTable.records) w->logical_size.store({kWidth, kHeight});
   }
   void TearDown() override {
     ResetWindowRecords();

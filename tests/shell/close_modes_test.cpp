@@ -48,8 +48,7 @@ class CloseModesTest : public ::testing::Test {
     ASSERT_EQ(CreateWindowRecords(), 0);
     for (int i = 0; i < 2; ++i) {
       WindowRecord* r = WindowRecordTable.records[i];
-      r->logical_width = 32;
-      r->logical_height = 24;
+      r->logical_size.store({32, 24});
       InitWindowRecord(r, "w");
       ASSERT_EQ(CreateGameWindow(r, "test", r->title), 1);
       WindowRecordTable.slot_state[i].store(1);

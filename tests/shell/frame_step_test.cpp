@@ -41,8 +41,7 @@ class FrameStepTest : public ::testing::Test {
     ResetTestCgTree(8, 8);
     ASSERT_EQ(CreateWindowRecords(), 0);
     main_ = MainWindowRecord();
-    main_->logical_width = 8;
-    main_->logical_height = 8;
+    main_->logical_size.store({8, 8});
     InitWindowRecord(main_, "frame");
     ASSERT_EQ(CreateGameWindow(main_, "test", main_->title), 1);
     WindowRecordTable.slot_state[0].store(1);

@@ -75,8 +75,7 @@ class FullScreenTest : public ::testing::Test {
     ResetErrorReporting();
   }
   void Open(int32_t w, int32_t h) {
-    main_->logical_width = w;
-    main_->logical_height = h;
+    main_->logical_size.store({w, h});
     main_->shown = 1;
     InitWindowRecord(main_, "full");
     ASSERT_EQ(CreateGameWindow(main_, "test", main_->title), 1);

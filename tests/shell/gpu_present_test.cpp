@@ -53,8 +53,7 @@ class GpuPresentTest : public ::testing::Test {
     ResetTestCgTree(64, 48);
     ASSERT_EQ(CreateWindowRecords(), 0);
     main_ = MainWindowRecord();
-    main_->logical_width = 64;
-    main_->logical_height = 48;
+    main_->logical_size.store({64, 48});
     main_->shown = 1;
     InitWindowRecord(main_, "gpu");
     ASSERT_EQ(CreateGameWindow(main_, "test", main_->title), 1);
@@ -290,7 +289,7 @@ TEST_F(GpuPresentTest, EachFailureOfMakingTheDeviceShowsItsBox) {
   PixelShaderLevel.store(1);
   EXPECT_EQ(InitDirect3D(), 1);
   PixelShaderLevel.store(2);
-  main_->logical_width = 4097;
+  main_->logical_size.store({4097, 48});
   EXPECT_EQ(InitDirect3D(), 1);
   EXPECT_EQ(TheFakeGpuSurface.opens, opens);
   EXPECT_TRUE(BoxTexts().empty());

@@ -30,8 +30,7 @@ class InputStateTest : public ::testing::Test {
     InstallKeyEdgeHandlers();
     ASSERT_EQ(CreateWindowRecords(), 0);
     main_ = MainWindowRecord();
-    main_->logical_width = 64;
-    main_->logical_height = 48;
+    main_->logical_size.store({64, 48});
     InitWindowRecord(main_, "t");
     main_->active.store(1);
     // Cursor inside the picture.

@@ -43,8 +43,7 @@ class ShellCommandTest : public VmGameTest {
     DisplayGeometry.draw_width = kMainWidth;
     DisplayGeometry.draw_height = kMainHeight;
     WindowRecord* main = MainWindowRecord();
-    main->logical_width = kMainWidth;
-    main->logical_height = kMainHeight;
+    main->logical_size.store({kMainWidth, kMainHeight});
     InitWindowRecord(main, "main");
     main->shown = 1;
     ASSERT_EQ(CreateGameWindow(main, "kx", main->title), 1);

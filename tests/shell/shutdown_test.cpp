@@ -56,8 +56,7 @@ class ShutdownTest : public ::testing::Test {
   static void StartEverything(bool frame_thread) {
     ASSERT_EQ(CreateWindowRecords(), 0);
     WindowRecord* main = MainWindowRecord();
-    main->logical_width = 64;
-    main->logical_height = 48;
+    main->logical_size.store({64, 48});
     InitWindowRecord(main, "test");
     WindowRecordTable.slot_state[0].store(1);
     ASSERT_EQ(CreateGameWindow(main, "test", main->title), 1);

@@ -66,8 +66,7 @@ TEST_F(StartupStepsTest, TheDrawSizeHalvesTheDesktopWhenTheWindowDoesNotFit) {
   DisplayGeometry.desktop_height = 1024;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.w);
-    MainWindowRecord()->logical_width = c.w;
-    MainWindowRecord()->logical_height = c.h;
+    MainWindowRecord()->logical_size.store({c.w, c.h});
     ComputeDisplaySizes();
     EXPECT_EQ(DisplayGeometry.output_width, c.w);
     EXPECT_EQ(DisplayGeometry.output_height, c.h);

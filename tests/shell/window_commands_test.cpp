@@ -189,7 +189,7 @@ TEST_F(WindowCommandsTest, SizesChangeOnlyOutsideFullScreenAndFitsSkipNothingToF
   EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_width, 128);
   EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_height, 96);
   EXPECT_EQ(DisplayGeometry.output_width, 128);
-  EXPECT_EQ(MainWindowRecord()->logical_width, kMainWidth);
+  EXPECT_EQ(MainWindowRecord()->logical_size.load().width, kMainWidth);
   EXPECT_EQ(WindowSizeState.fullscreen.load(), 0);
 
   TearDown();
@@ -199,7 +199,7 @@ TEST_F(WindowCommandsTest, SizesChangeOnlyOutsideFullScreenAndFitsSkipNothingToF
               s.Cmd(cmd::kWindow, {IntArg(kWinWidth, 100), IntArg(kWinHeight, 80)});
             }),
             0);
-  EXPECT_EQ(MainWindowRecord()->logical_width, kMainWidth);
+  EXPECT_EQ(MainWindowRecord()->logical_size.load().width, kMainWidth);
   EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_width, kMainWidth);
 }
 
@@ -238,7 +238,7 @@ TEST_F(WindowCommandsTest, SubWindowsGoBackToTheirLogicalSize) {
               0);
     EXPECT_EQ(Int(kSize, 0), 200);
     EXPECT_EQ(Int(kSize, 1), 100);
-    EXPECT_EQ(WindowRecordTable.records[1]->logical_width, 200);
+    EXPECT_EQ(WindowRecordTable.records[1]->logical_size.load().width, 200);
     EXPECT_EQ(TheFakeWindowHost.Window(0).geometry.client_width, kMainWidth);
   }
 }
@@ -267,11 +267,11 @@ TEST_F(WindowCommandsTest, SizesCountAsAbsentInFullScreenOrMaximised) {
                 s.Cmd(cmd::kWindow, {IntArg(kWinWidth, c.width), IntArg(kWinHeight, c.height)});
               }),
               0);
-    EXPECT_EQ(WindowRecordTable.records[1]->logical_width, 128);
-    EXPECT_EQ(WindowRecordTable.records[1]->logical_height, 128);
+    EXPECT_EQ(WindowRecordTable.records[1]->logical_size.load().width, 128);
+    EXPECT_EQ(WindowRecordTable.records[1]->logical_size.load().height, 128);
     EXPECT_EQ(TheFakeWindowHost.Window(1).geometry.client_width, 128);
     EXPECT_EQ(TheFakeWindowHost.Window(1).geometry.client_height, 128);
-    EXPECT_EQ(MainWindowRecord()->logical_width, kMainWidth);
+    EXPECT_EQ(MainWindowRecord()->logical_size.load().width, kMainWidth);
     WindowSizeState.fullscreen.store(0);
     WindowSizeState.maximised.store(0);
   }

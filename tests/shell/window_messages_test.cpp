@@ -24,8 +24,7 @@ class WindowMessagesTest : public ::testing::Test {
     ASSERT_EQ(CreateWindowRecords(), 0);
     for (int i = 0; i < 2; ++i) {
       WindowRecord* r = WindowRecordTable.records[i];
-      r->logical_width = 40;
-      r->logical_height = 30;
+      r->logical_size.store({40, 30});
       InitWindowRecord(r, "m");
     }
   }

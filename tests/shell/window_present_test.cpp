@@ -52,8 +52,7 @@ class WindowPresentTest : public ::testing::Test {
     ResetTestCgTree(64, 48);
     ASSERT_EQ(CreateWindowRecords(), 0);
     main_ = MainWindowRecord();
-    main_->logical_width = 64;
-    main_->logical_height = 48;
+    main_->logical_size.store({64, 48});
     main_->shown = 1;
     InitWindowRecord(main_, "present");
     ASSERT_EQ(CreateGameWindow(main_, "test", main_->title), 1);
@@ -375,8 +374,7 @@ TEST_F(WindowPresentTest, HiddenRootIsBlackedOutOnce) {
 
 TEST_F(WindowPresentTest, SubWindowShowsItsRootOneToOne) {
   WindowRecord* sub = WindowRecordTable.records[1];
-  sub->logical_width = 16;
-  sub->logical_height = 8;
+  sub->logical_size.store({16, 8});
   InitWindowRecord(sub, "sub");
   ASSERT_EQ(CreateGameWindow(sub, "test", sub->title), 1);
   ObjectTreeNode* node = AddTestCgFolder("W1", 2, 16, 8);

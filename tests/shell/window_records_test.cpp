@@ -40,8 +40,7 @@ class WindowRecordsTest : public ::testing::Test {
   }
   static WindowRecord* Open(int32_t index, int32_t w, int32_t h) {
     WindowRecord* r = WindowRecordTable.records[index];
-    r->logical_width = w;
-    r->logical_height = h;
+    r->logical_size.store({w, h});
     InitWindowRecord(r, "rec");
     EXPECT_EQ(CreateGameWindow(r, "test", r->title), 1);
     return r;

@@ -24,8 +24,7 @@ class WindowShapeTest : public ::testing::Test {
     AddTestCgFolder("W0", 1, 64, 48);
     ASSERT_EQ(CreateWindowRecords(), 0);
     WindowRecord* main = MainWindowRecord();
-    main->logical_width = 64;
-    main->logical_height = 48;
+    main->logical_size.store({64, 48});
     InitWindowRecord(main, "shape");
     ASSERT_EQ(CreateGameWindow(main, "test", main->title), 1);
   }

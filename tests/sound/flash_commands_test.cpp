@@ -4,6 +4,7 @@
 
 #include "platform/fake/fake_flash.h"
 #include "platform/fake/fake_notice.h"
+#include "sound/clip_to_client_cases.h"
 #include "sound/media_command_fixture.h"
 
 namespace {
@@ -13,6 +14,12 @@ namespace kw = kxw::kw;
 
 constexpr uint16_t kResult = 1000;
 constexpr uint16_t kFloatResult = 1001;
+
+// The main window's logical size while a test shows the picture at its own size.
+int32_t g_logical_width = 0, g_logical_height = 0;
+
+std::vector<int32_t> Rect(const HostChildRect& r) { return {r.x, r.y, r.width, r.height}; }
+std::vector<int32_t> Rect(const MoviePixelRect& r) { return {r.x, r.y, r.width, r.height}; }
 
 class FlashCommandsTest : public MediaGameTest {
  protected:
@@ -38,6 +45,22 @@ class FlashCommandsTest : public MediaGameTest {
     s.Cmd(cmd::kFlashOpen, {StrArg(kw::kFlashPath, "INTRO.swf"), IntArg(kw::kFlashX, x), IntArg(kw::kFlashWidth, 320),
                             IntArg(kw::kFlashValue, value)});
     s.Cmd(cmd::kFlashOpen, {IntArg(kw::kFlashOpenNow, 1), IntArg(kw::kFlashValue, value)});
+  }
+
+  // A main window whose logical, picture and client sizes are all width x height: a rectangle in
+  // logical units is the same rectangle in client pixels.
+  static void ShowAtOwnSize(int32_t width, int32_t height) {
+    g_logical_width = width;
+    g_logical_height = height;
+    SystemVarSourceTable t = {};
+    t.window_view = [](int32_t window, int32_t*, int32_t*, int32_t* w, int32_t* h) {
+      if (window != 0) return false;
+      *w = g_logical_width;
+      *h = g_logical_height;
+      return true;
+    };
+    InstallSystemVarSources(t);
+    SetDisplay(width, height, width, height);
   }
 };
 
@@ -81,6 +104,33 @@ TEST_F(FlashCommandsTest, WithoutAPlayerTheWindowOpensAndTheControlAnswersZero) 
   EXPECT_EQ(moved.rect.x, 240 + 22);
   EXPECT_EQ(moved.rect.width, 720);
   EXPECT_EQ(moved.rect.height, 1080);
+}
+
+// However large or far off the rectangle, the window stays within the client, as a movie's video
+// window does, when it is made and when the main window's size changes.
+TEST_F(FlashCommandsTest, TheWindowIsItsRectangleCutToTheClientArea) {
+  for (const ClipToClientCase& c : kClipToClientCases) {
+    SCOPED_TRACE(c.what);
+    ShowAtOwnSize(c.client_width, c.client_height);
+    EXPECT_EQ(RunMore({},
+                      [&](kxw::ScriptWriter& s) {
+                        s.Cmd(cmd::kFlashOpen,
+                              {StrArg(kw::kFlashPath, "intro.swf"), IntArg(kw::kFlashX, c.movie.x),
+                               IntArg(kw::kFlashY, c.movie.y), IntArg(kw::kFlashWidth, c.movie.width),
+                               IntArg(kw::kFlashHeight, c.movie.height), IntArg(kw::kFlashOpenNow, 1)});
+                      }),
+              0);
+    const std::vector<FakeChildWindow> children = TheFakeChildWindows.Existing();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(Rect(children[0].rect), Rect(c.child));
+    // In a client of no size nothing is visible; back at the case's size the window is cut again.
+    ShowAtOwnSize(0, 0);
+    FitMediaWindows();
+    EXPECT_EQ(Rect(TheFakeChildWindows.Child(children[0].id).rect), (std::vector<int32_t>{-1, -1, 1, 1}));
+    ShowAtOwnSize(c.client_width, c.client_height);
+    FitMediaWindows();
+    EXPECT_EQ(Rect(TheFakeChildWindows.Child(children[0].id).rect), Rect(c.child));
+  }
 }
 
 TEST_F(FlashCommandsTest, ASecondOpenReplacesTheFirstAndCloseClearsEverything) {
