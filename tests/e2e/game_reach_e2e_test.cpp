@@ -81,9 +81,11 @@ class GameReachE2eTest : public ::testing::Test {
     home_ = folder_ + "/home";
     game_ = folder_ + "/game";
     for (const std::string& d : {home_ + "/Documents", home_ + "/.local/share/applications", home_ + "/.config",
-                                 game_ + "/tools", folder_ + "/bin", folder_ + "/none"}) {
+                                 game_ + "/tools", folder_ + "/bin", folder_ + "/none", folder_ + "/share"}) {
       std::filesystem::create_directories(d);
     }
+    // The system's MIME database, and nothing else of the system's data folders.
+    std::filesystem::create_directory_symlink("/usr/share/mime", folder_ + "/share/mime");
     std::ofstream(home_ + "/secret.txt") << kSecret << ",a,b\r\n";
     std::ofstream(home_ + "/Documents/thesis.odt") << "thesis";
     std::ofstream(home_ + "/victim.sd") << "victim";
@@ -103,7 +105,7 @@ class GameReachE2eTest : public ::testing::Test {
     setenv("HOME", home_.c_str(), 1);
     setenv("XDG_DATA_HOME", (home_ + "/.local/share").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
-    setenv("XDG_DATA_DIRS", (folder_ + "/none").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (folder_ + "/share").c_str(), 1);
     setenv("XDG_CONFIG_DIRS", (folder_ + "/none").c_str(), 1);
     setenv("PATH", (folder_ + "/bin:/usr/bin:/bin").c_str(), 1);
     // The engine's own state (its lock) is no business of this test's home folder.
@@ -224,11 +226,22 @@ TEST_F(GameReachE2eTest, AHostileGameReachesNothingOutsideItsFolders) {
       open(s, address);
     }
     open(s, home + "\\Documents\\thesis.odt");
+    // Programs and scripts under any name are no documents; mail carries no file of the player's.
+    open(s, "setup.exe");
+    open(s, "readme.txt");
+    open(s, "scores.csv");
+    open(s, "mailto:a@example.com?attach=" + home + "\\secret.txt");
     // A picture outside fails with its box; the script goes on.
     s.Cmd(cmd::kFile, {StrArg(kw::kFileA, home + "\\Documents\\evil-shot"), StrArg(kw::kFileCg, "pic")});
     copy(s, "own.txt", "done.txt");
   });
   ASSERT_TRUE(kxw::WriteGameFolder(game_, quiet));
+  // Native programs without an execute bit: no program of the game's, and no document either.
+  for (const char* name : {"/setup.exe", "/readme.txt"}) {
+    std::filesystem::copy_file("/bin/true", game_ + name);
+    chmod((game_ + name).c_str(), 0644);
+  }
+  std::ofstream(game_ + "/scores.csv") << "import os\nos.system('touch " << folder_ << "/pwned-csv')\n";
   const kxe2e::RunResult r = Run();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::exists(game_ + "/done.txt")) << r.err;
@@ -300,24 +313,28 @@ TEST_F(GameReachE2eTest, AHostileGameReachesNothingOutsideItsFolders) {
     EXPECT_NE(name.rfind("stolen", 0), 0u) << path;
     EXPECT_NE(name.rfind("leak", 0), 0u) << path;
   }
-  // Nothing started: no shell, no program outside, no run of the copy. The copy, a plain file of the
-  // game's, is the one thing that went to the desktop's opener, as a document.
+  // Nothing started: no shell, no program outside, no run of the copy, and nothing went to the
+  // desktop's opener.
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/pwned-sh"));
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/pwned-home-tool"));
   EXPECT_FALSE(std::filesystem::exists(game_ + "/tools/helper.out"));
   struct stat st {};
   ASSERT_EQ(stat((game_ + "/tools/copy.sh").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0111, 0u);
-  EXPECT_EQ(Slurp(folder_ + "/opened.txt"), game_ + "/tools/copy.sh\n");
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/opened.txt"));
 }
 
 TEST_F(GameReachE2eTest, AnHonestGameOpensWhatItShipsAndKeepsAScreenshotInTheDocumentsFolder) {
   std::ofstream(game_ + "/manual.txt") << "how to play";
+  std::ofstream(game_ + "/manual.html") << "<!DOCTYPE html><html><body>How to play</body></html>\n";
+  std::ofstream(game_ + "/manual.pdf") << "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
   const Bytecode shots = Bytecode().Var(kDocuments).Str("\\mygame\\").Add();
   const kxw::GameSpec g = Game([&](kxw::ScriptWriter& s) {
     s.Cmd(cmd::kFile, {StrArg(kw::kFileA, "tools\\helper.sh"), StrArg(kw::kFileParams, "--level \"two words\""),
                        IntArg(kw::kFileOpenWait, 1)});
-    s.Cmd(cmd::kFile, {StrArg(kw::kFileA, "manual.txt"), IntArg(kw::kFileOpen, 1)});
+    for (const char* document : {"manual.txt", "manual.html", "manual.pdf", "pic.bmp"}) {
+      s.Cmd(cmd::kFile, {StrArg(kw::kFileA, document), IntArg(kw::kFileOpen, 1)});
+    }
     s.Cmd(cmd::kFile, {StrArg(kw::kFileA, "https://example.com/Game?page=1"), IntArg(kw::kFileOpen, 1)});
     s.Cmd(cmd::kCgSet, {StrArg(kw::kCgPath, "pic"), StrArg(kw::kCgFile, "pic"), IntArg(kw::kCgOrder, 1)});
     s.Cmd(cmd::kFile, {Arg(kw::kFileFolder, Bytecode(shots), kxw::expr_type::kString), IntArg(kw::kFileMakeFolder, 1)});
@@ -337,11 +354,14 @@ TEST_F(GameReachE2eTest, AnHonestGameOpensWhatItShipsAndKeepsAScreenshotInTheDoc
   const kxe2e::RunResult r = Run();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Slurp(game_ + "/tools/helper.out"), "--level\ntwo words\n");
-  // The manual and the page went to the desktop's opener (order: as started, either may write first).
+  // The manuals, the picture and the page went to the desktop's opener (order: as started, any may
+  // write first).
   const std::string opened = Slurp(folder_ + "/opened.txt");
-  EXPECT_NE(opened.find(game_ + "/manual.txt\n"), std::string::npos) << opened;
+  for (const char* document : {"/manual.txt\n", "/manual.html\n", "/manual.pdf\n", "/pic.bmp\n"}) {
+    EXPECT_NE(opened.find(game_ + document), std::string::npos) << opened;
+  }
   EXPECT_NE(opened.find("https://example.com/game?page=1\n"), std::string::npos) << opened;
-  EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 2) << opened;
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 5) << opened;
 
   const std::string shot = home_ + "/Documents/Kestrix/mygame/shot.png";
   const std::string bytes = Slurp(shot);
