@@ -124,7 +124,11 @@ TEST_F(QtNotice, HeadlessBoxesAnswerOnStderr) {
   const bool yes = backend->ask_yes_no("title", Utf8ToCp932("終了します。よろしいですか？").c_str(), true);
   const ErrorDialogRequest request = Request(EditorButton::kEnabled);
   backend->error_dialog(&request);
+  // A game's text reaches the terminal as text: no escape sequence (here one that sets the clipboard).
+  backend->notice("game", "a\x1b]52;c;ZWNobyBrCg==\x07" "b\x1b[2J\x7f\tc");
   const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("game: a ]52;c;ZWNobyBrCg== b [2J  c\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find_first_of("\x1b\x07\x7f\t"), std::string::npos) << err;
   EXPECT_TRUE(yes);
   EXPECT_NE(err.find("caption: メモリ不足です。"), std::string::npos) << err;
   EXPECT_NE(err.find("終了します。よろしいですか？"), std::string::npos) << err;
