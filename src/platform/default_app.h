@@ -1,5 +1,6 @@
 // The desktop's default application for a file, and Windows-style argument texts: what the error
-// dialog's editor jump needs to start the author's editor.
+// dialog's editor jump needs to start the author's editor, and the name the file query answers for a
+// document (documents themselves go to the desktop's opener, which reads the desktop entries).
 //
 // FindDefaultApplication goes to the installed backend (the freedesktop.org lists, installed by
 // GuiStart; a fake in tests). Without one no application is found.

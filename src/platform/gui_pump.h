@@ -2,7 +2,7 @@
 //
 // GuiStart makes the calling thread the GUI thread and installs the windowed backends: the game
 // windows (window_host.h), their pictures (present.h), the monitors (display.h), the desktop's default
-// applications (default_app.h), the event pump (event_pump.h: pumping also serves the GUI call queue;
+// applications (default_app.h), the MIME database (document_type.h), the event pump (event_pump.h: pumping also serves the GUI call queue;
 // the main window's activity, the cursor and the desktop size come from the window system) and the
 // notice backend (notice.h: real boxes and the error dialog on a display; stderr lines when headless).
 // Without a display (no DISPLAY or WAYLAND_DISPLAY) and no platform chosen through QT_QPA_PLATFORM,
@@ -12,6 +12,7 @@
 struct ClipboardBackend;
 struct DefaultAppBackend;
 struct DisplayBackend;
+struct DocumentTypeBackend;
 struct EventPumpBackend;
 struct GpuSurfaceBackend;
 struct NoticeBackend;
@@ -44,6 +45,7 @@ const PresentBackend* GuiPresentBackend();
 const GpuSurfaceBackend* GuiGpuSurfaceBackend();
 const DisplayBackend* GuiDisplayBackend();
 const DefaultAppBackend* GuiDefaultAppBackend();
+const DocumentTypeBackend* GuiDocumentTypeBackend();
 const ScreenSaverPreviewBackend* GuiScreenSaverPreviewBackend();
 const ScreenSaverHoldBackend* GuiScreenSaverHoldBackend();
 const ClipboardBackend* GuiClipboardBackend();

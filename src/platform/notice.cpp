@@ -8,11 +8,12 @@
 
 namespace {
 
-// One line per notice: line breaks of the Shift-JIS text become spaces.
+// One line per notice: line breaks and every other control character of the Shift-JIS text become
+// spaces, so a game's text never reaches a terminal as an escape sequence.
 std::string OneLine(const char* sjis) {
   std::string s = Cp932ToUtf8(sjis ? sjis : "");
   for (char& c : s) {
-    if (c == '\n' || c == '\r') c = ' ';
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }
   return s;
 }

@@ -1,5 +1,6 @@
 #include "shell/shell_open.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,10 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/default_app.h"
+#include "platform/document_type.h"
 #include "platform/gui_call_queue.h"
 #include "platform/host_path.h"
 #include "platform/process.h"
@@ -41,7 +44,8 @@ bool IsAddress(const std::string& text) {
   return true;
 }
 
-// `name` through the PATH folders; empty when not found.
+// `name` through the player's PATH folders; empty when not found. An empty or relative entry names
+// the current folder, which is the game's: it is skipped.
 std::string FindInPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string folders = path ? path : "/usr/bin:/bin";
@@ -51,20 +55,25 @@ std::string FindInPath(const std::string& name) {
     if (colon == std::string::npos) colon = folders.size();
     const std::string dir = folders.substr(pos, colon - pos);
     pos = colon + 1;
-    if (dir.empty()) continue;
+    if (dir.empty() || dir[0] != '/') continue;
     const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
   }
   return "";
 }
 
+// The desktop's opener, given `target` as its one argument; it chooses and starts the handler. The
+// opener's id, or -1.
 pid_t StartXdgOpen(const std::string& target) {
   const std::string xdg = FindInPath("xdg-open");
   if (xdg.empty()) return -1;
   const pid_t pid = StartProgram(xdg, {xdg, target});
   if (pid <= 0) return -1;
   Remember(pid);
-  return 0;
+  return pid;
 }
 
 pid_t StartChild(const std::string& program, std::vector<std::string> args) {
@@ -74,10 +83,55 @@ pid_t StartChild(const std::string& program, std::vector<std::string> args) {
   return pid;
 }
 
-// Other schemes can start handlers that run things; a game may open web pages and mail only.
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A mail address's field name as a mail program reads it: percent escapes decoded, blanks around it
+// dropped, lower case.
+std::string MailFieldName(std::string_view field) {
+  std::string name;
+  for (size_t i = 0; i < field.size() && field[i] != '='; ++i) {
+    if (field[i] == '%' && i + 2 < field.size() && HexValue(field[i + 1]) >= 0 && HexValue(field[i + 2]) >= 0) {
+      name += static_cast<char>(HexValue(field[i + 1]) * 16 + HexValue(field[i + 2]));
+      i += 2;
+    } else {
+      name += field[i];
+    }
+  }
+  const size_t b = name.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  name = name.substr(b, name.find_last_not_of(" \t") + 1 - b);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+// Mail programs attach the local files that an attach or attachment field names. Every part after
+// the first '?', '&' or ';' counts as a field, as lenient mail programs read them.
+bool NamesAnAttachment(const std::string& mailto) {
+  size_t pos = mailto.find_first_of("?&;");
+  while (pos != std::string::npos) {
+    const size_t end = mailto.find_first_of("?&;", pos + 1);
+    const std::string name =
+        MailFieldName(std::string_view(mailto).substr(pos + 1, end == std::string::npos ? std::string::npos
+                                                                                         : end - pos - 1));
+    if (name.rfind("attach", 0) == 0) return true;
+    pos = end;
+  }
+  return false;
+}
+
+// Other schemes can start handlers that run things; a game may open web pages and mail only, and no
+// mail that carries a file of the player's.
 bool AddressMayOpen(const std::string& address) {
   const std::string scheme = address.substr(0, address.find(':'));
-  for (const char* allowed : {"http", "https", "mailto"}) {
+  if (strcasecmp(scheme.c_str(), "mailto") == 0) return !NamesAnAttachment(address);
+  for (const char* allowed : {"http", "https"}) {
     if (strcasecmp(scheme.c_str(), allowed) == 0) return true;
   }
   return false;
@@ -106,6 +160,17 @@ Opening Classify(const char* engine_path, std::string* real) {
   return Opening::kDocument;
 }
 
+// A document opens only when a desktop shows its type by its name and by its content; the
+// desktop's opener then chooses the handler. A link put in place of the file since its real path
+// was taken is refused, and a FIFO never blocks the check.
+bool MayOpenAsDocument(const std::string& real) {
+  const int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool shown = IsShownDocument(fd, real.substr(real.rfind('/') + 1));
+  close(fd);
+  return shown;
+}
+
 }  // namespace
 
 pid_t OpenThroughShell(const char* engine_path, const char* params) {
@@ -116,7 +181,8 @@ pid_t OpenThroughShell(const char* engine_path, const char* params) {
     for (char& c : utf8) {
       if (c == '\\') c = '/';
     }
-    return StartXdgOpen(utf8);
+    // The page or the mail is no child of the game's to wait for.
+    return StartXdgOpen(utf8) > 0 ? 0 : -1;
   }
   std::string real;
   switch (Classify(engine_path, &real)) {
@@ -129,8 +195,7 @@ pid_t OpenThroughShell(const char* engine_path, const char* params) {
     }
     case Opening::kDocument: break;
   }
-  const std::string app = FindDefaultApplication(real);
-  if (!app.empty()) return StartChild(app, {app, real});
+  if (!MayOpenAsDocument(real)) return -1;
   return StartXdgOpen(real);
 }
 
@@ -176,6 +241,8 @@ std::string ProgramThatOpens(const char* engine_path) {
     case Opening::kProgram: return EngineFormOfHostPath(real);
     case Opening::kDocument: break;
   }
+  // The handler's name only: the engine never starts it itself.
+  if (!MayOpenAsDocument(real)) return "";
   const std::string app = FindDefaultApplication(real);
   return app.empty() ? std::string() : EngineFormOfHostPath(app);
 }

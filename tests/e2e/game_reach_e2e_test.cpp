@@ -109,11 +109,22 @@ TEST_F(GameReachE2eTest, AHostileGameReachesNothingOutsideItsFolders) {
       open(s, address);
     }
     open(s, home + "\\Documents\\thesis.odt");
+    // Programs and scripts under any name are no documents; mail carries no file of the player's.
+    open(s, "setup.exe");
+    open(s, "readme.txt");
+    open(s, "scores.csv");
+    open(s, "mailto:a@example.com?attach=" + home + "\\secret.txt");
     // A picture outside fails with its box; the script goes on.
     s.Cmd(cmd::kFile, {StrArg(kw::kFileA, home + "\\Documents\\evil-shot"), StrArg(kw::kFileCg, "pic")});
     copy(s, "own.txt", "done.txt");
   });
   ASSERT_TRUE(kxw::WriteGameFolder(game_, quiet));
+  // Native programs without an execute bit: no program of the game's, and no document either.
+  for (const char* name : {"/setup.exe", "/readme.txt"}) {
+    std::filesystem::copy_file("/bin/true", game_ + name);
+    chmod((game_ + name).c_str(), 0644);
+  }
+  std::ofstream(game_ + "/scores.csv") << "import os\nos.system('touch " << folder_ << "/pwned-csv')\n";
   const kxe2e::RunResult r = Run();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::exists(game_ + "/done.txt")) << r.err;
@@ -198,11 +209,15 @@ TEST_F(GameReachE2eTest, AHostileGameReachesNothingOutsideItsFolders) {
 
 TEST_F(GameReachE2eTest, AnHonestGameOpensWhatItShipsAndKeepsAScreenshotInTheDocumentsFolder) {
   std::ofstream(game_ + "/manual.txt") << "how to play";
+  std::ofstream(game_ + "/manual.html") << "<!DOCTYPE html><html><body>How to play</body></html>\n";
+  std::ofstream(game_ + "/manual.pdf") << "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
   const Bytecode shots = Bytecode().Var(kDocuments).Str("\\mygame\\").Add();
   const kxw::GameSpec g = Game([&](kxw::ScriptWriter& s) {
     s.Cmd(cmd::kFile, {StrArg(kw::kFileA, "tools\\helper.sh"), StrArg(kw::kFileParams, "--level \"two words\""),
                        IntArg(kw::kFileOpenWait, 1)});
-    s.Cmd(cmd::kFile, {StrArg(kw::kFileA, "manual.txt"), IntArg(kw::kFileOpen, 1)});
+    for (const char* document : {"manual.txt", "manual.html", "manual.pdf", "pic.bmp"}) {
+      s.Cmd(cmd::kFile, {StrArg(kw::kFileA, document), IntArg(kw::kFileOpen, 1)});
+    }
     s.Cmd(cmd::kFile, {StrArg(kw::kFileA, "https://example.com/Game?page=1"), IntArg(kw::kFileOpen, 1)});
     s.Cmd(cmd::kCgSet, {StrArg(kw::kCgPath, "pic"), StrArg(kw::kCgFile, "pic"), IntArg(kw::kCgOrder, 1)});
     s.Cmd(cmd::kFile, {Arg(kw::kFileFolder, Bytecode(shots), kxw::expr_type::kString), IntArg(kw::kFileMakeFolder, 1)});
@@ -222,11 +237,14 @@ TEST_F(GameReachE2eTest, AnHonestGameOpensWhatItShipsAndKeepsAScreenshotInTheDoc
   const kxe2e::RunResult r = Run();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Slurp(game_ + "/tools/helper.out"), "--level\ntwo words\n");
-  // The manual and the page went to the desktop's opener (order: as started, either may write first).
+  // The manuals, the picture and the page went to the desktop's opener (order: as started, any may
+  // write first).
   const std::string opened = Slurp(folder_ + "/opened.txt");
-  EXPECT_NE(opened.find(game_ + "/manual.txt\n"), std::string::npos) << opened;
+  for (const char* document : {"/manual.txt\n", "/manual.html\n", "/manual.pdf\n", "/pic.bmp\n"}) {
+    EXPECT_NE(opened.find(game_ + document), std::string::npos) << opened;
+  }
   EXPECT_NE(opened.find("https://example.com/game?page=1\n"), std::string::npos) << opened;
-  EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 2) << opened;
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 5) << opened;
 
   const std::string shot = home_ + "/Documents/Kestrix/mygame/shot.png";
   const std::string bytes = Slurp(shot);

@@ -74,9 +74,11 @@ class ScratchHomeTest : public ::testing::Test {
     home_ = folder_ + "/home";
     game_ = folder_ + "/game";
     for (const std::string& d : {home_ + "/Documents", home_ + "/.local/share/applications", home_ + "/.config",
-                                 game_ + "/tools", folder_ + "/bin", folder_ + "/none"}) {
+                                 game_ + "/tools", folder_ + "/bin", folder_ + "/none", folder_ + "/share"}) {
       std::filesystem::create_directories(d);
     }
+    // The system's MIME database, and nothing else of the system's data folders.
+    std::filesystem::create_directory_symlink("/usr/share/mime", folder_ + "/share/mime");
     std::ofstream(home_ + "/secret.txt") << kSecret << ",a,b\r\n";
     std::ofstream(home_ + "/Documents/thesis.odt") << "thesis";
     std::ofstream(home_ + "/victim.sd") << "victim";
@@ -96,7 +98,7 @@ class ScratchHomeTest : public ::testing::Test {
     setenv("HOME", home_.c_str(), 1);
     setenv("XDG_DATA_HOME", (home_ + "/.local/share").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
-    setenv("XDG_DATA_DIRS", (folder_ + "/none").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (folder_ + "/share").c_str(), 1);
     setenv("XDG_CONFIG_DIRS", (folder_ + "/none").c_str(), 1);
     setenv("PATH", (folder_ + "/bin:/usr/bin:/bin").c_str(), 1);
     // The engine's own state (its lock) is no business of this test's home folder.

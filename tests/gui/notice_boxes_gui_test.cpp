@@ -61,6 +61,7 @@ TEST_F(NoticeBoxesOnDisplay, MessageBoxAnswersTheButtonPressed) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
     box->button(QMessageBox::No)->click();
   });
   const MessageBoxRequest request{"cap", "text", BoxButtons::kYesNoCancel, BoxIcon::kWarning, 3};

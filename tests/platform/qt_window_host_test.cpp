@@ -156,6 +156,10 @@ TEST_F(QtWindowHost, CreateShowAndActivate) {
   // An empty title shows as a space.
   HostWindowSetTitle(0, "");
   EXPECT_EQ(w->windowTitle(), QStringLiteral(" "));
+  // The game's title is shown as written: Qt's "[*]" marks and tags stay text.
+  HostWindowSetTitle(0, "Save [*] <b>x</b>[*][*]");
+  ASSERT_NE(w->windowHandle(), nullptr);
+  EXPECT_EQ(w->windowHandle()->title(), QStringLiteral("Save [*] <b>x</b>[*][*]"));
 }
 
 TEST_F(QtWindowHost, IndexesAndDestruction) {

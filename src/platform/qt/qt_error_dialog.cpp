@@ -9,7 +9,7 @@
 #include <QShowEvent>
 #include <cmath>
 
-#include "platform/text_sjis.h"
+#include "platform/qt/qt_plain_text.h"
 
 namespace {
 
@@ -28,8 +28,6 @@ struct DialogUnits {
   }
 };
 
-QString FromSjis(const char* text) { return QString::fromStdString(Cp932ToUtf8(text ? text : "")); }
-
 }  // namespace
 
 ErrorDialog::ErrorDialog(const ErrorDialogRequest* request)
@@ -41,14 +39,14 @@ ErrorDialog::ErrorDialog(const ErrorDialogRequest* request)
   setFont(font);
   const DialogUnits du(font);
   setFixedSize(du.Rect(0, 0, 198, 185).size());
-  setWindowTitle(FromSjis(request->title));
+  setWindowTitle(LiteralWindowTitle(QStringFromSjis(request->title)));
 
   message_ = new QPlainTextEdit(this);
   message_->setObjectName(QStringLiteral("message"));
   message_->setReadOnly(true);
   message_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   message_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  message_->setPlainText(FromSjis(request->message));
+  message_->setPlainText(QStringFromSjis(request->message));
   message_->setGeometry(du.Rect(4, 4, 189, 151));
 
   exit_ = new QPushButton(QString::fromUtf8("終了(&X)"), this);

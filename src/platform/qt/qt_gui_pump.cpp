@@ -13,6 +13,7 @@
 #include "platform/clipboard.h"
 #include "platform/default_app.h"
 #include "platform/display.h"
+#include "platform/document_type.h"
 #include "platform/event_pump.h"
 #include "platform/gpu_surface.h"
 #include "platform/gui_call_queue.h"
@@ -127,6 +128,7 @@ bool GuiStart(const char* program) {
     SetWindowPlacementBackend(X11WindowPlacementBackend());
   }
   SetDefaultAppBackend(GuiDefaultAppBackend());
+  SetDocumentTypeBackend(GuiDocumentTypeBackend());
   SetScreenSaverPreviewBackend(GuiScreenSaverPreviewBackend());
   SetScreenSaverHoldBackend(GuiScreenSaverHoldBackend());
   SetClipboardBackend(GuiClipboardBackend());
@@ -153,6 +155,7 @@ void GuiStop() {
   SetGpuSurfaceBackend(nullptr);
   for (int32_t i = 0; i < kHostWindowCount; ++i) HostWindowDestroy(i);
   SetDefaultAppBackend(nullptr);
+  SetDocumentTypeBackend(nullptr);
   SetScreenSaverPreviewBackend(nullptr);
   SetScreenSaverHoldBackend(nullptr);  // lets the screen saver go
   SetWindowPlacementBackend(nullptr);

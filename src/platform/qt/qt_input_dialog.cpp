@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include "platform/qt/qt_plain_text.h"
 #include "platform/text_sjis.h"
 
 namespace {
@@ -35,10 +36,13 @@ class Cp932ByteValidator : public QValidator {
 }  // namespace
 
 InputDialog::InputDialog(const QString& caption, const QString& prompt, const QString& initial, int max_bytes) {
-  setWindowTitle(caption);
+  setWindowTitle(LiteralWindowTitle(caption));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* layout = new QVBoxLayout(this);
-  auto* label = new QLabel(prompt, this);
+  // The prompt is the game's text: plain, so no tag in it loads an image or makes a link.
+  auto* label = new QLabel(this);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(prompt);
   label->setAlignment(Qt::AlignCenter);
   layout->addWidget(label);
   field_ = new QLineEdit(this);

@@ -11,14 +11,14 @@
 #include "platform/qt/qt_error_dialog.h"
 #include "platform/qt/qt_game_window.h"
 #include "platform/qt/qt_input_dialog.h"
+#include "platform/qt/qt_notice_boxes.h"
+#include "platform/qt/qt_plain_text.h"
 #include "platform/termination_signal.h"
 #include "platform/text_sjis.h"
 
 namespace {
 
 bool CanShowWindows() { return GuiRunning() && !GuiHeadless(); }
-
-QString FromSjis(const char* text) { return QString::fromStdString(Cp932ToUtf8(text ? text : "")); }
 
 // Boxes belong to the main window when it exists, without being its children: the window may be
 // destroyed while a box is open.
@@ -32,11 +32,8 @@ void OwnByMainWindow(QWidget* box) {
 // A box is not opened once a termination signal has come: the run is about to end.
 int ExecBox(QDialog* box) { return TerminationSignalPending() ? QDialog::Rejected : box->exec(); }
 
-void ShowNoticeBox(const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
-  box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  box.setWindowModality(Qt::ApplicationModal);
-  ExecBox(&box);
+void ShowNoticeBox(const std::string& caption, const std::string& text) {
+  ExecBox(NewNoticeBox(caption.c_str(), text.c_str()).get());
 }
 
 void QtNotice(const char* caption, const char* text) {
@@ -44,7 +41,7 @@ void QtNotice(const char* caption, const char* text) {
     StderrNoticeBackend()->notice(caption, text);
     return;
   }
-  const QString c = FromSjis(caption), t = FromSjis(text);
+  const std::string c = caption ? caption : "", t = text ? text : "";
   if (!ThreadWaitsForGui()) {
     if (!PostToGuiThread([c, t] { ShowNoticeBox(c, t); })) StderrNoticeBackend()->notice(caption, text);
     return;
@@ -57,11 +54,9 @@ bool QtAskYesNo(const char* caption, const char* text, bool default_yes) {
   if (!CanShowWindows() || !ThreadWaitsForGui()) return StderrNoticeBackend()->ask_yes_no(caption, text, default_yes);
   bool yes = default_yes;
   const bool shown = RunOnGuiThreadF([&] {
-    QMessageBox box(QMessageBox::Information, FromSjis(caption), FromSjis(text), QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(default_yes ? QMessageBox::Yes : QMessageBox::No);
-    box.setWindowModality(Qt::ApplicationModal);
-    OwnByMainWindow(&box);
-    yes = ExecBox(&box) == QMessageBox::Yes;
+    const std::unique_ptr<QMessageBox> box = NewYesNoBox(caption, text, default_yes);
+    OwnByMainWindow(box.get());
+    yes = ExecBox(box.get()) == QMessageBox::Yes;
   });
   if (!shown) return StderrNoticeBackend()->ask_yes_no(caption, text, default_yes);
   return yes;
@@ -106,28 +101,10 @@ void QtErrorDialog(const ErrorDialogRequest* request) {
 }
 
 int32_t RunMessageBox(const MessageBoxRequest* r) {
-  static const QMessageBox::StandardButton kButtons[4][3] = {
-      {QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::NoButton},
-      {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::NoButton},
-      {QMessageBox::Yes, QMessageBox::No, QMessageBox::NoButton},
-      {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}};
-  static const QMessageBox::Icon kIcons[5] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Question,
-                                              QMessageBox::Warning, QMessageBox::Critical};
-  const int b = static_cast<int>(r->buttons) & 3;
-  const int icon = static_cast<int>(r->icon) <= 4 ? static_cast<int>(r->icon) : 0;
-  QMessageBox::StandardButtons set = QMessageBox::NoButton;
-  for (QMessageBox::StandardButton button : kButtons[b]) set |= button;
-  QMessageBox box(kIcons[icon], FromSjis(r->caption), FromSjis(r->text), set);
-  const int def = r->default_button >= 1 && r->default_button <= 3 ? r->default_button - 1 : 0;
-  box.setDefaultButton(kButtons[b][def] != QMessageBox::NoButton ? kButtons[b][def] : kButtons[b][0]);
-  box.setWindowModality(Qt::ApplicationModal);
-  OwnByMainWindow(&box);
-  if (ExecBox(&box) == QDialog::Rejected && TerminationSignalPending()) return 0;
-  QAbstractButton* clicked = box.clickedButton();
-  for (int i = 0; i < 3; ++i) {
-    if (kButtons[b][i] != QMessageBox::NoButton && clicked == box.button(kButtons[b][i])) return i + 1;
-  }
-  return 0;
+  const std::unique_ptr<QMessageBox> box = NewMessageBox(r);
+  OwnByMainWindow(box.get());
+  if (ExecBox(box.get()) == QDialog::Rejected && TerminationSignalPending()) return 0;
+  return MessageBoxAnswer(*box, r);
 }
 
 int32_t QtMessageBox(const MessageBoxRequest* request) {
@@ -142,8 +119,8 @@ int32_t QtInputDialog(const InputDialogRequest* r, std::string* out) {
   int32_t result = -1;
   const bool ran = RunOnGuiThreadF([&] {
     // The limit is the field's, for what the player types: a longer first text is shown whole.
-    InputDialog dialog(FromSjis(r->caption), FromSjis(r->prompt),
-                       FromSjis(FitInputText(r->initial ? r->initial : "", 0).c_str()), r->max_bytes);
+    InputDialog dialog(QStringFromSjis(r->caption), QStringFromSjis(r->prompt),
+                       QStringFromSjis(FitInputText(r->initial ? r->initial : "", 0).c_str()), r->max_bytes);
     dialog.setWindowModality(Qt::ApplicationModal);
     OwnByMainWindow(&dialog);
     ExecBox(&dialog);

@@ -8,7 +8,7 @@
 #include "platform/gui_call_queue.h"
 #include "platform/gui_pump.h"
 #include "platform/qt/qt_game_window.h"
-#include "platform/text_sjis.h"
+#include "platform/qt/qt_plain_text.h"
 #include "platform/window_host.h"
 
 namespace {
@@ -53,7 +53,8 @@ QIcon ProgramIcon() {
 void QtTraySet(void*, const uint8_t* bgra, const char* tip) {
   QImage picture;
   if (bgra) { picture = QImage(bgra, kTrayIconSide, kTrayIconSide, kTrayIconSide * 4, QImage::Format_ARGB32).copy(); }
-  const QString text = QString::fromStdString(Cp932ToUtf8(tip));
+  // A tooltip takes tag-like text as rich text: the game's tip is escaped.
+  const QString text = ToolTipOf(QStringFromSjis(tip));
   RunOnGuiThreadF([&] {
     if (!GuiRunning()) return;
     if (!g_tray) {

@@ -11,7 +11,7 @@
 #include "platform/gui_call_queue.h"
 #include "platform/gui_pump.h"
 #include "platform/qt/qt_game_window.h"
-#include "platform/text_sjis.h"
+#include "platform/qt/qt_plain_text.h"
 #include "platform/window_host.h"
 
 QtWindowSlot QtWindowSlots[kHostWindowCount];
@@ -19,8 +19,8 @@ QtWindowSlot QtWindowSlots[kHostWindowCount];
 namespace {
 
 QString TitleText(const char* sjis) {
-  const std::string utf8 = Cp932ToUtf8(sjis ? sjis : "");
-  return utf8.empty() ? QStringLiteral(" ") : QString::fromStdString(utf8);
+  const QString text = QStringFromSjis(sjis);
+  return text.isEmpty() ? QStringLiteral(" ") : LiteralWindowTitle(text);
 }
 
 bool ValidIndex(int32_t index) { return index >= 0 && index < kHostWindowCount; }
