@@ -2,10 +2,8 @@
 
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -41,25 +39,8 @@ bool IsAddress(const std::string& text) {
   return true;
 }
 
-// `name` through the PATH folders; empty when not found.
-std::string FindInPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path ? path : "/usr/bin:/bin";
-  size_t pos = 0;
-  while (pos <= folders.size()) {
-    size_t colon = folders.find(':', pos);
-    if (colon == std::string::npos) colon = folders.size();
-    const std::string dir = folders.substr(pos, colon - pos);
-    pos = colon + 1;
-    if (dir.empty()) continue;
-    const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
 pid_t StartXdgOpen(const std::string& target) {
-  const std::string xdg = FindInPath("xdg-open");
+  const std::string xdg = FindOnPlayersPath("xdg-open");
   if (xdg.empty()) return -1;
   const pid_t pid = StartProgram(xdg, {xdg, target});
   if (pid <= 0) return -1;
@@ -67,8 +48,8 @@ pid_t StartXdgOpen(const std::string& target) {
   return 0;
 }
 
-pid_t StartChild(const std::string& program, std::vector<std::string> args) {
-  const pid_t pid = StartProgram(program, args);
+pid_t StartChild(const std::string& program, std::vector<std::string> args, bool named_by_game) {
+  const pid_t pid = named_by_game ? StartGameProgram(program, args) : StartProgram(program, args);
   if (pid <= 0) return -1;
   Remember(pid);
   return pid;
@@ -83,26 +64,23 @@ bool AddressMayOpen(const std::string& address) {
   return false;
 }
 
-bool IsExecutableFile(const std::string& real) {
+// Any execute bit makes a file a program, never a document: the desktop might run it too.
+bool HasExecuteBit(const std::string& real) {
   struct stat st;
-  return stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 &&
-         access(real.c_str(), X_OK) == 0;
+  return stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
 }
 
 // What opening `engine_path` would do.
 enum class Opening { kNothing, kProgram, kDocument };
 
-// Decides how `engine_path` opens, with `real` its absolute real path: a program only from the game's
-// or the engine's folder, a document only where the engine may read. An executable file elsewhere is
-// neither: the desktop might run it too.
+// Decides how `engine_path` opens, with `real` its absolute real path: a program only as one the game
+// may start (process.h), a document only where the engine may read. Any other executable file is
+// neither.
 Opening Classify(const char* engine_path, std::string* real) {
   std::string host;
   if (!HostPath(engine_path, &host)) return Opening::kNothing;
   if (!ResolveReadableHostPath(host, real)) return Opening::kNothing;
-  if (IsExecutableFile(*real)) {
-    std::string program;
-    return ResolveStartableHostPath(*real, &program) ? Opening::kProgram : Opening::kNothing;
-  }
+  if (HasExecuteBit(*real)) return ResolveGameProgram(*real, real) ? Opening::kProgram : Opening::kNothing;
   return Opening::kDocument;
 }
 
@@ -125,12 +103,12 @@ pid_t OpenThroughShell(const char* engine_path, const char* params) {
       // The parameter text is split into arguments; no shell ever reads it.
       std::vector<std::string> args = {real};
       for (std::string& a : SplitArgumentText(Cp932ToUtf8(params ? params : ""))) args.push_back(std::move(a));
-      return StartChild(real, std::move(args));
+      return StartChild(real, std::move(args), true);
     }
     case Opening::kDocument: break;
   }
   const std::string app = FindDefaultApplication(real);
-  if (!app.empty()) return StartChild(app, {app, real});
+  if (!app.empty()) return StartChild(app, {app, real}, false);
   return StartXdgOpen(real);
 }
 
