@@ -103,6 +103,7 @@ TEST_F(ProcessGateE2eTest, AGamesCompilerRunsOnlyAsAnExecutableInsideTheGame) {
     SCOPED_TRACE(c.what);
     std::error_code ignored;
     std::filesystem::remove_all(game_, ignored);
+    std::filesystem::remove(folder_ + "/pwned");
     ASSERT_TRUE(kxw::WriteGameFolder(game_, CopyingGame()));
     std::ofstream(game_ + "/own.txt") << "own";
     Tool(game_ + "/kx", touch, 0644);
