@@ -37,12 +37,10 @@ int InitTablesWhileCompiling() { return InitTables(); }
 int RunCompilerLink() {
   const Compiler compiler = ChooseCompiler();
   // The project folder as start-up took it: a refused one has given way to the game folder already.
-  const CompilerLinkSetup setup{compiler.path,
-                                compiler.named_by_game,
-                                HostPaths.game_folder,
-                                InitTablesWhileCompiling,
-                                RandomBits64,
-                                {std::string(kProjectFolderEnv) + "=" + HostPaths.project_folder}};
+  const CompilerLinkSetup setup{
+      compiler.path,         compiler.named_by_game,
+      HostPaths.game_folder, InitTablesWhileCompiling,
+      RandomBits64,          {std::string(kProjectFolderEnv) + "=" + HostPaths.project_folder}};
   std::string project;
   const int result = RunCompiler(setup, &project);
   if (result != 0) return result;

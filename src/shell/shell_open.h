@@ -3,9 +3,9 @@
 // A game may come from anyone, so what it may open is narrow: an address (scheme:...) goes to
 // xdg-open for http, https and mailto only; an executable regular file is started without a shell,
 // with the parameter text split into arguments, only as a program the game may start (process.h:
-// inside the game folder, never the engine itself); any other file goes to the desktop's default application for its type
-// (xdg-open when there is none) only when it lies where the engine may read. Everything else fails
-// as a shell start that fails, with nothing started.
+// inside the game folder, never the engine itself); any other file goes to the desktop's default
+// application for its type (xdg-open when there is none) only when it lies where the engine may read.
+// Everything else fails as a shell start that fails, with nothing started.
 #pragma once
 #include <sys/types.h>
 

@@ -142,11 +142,13 @@ TEST_F(ProcessGateE2eTest, TheSettingsToolIsTheEnginesOwn) {
 
   // A game starts the engine itself with the switch, by the name the system gives the running
   // program and by the engine's path: neither starts.
-  ASSERT_TRUE(kxw::WriteGameFolder(game_, CopyingGame([&](kxw::ScriptWriter& s) {
-    for (const std::string& self : {std::string("\\proc\\self\\exe"), std::string(kxe2e::KestrixBin())}) {
-      s.Cmd(cmd::kFile, {StrArg(kw::kFileA, self), StrArg(kw::kFileParams, "/kxcfg"), IntArg(kw::kFileOpenWait, 1)});
-    }
-  })));
+  ASSERT_TRUE(kxw::WriteGameFolder(
+      game_, CopyingGame([&](kxw::ScriptWriter& s) {
+        for (const std::string& self : {std::string("\\proc\\self\\exe"), std::string(kxe2e::KestrixBin())}) {
+          s.Cmd(cmd::kFile,
+                {StrArg(kw::kFileA, self), StrArg(kw::kFileParams, "/kxcfg"), IntArg(kw::kFileOpenWait, 1)});
+        }
+      })));
   std::ofstream(game_ + "/own.txt") << "own";
   r = Run(kxe2e::KestrixBin());
   EXPECT_EQ(r.status, 0) << r.err;

@@ -79,9 +79,7 @@ class RefusedFoldersE2eTest : public ::testing::Test {
     ASSERT_TRUE(kxw::WriteGameFolder(dir, g));
     std::ofstream(dir + "/own.txt") << "own";
   }
-  kxe2e::RunResult Run(const std::string& game) {
-    return kxe2e::Run(kxe2e::KestrixBin(), {}, game, folder_ + "/run");
-  }
+  kxe2e::RunResult Run(const std::string& game) { return kxe2e::Run(kxe2e::KestrixBin(), {}, game, folder_ + "/run"); }
   struct Saved {
     std::string name, value;
     bool set;
@@ -123,9 +121,7 @@ TEST_F(RefusedFoldersE2eTest, AGameFolderHoldingThePlayersFoldersEndsTheStart) {
     const std::string real = std::filesystem::canonical(c.game).string();
     EXPECT_EQ(r.err, "kestrix: the game folder " + real + " is refused: " + c.reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/ran.txt"));
-    if (c.game != "/") {
-      EXPECT_FALSE(std::filesystem::exists(c.game + "/done.txt"));
-    }
+    if (c.game != "/") { EXPECT_FALSE(std::filesystem::exists(c.game + "/done.txt")); }
   }
 }
 

@@ -2,8 +2,8 @@
 // environment the engine was started with; a program a game names starts only as an executable file
 // inside its folder and never as the engine itself; the engine's helpers are the files beside its
 // executable; the desktop's opener comes from absolute PATH folders only.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,18 +177,10 @@ TEST_F(ProcessGateTest, AProgramAGameNamesStartsOnlyAsAnExecutableInsideTheGame)
     bool starts;
   };
   std::vector<Case> cases = {
-      {game_ + "/tool", true},
-      {game_ + "/in-tool", true},
-      {"tool", true},
-      {game_ + "/sh", false},
-      {game_ + "/text.sh", false},
-      {game_ + "/out-tool", false},
-      {outside_ + "/tool", false},
-      {"../outside/tool", false},
-      {"/bin/sh", false},
-      {game_ + "/folder", false},
-      {game_ + "/dangling", false},
-      {game_ + "/self", false},
+      {game_ + "/tool", true},     {game_ + "/in-tool", true},   {"tool", true},
+      {game_ + "/sh", false},      {game_ + "/text.sh", false},  {game_ + "/out-tool", false},
+      {outside_ + "/tool", false}, {"../outside/tool", false},   {"/bin/sh", false},
+      {game_ + "/folder", false},  {game_ + "/dangling", false}, {game_ + "/self", false},
       {"/proc/self/exe", false},
   };
   if (hard_linked) cases.push_back({game_ + "/engine", false});
@@ -199,7 +191,8 @@ TEST_F(ProcessGateTest, AProgramAGameNamesStartsOnlyAsAnExecutableInsideTheGame)
     EXPECT_EQ(ResolveGameProgram(c.path, &real), c.starts);
     EXPECT_EQ(real, c.starts ? game_ + "/tool" : "untouched");
     // What the shell would run given these arguments.
-    const pid_t pid = StartGameProgram(c.path, {c.path, "-c", "echo shell >> " + folder_ + "/ran", "--gtest_list_tests"});
+    const pid_t pid =
+        StartGameProgram(c.path, {c.path, "-c", "echo shell >> " + folder_ + "/ran", "--gtest_list_tests"});
     EXPECT_EQ(pid > 0, c.starts);
     if (pid > 0) {
       ASSERT_EQ(waitpid(pid, nullptr, 0), pid);

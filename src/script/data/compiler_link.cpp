@@ -125,8 +125,8 @@ int RunCompiler(const CompilerLinkSetup& setup, std::string* project_folder) {
   const std::vector<std::string> args = {setup.compiler, "kx"};
   std::vector<std::string> env = setup.extra_env;
   env.push_back(std::string(kCompilerLinkEnv) + "=" + blocks.control.name);
-  const pid_t pid = setup.named_by_game ? StartGameProgram(setup.compiler, args, env)
-                                        : StartProgram(setup.compiler, args, env);
+  const pid_t pid =
+      setup.named_by_game ? StartGameProgram(setup.compiler, args, env) : StartProgram(setup.compiler, args, env);
   if (pid <= 0) {
     ErrorBox("", NoStartText().c_str());
     return 1;

@@ -35,7 +35,7 @@ constexpr size_t kCtlFolder = 132;        // NUL-terminated absolute UTF-8 host 
 constexpr size_t kCtlFolderSize = kControlBlockSize - kCtlFolder;
 
 struct CompilerLinkSetup {
-  std::string compiler;        // host path of the compiler program to start
+  std::string compiler;  // host path of the compiler program to start
   // True for the game's own compiler: it starts only as a program the game may start (process.h),
   // else the start fails. False for the engine's helper.
   bool named_by_game;

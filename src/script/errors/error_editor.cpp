@@ -25,12 +25,15 @@ struct EditorArgForm {
 };
 
 const EditorArgForm kEditors[] = {
-    {"apsaly.exe", {"/j%l", "%p"}},      {"EmEditor.exe", {"%p", "/l", "%l"}}, {"Ginnie.exe", {"%p", "/r%l"}},
-    {"GinnieFE.exe", {"%p", "/r%l"}},    {"Jcref.exe", {"%p", "/r%l"}},        {"JmEdit2.exe", {"%p/%l"}},
-    {"K2Editor.exe", {"%p", "/j%l"}},    {"MIW.exe", {"%p+%l"}},               {"oseditor2.exe", {"/j%l", "%p"}},
-    {"otbedit.exe", {"%p", "/r%l"}},     {"QXW32.exe", {"-J%l", "%p"}},        {"tepa.exe", {"/j%l", "%p"}},
-    {"TeraPad.exe", {"/jl=%l", "%p"}},   {"whinny.exe", {"%p/%l"}},            {"WZEDITOR.exe", {"%p", "/j%l"}},
-    {"sakura.exe", {"%p", "-Y=%l"}},     {"hidemaru.exe", {"/j%l", "%p"}},
+    {"apsaly.exe", {"/j%l", "%p"}},    {"EmEditor.exe", {"%p", "/l", "%l"}},
+    {"Ginnie.exe", {"%p", "/r%l"}},    {"GinnieFE.exe", {"%p", "/r%l"}},
+    {"Jcref.exe", {"%p", "/r%l"}},     {"JmEdit2.exe", {"%p/%l"}},
+    {"K2Editor.exe", {"%p", "/j%l"}},  {"MIW.exe", {"%p+%l"}},
+    {"oseditor2.exe", {"/j%l", "%p"}}, {"otbedit.exe", {"%p", "/r%l"}},
+    {"QXW32.exe", {"-J%l", "%p"}},     {"tepa.exe", {"/j%l", "%p"}},
+    {"TeraPad.exe", {"/jl=%l", "%p"}}, {"whinny.exe", {"%p/%l"}},
+    {"WZEDITOR.exe", {"%p", "/j%l"}},  {"sakura.exe", {"%p", "-Y=%l"}},
+    {"hidemaru.exe", {"/j%l", "%p"}},
 };
 
 // One argument from its template; the path and the line are put in, never read again.

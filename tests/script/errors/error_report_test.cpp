@@ -357,7 +357,7 @@ TEST_F(EditorJumpTest, TheScriptReachesTheEditorAsOnePath) {
     SCOPED_TRACE(std::string(c.editor) + " " + c.name);
     const std::string editor = root_ + "/bin/" + c.editor;
     Write("/bin/" + std::string(c.editor), "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + root_ + "/args.tmp && mv " + root_ +
-                                              "/args.tmp " + root_ + "/args\n");
+                                               "/args.tmp " + root_ + "/args\n");
     ASSERT_EQ(chmod(editor.c_str(), 0700), 0);
     TheFakeDefaultApps.program = editor;
     Write("/game/s/" + std::string(c.name), "text\n");
