@@ -1,9 +1,10 @@
 #include "shell/compiler_start.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <string>
 
+#include "platform/process.h"
 #include "platform/random_bits.h"
 #include "script/data/compiler_link.h"
 #include "script/data/fixed_values.h"
@@ -12,17 +13,21 @@
 
 namespace {
 
-// The compiler of the game folder, else the project's pass-through compiler installed beside the
-// engine; with neither, the game folder's (missing) path, so the licence notice follows.
-std::string CompilerProgram() {
+struct Compiler {
+  std::string path;
+  bool named_by_game;
+};
+
+// The compiler of the game folder whenever the game ships one (it starts only if it may), else the
+// project's pass-through compiler beside the engine; with neither, the game folder's (missing) path,
+// so the licence notice follows.
+Compiler ChooseCompiler() {
   const std::string own = HostPaths.game_folder + "/" + kCompilerProgram;
-  if (access(own.c_str(), F_OK) == 0) return own;
-  const size_t slash = HostPaths.program_file.rfind('/');
-  if (slash != std::string::npos) {
-    const std::string beside = HostPaths.program_file.substr(0, slash) + "/kxcom";
-    if (access(beside.c_str(), X_OK) == 0) return beside;
-  }
-  return own;
+  struct stat st;
+  if (lstat(own.c_str(), &st) == 0) return {own, true};
+  const std::string beside = EngineHelperPath(kPassThroughCompiler);
+  if (!beside.empty()) return {beside, false};
+  return {own, true};
 }
 
 int InitTablesWhileCompiling() { return InitTables(); }
@@ -30,7 +35,12 @@ int InitTablesWhileCompiling() { return InitTables(); }
 }  // namespace
 
 int RunCompilerLink() {
-  const CompilerLinkSetup setup{CompilerProgram(), HostPaths.game_folder, InitTablesWhileCompiling, RandomBits64};
+  const Compiler compiler = ChooseCompiler();
+  // The project folder as start-up took it: a refused one has given way to the game folder already.
+  const CompilerLinkSetup setup{
+      compiler.path,         compiler.named_by_game,
+      HostPaths.game_folder, InitTablesWhileCompiling,
+      RandomBits64,          {std::string(kProjectFolderEnv) + "=" + HostPaths.project_folder}};
   std::string project;
   const int result = RunCompiler(setup, &project);
   if (result != 0) return result;

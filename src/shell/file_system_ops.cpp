@@ -242,6 +242,8 @@ void SetFileCommandRoots() {
   // The save folder lies inside the project folder and is no root of its own: a save folder that is
   // a link leading out is refused like any other path out.
   SetWriteRoots({HostPaths.game_folder, HostPaths.project_folder, HostPaths.data_folder, HostPaths.documents_folder});
-  SetReadRoots({HostPaths.program_folder});
-  SetStartRoots({HostPaths.game_folder, HostPaths.program_folder});
+  // The engine's program folder is no root: installed, it is a system folder of programs; a game run
+  // in it has it as its game folder.
+  SetReadRoots({});
+  SetStartRoots({HostPaths.game_folder});
 }

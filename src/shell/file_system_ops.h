@@ -31,6 +31,6 @@ uint8_t FileOrFolderExists(const char* name, uint8_t mode);
 uint64_t DiskFileSize(const char* name);
 
 // Sets the roots from the folders taken at start-up (HostPaths): writes go to the game folder, the
-// project folder and the engine's own data and documents folders; reads also to the engine's program
-// folder; programs start only from the game folder and the program folder.
+// project folder and the engine's own data and documents folders, and reads there too; programs a
+// game names start only from the game folder.
 void SetFileCommandRoots();

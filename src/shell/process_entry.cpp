@@ -20,11 +20,13 @@
 #include "platform/self_image.h"
 #include "platform/termination_signal.h"
 #include "platform/text_sjis.h"
+#include "script/data/compiler_link.h"
 #include "script/errors/error_report.h"
 #include "script/vm/control_flow.h"
 #include "script/vm/stop_flag.h"
 #include "shell/appended_data.h"
 #include "shell/engine_paths.h"
+#include "shell/folder_refusal.h"
 #include "shell/main_loop.h"
 #include "shell/message_pump.h"
 #include "shell/screen_saver.h"
@@ -70,7 +72,8 @@ int KestrixMain(int argc, char** argv) {
   SetScriptMemoryBudget();
   std::string program;
   if (!ProgramFilePath(&program) ||
-      InitPaths(program, std::getenv("KESTRIX_GAME_DIR"), std::getenv("KESTRIX_PROJECT_DIR")) != 0) {
+      InitPaths(program, std::getenv("KESTRIX_GAME_DIR"), std::getenv(kProjectFolderEnv)) != 0 ||
+      RefuseOpenFolders() != 0) {
     return 1;
   }
 

@@ -1,17 +1,16 @@
 #include "shell/shell_open.h"
 
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/confined_open.h"
 #include "platform/default_app.h"
 #include "platform/document_type.h"
 #include "platform/gui_call_queue.h"
@@ -44,31 +43,10 @@ bool IsAddress(const std::string& text) {
   return true;
 }
 
-// `name` through the player's PATH folders; empty when not found. An empty or relative entry names
-// the current folder, which is the game's: it is skipped.
-std::string FindInPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path ? path : "/usr/bin:/bin";
-  size_t pos = 0;
-  while (pos <= folders.size()) {
-    size_t colon = folders.find(':', pos);
-    if (colon == std::string::npos) colon = folders.size();
-    const std::string dir = folders.substr(pos, colon - pos);
-    pos = colon + 1;
-    if (dir.empty() || dir[0] != '/') continue;
-    const std::string candidate = dir + "/" + name;
-    struct stat st;
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return "";
-}
-
 // The desktop's opener, given `target` as its one argument; it chooses and starts the handler. The
 // opener's id, or -1.
 pid_t StartXdgOpen(const std::string& target) {
-  const std::string xdg = FindInPath("xdg-open");
+  const std::string xdg = FindOnPlayersPath("xdg-open");
   if (xdg.empty()) return -1;
   const pid_t pid = StartProgram(xdg, {xdg, target});
   if (pid <= 0) return -1;
@@ -76,8 +54,8 @@ pid_t StartXdgOpen(const std::string& target) {
   return pid;
 }
 
-pid_t StartChild(const std::string& program, std::vector<std::string> args) {
-  const pid_t pid = StartProgram(program, args);
+pid_t StartChild(const std::string& program, std::vector<std::string> args, bool named_by_game) {
+  const pid_t pid = named_by_game ? StartGameProgram(program, args) : StartProgram(program, args);
   if (pid <= 0) return -1;
   Remember(pid);
   return pid;
@@ -137,38 +115,31 @@ bool AddressMayOpen(const std::string& address) {
   return false;
 }
 
-bool IsExecutableFile(const std::string& real) {
-  struct stat st;
-  return stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 &&
-         access(real.c_str(), X_OK) == 0;
-}
-
 // What opening `engine_path` would do.
 enum class Opening { kNothing, kProgram, kDocument };
 
-// Decides how `engine_path` opens, with `real` its absolute real path: a program only from the game's
-// or the engine's folder, a document only where the engine may read. An executable file elsewhere is
-// neither: the desktop might run it too.
+// Decides how `engine_path` opens, with `real` its absolute real path. The file is opened once,
+// beneath the folders the engine reads, and judged on that descriptor (a FIFO never blocks, a link
+// swapped in later changes nothing): any execute bit makes it a program, which starts only as one the
+// game may start (process.h); anything else is a document only when a desktop shows its type by its
+// name and by its content.
 Opening Classify(const char* engine_path, std::string* real) {
   std::string host;
   if (!HostPath(engine_path, &host)) return Opening::kNothing;
-  if (!ResolveReadableHostPath(host, real)) return Opening::kNothing;
-  if (IsExecutableFile(*real)) {
-    std::string program;
-    return ResolveStartableHostPath(*real, &program) ? Opening::kProgram : Opening::kNothing;
+  const int fd = OpenRegularForRead(host);
+  if (fd < 0) return Opening::kNothing;
+  *real = RealPathOfDescriptor(fd);
+  Opening opening = Opening::kNothing;
+  struct stat st;
+  if (!real->empty() && fstat(fd, &st) == 0) {
+    if ((st.st_mode & 0111) != 0) {
+      if (ResolveGameProgram(*real, real)) opening = Opening::kProgram;
+    } else if (IsShownDocument(fd, real->substr(real->rfind('/') + 1))) {
+      opening = Opening::kDocument;
+    }
   }
-  return Opening::kDocument;
-}
-
-// A document opens only when a desktop shows its type by its name and by its content; the
-// desktop's opener then chooses the handler. A link put in place of the file since its real path
-// was taken is refused, and a FIFO never blocks the check.
-bool MayOpenAsDocument(const std::string& real) {
-  const int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool shown = IsShownDocument(fd, real.substr(real.rfind('/') + 1));
   close(fd);
-  return shown;
+  return opening;
 }
 
 }  // namespace
@@ -191,11 +162,10 @@ pid_t OpenThroughShell(const char* engine_path, const char* params) {
       // The parameter text is split into arguments; no shell ever reads it.
       std::vector<std::string> args = {real};
       for (std::string& a : SplitArgumentText(Cp932ToUtf8(params ? params : ""))) args.push_back(std::move(a));
-      return StartChild(real, std::move(args));
+      return StartChild(real, std::move(args), true);
     }
     case Opening::kDocument: break;
   }
-  if (!MayOpenAsDocument(real)) return -1;
   return StartXdgOpen(real);
 }
 
@@ -242,7 +212,6 @@ std::string ProgramThatOpens(const char* engine_path) {
     case Opening::kDocument: break;
   }
   // The handler's name only: the engine never starts it itself.
-  if (!MayOpenAsDocument(real)) return "";
   const std::string app = FindDefaultApplication(real);
   return app.empty() ? std::string() : EngineFormOfHostPath(app);
 }

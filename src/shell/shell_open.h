@@ -3,11 +3,11 @@
 // A game may come from anyone, so what it may open is narrow: an address (scheme:...) goes to
 // xdg-open for http, https and mailto only (no mail with an attach or attachment field); an
 // executable regular file is started without a shell, with the parameter text split into arguments,
-// only when its real path lies in the game folder or the engine's program folder; any other file goes
-// to xdg-open, by its absolute real path, only when it lies where the engine may read and is a
-// document that a desktop shows, by its name and by its content (document_type.h). The engine never
-// starts a handler of the desktop itself. Everything else fails as a shell start that fails, with
-// nothing started.
+// only as a program the game may start (process.h: inside the game folder, never the engine itself);
+// any other file goes to xdg-open, by its absolute real path, only when it lies where the engine may
+// read and is a document that a desktop shows, by its name and by its content (document_type.h). The
+// engine never starts a handler of the desktop itself. Everything else fails as a shell start that
+// fails, with nothing started.
 #pragma once
 #include <sys/types.h>
 

@@ -111,8 +111,9 @@ int HandleSwitches(bool* switch_ended) {
   const char* first = CommandLineArgs.args[1].c_str();
   if (strcasecmp(first, "/kxcfg") == 0) {
     *switch_ended = true;
-    // The settings tool lies in the program's folder, the current folder.
-    StartProgram(kSettingsToolProgram, {kSettingsToolProgram, "/kxcfg"});
+    // The engine's own tool beside its executable; never a file of the game's folder (the current one).
+    const std::string tool = EngineHelperPath(kSettingsToolProgram);
+    if (!tool.empty()) StartProgram(tool, {tool, "/kxcfg"});
     return -1;
   }
   if (strcasecmp(first, "/info") == 0) {

@@ -58,8 +58,10 @@ size_t Count(const std::string& text, const std::string& part) {
 TEST(GpuFallbackRunTest, HeadlessStartFallsBackOnceAndTheGameRunsAndSaves) {
   char pattern[] = "/tmp/kx_gpu_e2e_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string game = pattern;
-  setenv("XDG_DATA_HOME", (game + "/xdg/data").c_str(), 1);
+  // The player's data folder beside the game: a game folder holding it would be refused.
+  const std::string folder = pattern, game = folder + "/game";
+  std::filesystem::create_directories(game);
+  setenv("XDG_DATA_HOME", (folder + "/xdg/data").c_str(), 1);
   ASSERT_TRUE(kxw::WriteGamePack(game + "/data.kxp", CountingGame()));
   for (uint32_t word : {0u, 1u}) {  // levels 3 and 2
     SCOPED_TRACE(word);
@@ -75,7 +77,7 @@ TEST(GpuFallbackRunTest, HeadlessStartFallsBackOnceAndTheGameRunsAndSaves) {
   }
   unsetenv("XDG_DATA_HOME");
   std::error_code ignored;
-  std::filesystem::remove_all(game, ignored);
+  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace

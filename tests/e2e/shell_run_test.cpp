@@ -259,18 +259,10 @@ TEST_F(ShellRunTest, StartUpFailuresAndSwitchesEndWithoutAWindow) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("zlib"), std::string::npos) << r.err;
 
-  // "/kxcfg" starts the settings tool of the game's folder with the same switch and ends.
-  const std::string tool = unstarted + "/kxcfg-tool";
-  ASSERT_TRUE(kxw::WriteBytesFile(tool, std::vector<uint8_t>(std::begin("#!/bin/sh\necho \"$1\" > started.txt\n"),
-                                                             std::end("#!/bin/sh\necho \"$1\" > started.txt\n") - 1)));
-  ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
+  // "/kxcfg" in any case starts the engine's settings tool (process_gate_e2e_test) and ends.
   r = RunGame(unstarted, {"/KXCFG", "ignored"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  for (int i = 0; i < 1000 && kxe2e::ReadText(unstarted + "/started.txt").empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(kxe2e::ReadText(unstarted + "/started.txt"), "/kxcfg\n");
 
   // A switch counts only as the first argument.
   r = RunGame(unstarted, {"x", "/info"});

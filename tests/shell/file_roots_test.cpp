@@ -1,8 +1,8 @@
 // The folders a game's commands reach, as start-up sets them from what the player gave: writes in the
-// game folder, the project folder and the engine's own data and documents folders; reads there and in
-// the engine's folder; programs only from the game folder and the engine's folder. A link the game
-// ships (a save folder leading to / or to the home folder, a project folder named by the compiler)
-// moves none of them; a game folder the player reaches through a link of their own is the game folder.
+// game folder, the project folder and the engine's own data and documents folders; reads there too;
+// programs only from the game folder. A link the game ships (a save folder leading to / or to the home
+// folder, a project folder named by the compiler) moves none of them; a game folder the player reaches
+// through a link of their own is the game folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -143,14 +143,16 @@ TEST_F(FileRootsTest, AProjectFolderNamedByTheCompilerIsNoRoot) {
   EXPECT_FALSE(Readable("secret.txt"));
 }
 
-TEST_F(FileRootsTest, ReadsAlsoReachTheEnginesFolderAndProgramsStartOnlyFromTheGameAndTheEngine) {
+// The engine's program folder is no root: installed, it is a folder of system programs. Run in its
+// own folder, the engine has it as the game folder, and as such it is a root.
+TEST_F(FileRootsTest, ReadsAndProgramsStayInTheGamesFoldersNotTheEngines) {
   StartIn(nullptr);
   Write(game_ + "/own.txt");
   std::filesystem::create_directories(home_ + "/Documents/Kestrix/game");
   Write(home_ + "/Documents/Kestrix/game/shot.png");
   Write(home_ + "/Documents/Kestrix/game/tool");
   EXPECT_TRUE(Readable("own.txt"));
-  EXPECT_TRUE(Readable(EngineFormOfHostPath(base_ + "/engine/manual.txt")));
+  EXPECT_FALSE(Readable(EngineFormOfHostPath(base_ + "/engine/manual.txt")));
   EXPECT_TRUE(Readable(EnginePaths.documents_folder + "\\game\\shot.png"));
   EXPECT_FALSE(Readable(EngineFormOfHostPath(home_ + "/secret.txt")));
   EXPECT_FALSE(Readable(EngineFormOfHostPath(home_ + "/Documents/thesis.odt")));
@@ -159,9 +161,16 @@ TEST_F(FileRootsTest, ReadsAlsoReachTheEnginesFolderAndProgramsStartOnlyFromTheG
 
   EXPECT_TRUE(Startable(game_ + "/tool"));
   EXPECT_TRUE(Startable(base_ + "/mygame/tool"));
-  EXPECT_TRUE(Startable(base_ + "/engine/kestrix"));
+  EXPECT_FALSE(Startable(base_ + "/engine/kestrix"));
   EXPECT_FALSE(Startable(home_ + "/Documents/Kestrix/game/tool"));
   EXPECT_FALSE(Startable("/bin/sh"));
+
+  ASSERT_EQ(InitPaths(base_ + "/engine/kestrix", nullptr, nullptr), 0);
+  SetFileCommandRoots();
+  EXPECT_TRUE(Readable(EngineFormOfHostPath(base_ + "/engine/manual.txt")));
+  EXPECT_TRUE(Startable(base_ + "/engine/kestrix"));
+  EXPECT_FALSE(Readable(EngineFormOfHostPath(game_ + "/own.txt")));
+  EXPECT_FALSE(Startable(game_ + "/tool"));
 }
 
 // Another program's settings in the game's folders (a version-control folder, any spelling) take no

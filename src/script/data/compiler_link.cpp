@@ -122,8 +122,11 @@ int RunCompiler(const CompilerLinkSetup& setup, std::string* project_folder) {
     ErrorBox("", NoLinkText().c_str());
     return -1;
   }
+  const std::vector<std::string> args = {setup.compiler, "kx"};
+  std::vector<std::string> env = setup.extra_env;
+  env.push_back(std::string(kCompilerLinkEnv) + "=" + blocks.control.name);
   const pid_t pid =
-      StartProgram(setup.compiler, {setup.compiler, "kx"}, {std::string(kCompilerLinkEnv) + "=" + blocks.control.name});
+      setup.named_by_game ? StartGameProgram(setup.compiler, args, env) : StartProgram(setup.compiler, args, env);
   if (pid <= 0) {
     ErrorBox("", NoStartText().c_str());
     return 1;

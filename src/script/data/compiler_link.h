@@ -17,6 +17,8 @@ inline constexpr char kDataBlockName[] = "KestrixCompilerFileMapObject2";
 // The environment variable that hands the compiler the control block's whole name; the data block's
 // name is the same with the data block's base name.
 inline constexpr char kCompilerLinkEnv[] = "KESTRIX_COMPILER_LINK";
+// The project folder the player chose; the compiler is handed the one start-up settled on.
+inline constexpr char kProjectFolderEnv[] = "KESTRIX_PROJECT_DIR";
 // How many new names are tried when a name is taken.
 constexpr int kLinkNameTries = 4;
 constexpr size_t kControlBlockSize = 512;
@@ -33,12 +35,17 @@ constexpr size_t kCtlFolder = 132;        // NUL-terminated absolute UTF-8 host 
 constexpr size_t kCtlFolderSize = kControlBlockSize - kCtlFolder;
 
 struct CompilerLinkSetup {
-  std::string compiler;        // host path of the compiler program to start
+  std::string compiler;  // host path of the compiler program to start
+  // True for the game's own compiler: it starts only as a program the game may start (process.h),
+  // else the start fails. False for the engine's helper.
+  bool named_by_game;
   std::string program_folder;  // the engine's folder (absolute UTF-8 host path)
   // Run while the compiler works (the once-only table set-up of start-up); may be null.
   int (*while_compiling)();
   // The random parts of the blocks' names (RandomBits64); false when there are none.
   bool (*random_bits)(uint64_t* bits);
+  // Further "NAME=value" entries of the compiler's environment, besides the link's name.
+  std::vector<std::string> extra_env;
 };
 
 // Builds `table` from a copy of the data block: records of a u32 name length L (at least 1, the NUL

@@ -16,10 +16,12 @@ inline constexpr char kScriptSectionKeyText[] = "Kestrix script section key 1";
 
 // The appended-data trailer's own-size value is the end of the ELF image (section header table end).
 
-// The settings tool, started by "/kxcfg" (relative to the program's folder, UTF-8 on Linux).
+// The settings tool, started by "/kxcfg": a helper of the engine's, beside its executable.
 inline constexpr char kSettingsToolProgram[] = "kxcfg-tool";
-// The compiler program of the development layout (relative to the program's folder).
+// The compiler program of the development layout (relative to the game's folder), and the engine's
+// pass-through compiler beside its executable that stands in when the game has none.
 inline constexpr char kCompilerProgram[] = "system/KXCom/kxcom";
+inline constexpr char kPassThroughCompiler[] = "kxcom";
 
 // The frame-set scramble: byte i of a frame is XORed with this function of i.
 inline constexpr uint8_t FrameSetScrambleByte(uint32_t i) {

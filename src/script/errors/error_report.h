@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 // One argument of an error text. Integers are kept as 64-bit values; the conversion in the text
 // decides how they print (%d signed, %u unsigned, %x hex, %c a byte).
@@ -82,9 +83,10 @@ struct ScriptLocation {
 using ScriptLocationProvider = bool (*)(ScriptLocation* out);
 void SetScriptLocationProvider(ScriptLocationProvider provider);
 
-// Builds the command-line arguments that start the text editor `editor_program` (a path or a
-// file name) at `line` of `source_path`, by the table of known editors. Pure; used by the dialog.
-std::string BuildEditorArguments(const char* editor_program, const char* source_path, int32_t line);
+// Builds the arguments (after argument 0) that start the text editor `editor_program` (a path or a
+// file name) at `line` of `source_path`, by the table of known editors; `source_path` is always within
+// one argument, as it is. Pure; used by the dialog.
+std::vector<std::string> BuildEditorArguments(const char* editor_program, const char* source_path, int32_t line);
 
 // Printf-style notice box (system-modal, OK only) for notices that are not numbered errors.
 template <class... A>

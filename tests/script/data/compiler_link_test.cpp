@@ -96,7 +96,7 @@ class CompilerLinkTest : public ::testing::Test {
   int Run(const std::string& compiler = PlanCompiler(), bool (*random_bits)(uint64_t*) = RandomBits64) {
     project_.clear();
     const std::set<std::string> before = OwnBlocks();
-    const CompilerLinkSetup setup{compiler, folder_, nullptr, random_bits};
+    const CompilerLinkSetup setup{compiler, false, folder_, nullptr, random_bits, {}};
     const int r = RunCompiler(setup, &project_);
     // Every way out takes the link's names away, and only those.
     EXPECT_EQ(OwnBlocks(), before);

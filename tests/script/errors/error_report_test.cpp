@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -335,28 +336,68 @@ TEST_F(EditorJumpTest, AScriptThatIsNoPlainFileOfTheGameIsNotOpened) {
 }
 
 TEST(EditorArguments, Table) {
+  using V = std::vector<std::string>;
   struct Case {
     const char* program;
-    const char* want;
+    V want;
   };
-  const char* path = "C:\\g\\s\\a.txt";
+  // The path stays one argument, whatever it holds; the line forms put it in as it is.
+  const char* path = "/g/my s/a \"b\" %l.txt";
+  const std::string p = path;
   const Case cases[] = {
-      {"C:\\Program Files\\TeraPad\\TeraPad.exe", " /jl=12 C:\\g\\s\\a.txt"},
-      {"terapad.EXE", " /jl=12 C:\\g\\s\\a.txt"},
-      {"/usr/bin/apsaly.exe", " /j12 C:\\g\\s\\a.txt"},
-      {"EmEditor.exe", " \"C:\\g\\s\\a.txt\" /l 12"},
-      {"GinnieFE.exe", " \"C:\\g\\s\\a.txt\" /r12"},
-      {"JmEdit2.exe", " \"C:\\g\\s\\a.txt\"/12"},
-      {"K2Editor.exe", " C:\\g\\s\\a.txt /j12"},
-      {"MIW.exe", " \"C:\\g\\s\\a.txt+12\""},
-      {"QXW32.exe", " -J12 \"C:\\g\\s\\a.txt\""},
-      {"tepa.exe", " /j12 \"C:\\g\\s\\a.txt\""},
-      {"whinny.exe", " \"C:\\g\\s\\a.txt/12\""},
-      {"sakura.exe", " \"C:\\g\\s\\a.txt\" -Y=12"},
-      {"hidemaru.exe", " /j12 \"C:\\g\\s\\a.txt\""},
-      {"gedit", " C:\\g\\s\\a.txt"},
+      {"C:\\Program Files\\TeraPad\\TeraPad.exe", {"/jl=12", p}},
+      {"terapad.EXE", {"/jl=12", p}},
+      {"/usr/bin/apsaly.exe", {"/j12", p}},
+      {"EmEditor.exe", {p, "/l", "12"}},
+      {"GinnieFE.exe", {p, "/r12"}},
+      {"JmEdit2.exe", {p + "/12"}},
+      {"K2Editor.exe", {p, "/j12"}},
+      {"MIW.exe", {p + "+12"}},
+      {"QXW32.exe", {"-J12", p}},
+      {"tepa.exe", {"/j12", p}},
+      {"whinny.exe", {p + "/12"}},
+      {"sakura.exe", {p, "-Y=12"}},
+      {"hidemaru.exe", {"/j12", p}},
+      {"gedit", {p}},
   };
   for (const Case& c : cases) EXPECT_EQ(BuildEditorArguments(c.program, path, 12), c.want) << c.program;
+}
+
+// Script names that an editor's command line would take apart: each reaches the editor as one
+// argument, its absolute real path, beside the line form of the editor.
+TEST_F(EditorJumpTest, TheScriptReachesTheEditorAsOnePath) {
+  struct Case {
+    const char* editor;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"TeraPad.exe", "m.txt -c \"!sh kx\""},
+      {"TeraPad.exe", "-c.txt"},
+      {"TeraPad.exe", "two words.txt"},
+      {"TeraPad.exe", "it's \"quoted\".txt"},
+      {"MIW.exe", "m.txt -c \"!sh kx\""},
+      {"MIW.exe", "--help"},
+      {"vim", "-c !sh kx.txt"},
+      {"vim", "+!sh \"x\" y.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.editor) + " " + c.name);
+    const std::string editor = root_ + "/bin/" + c.editor;
+    Write("/bin/" + std::string(c.editor), "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + root_ + "/args.tmp && mv " + root_ +
+                                               "/args.tmp " + root_ + "/args\n");
+    ASSERT_EQ(chmod(editor.c_str(), 0700), 0);
+    TheFakeDefaultApps.program = editor;
+    Write("/game/s/" + std::string(c.name), "text\n");
+    std::remove((root_ + "/args").c_str());
+    const pid_t pid = StartScriptEditor(("S\\" + std::string(c.name)).c_str(), 7);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    const std::string script = root_ + "/game/s/" + c.name;
+    const std::string want = std::string(c.editor) == "TeraPad.exe" ? "/jl=7\n" + script + "\n"
+                             : std::string(c.editor) == "MIW.exe"   ? script + "+7\n"
+                                                                    : script + "\n";
+    EXPECT_EQ(Args(), want);
+  }
 }
 
 TEST_F(ErrorReportTest, SevereErrorsAreCountedEvenWhenNotShown) {
