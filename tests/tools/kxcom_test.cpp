@@ -43,7 +43,7 @@ class KxcomTest : public ::testing::Test {
   std::vector<std::string> HandedOver(const std::string& project) {
     ResetCompilerFileTable();
     std::string chosen;
-    const CompilerLinkSetup setup{KX_BINARY_DIR "/kxcom", project, nullptr, RandomBits64};
+    const CompilerLinkSetup setup{KX_BINARY_DIR "/kxcom", false, project, nullptr, RandomBits64, {}};
     EXPECT_EQ(RunCompiler(setup, &chosen), 0);
     std::filesystem::current_path(folder_);
     std::vector<std::string> out;
