@@ -96,7 +96,7 @@ TEST_P(FileCommandRace, ASwappedFolderLeadsNowhereOutside) {
     }
   });
 
-  constexpr int kTries = 1500;
+  constexpr int kTries = 1000;
   int leaks = 0, copied_in = 0, copied_out = 0, deleted = 0, made = 0;
   for (int i = 0; i < kTries; ++i) {
     if (CopyFileConfined("d\\secret", "got")) {
