@@ -194,7 +194,7 @@ TEST(ImagePixelBuffer, ResizingKeepsContentsAndFailuresKeepTheOldBuffer) {
   EXPECT_EQ(AllocCgPixels(q, -1, 5, "n.png"), nullptr);
   EXPECT_EQ(errors.FirstCode(), 104030);
   EXPECT_EQ(q[0], 0xAB);
-  std::free(q);
+  FreeCgPixels(q);
 }
 
 TEST(ImagePixelBuffer, OnlyAlphaZeroPixelsTakeTheTransparentColour) {

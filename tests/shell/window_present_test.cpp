@@ -189,7 +189,7 @@ TEST_F(WindowPresentTest, InPlaceTheWindowReadsTheRootUntilItsBufferGoes) {
       main_->root_cg = nullptr;
       DestroyCgNode(node);
     } else if (way == 1) {
-      InstallCgTransformBuffer(node, root, static_cast<uint8_t*>(std::calloc(1, CgPixelBufferSize(64, 48))), 64, 48);
+      InstallCgTransformBuffer(node, root, NewCgTransformBuffer(64, 48), 64, 48);
     } else {
       uint8_t* moved = AllocCgPixels(root->pixels, 1024, 1024, nullptr);
       ASSERT_NE(moved, nullptr);
