@@ -43,10 +43,7 @@ class RefusedFoldersE2eTest : public ::testing::Test {
       std::filesystem::create_directories(d);
     }
     std::filesystem::create_directory_symlink(home_, folder_ + "/home-link");
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "KESTRIX_PROJECT_DIR"}) {
-      const char* v = std::getenv(name);
-      saved_.push_back({name, v ? v : "", v != nullptr});
-    }
+    saved_.Keep({"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "KESTRIX_PROJECT_DIR"});
     setenv("HOME", home_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home_ + "/.local/share").c_str(), 1);
@@ -54,13 +51,7 @@ class RefusedFoldersE2eTest : public ::testing::Test {
     unsetenv("KESTRIX_PROJECT_DIR");
   }
   void TearDown() override {
-    for (const Saved& s : saved_) {
-      if (s.set) {
-        setenv(s.name.c_str(), s.value.c_str(), 1);
-      } else {
-        unsetenv(s.name.c_str());
-      }
-    }
+    saved_.Restore();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
@@ -80,12 +71,8 @@ class RefusedFoldersE2eTest : public ::testing::Test {
     std::ofstream(dir + "/own.txt") << "own";
   }
   kxe2e::RunResult Run(const std::string& game) { return kxe2e::Run(kxe2e::KestrixBin(), {}, game, folder_ + "/run"); }
-  struct Saved {
-    std::string name, value;
-    bool set;
-  };
   std::string folder_, home_;
-  std::vector<Saved> saved_;
+  kxe2e::SavedEnvironment saved_;
 };
 
 TEST_F(RefusedFoldersE2eTest, AGameFolderHoldingThePlayersFoldersEndsTheStart) {

@@ -90,11 +90,8 @@ class ScratchHomeTest : public ::testing::Test {
     // The game's own tool: records its arguments beside itself.
     Tool(game_ + "/tools/helper.sh",
          "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> \"$(dirname \"$0\")/helper.out\"\n");
-    for (const char* name : {"HOME", "PATH", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
-                             "XDG_STATE_HOME", "KESTRIX_PROJECT_DIR", "KESTRIX_MEMORY_MB"}) {
-      const char* v = std::getenv(name);
-      saved_.push_back({name, v ? v : "", v != nullptr});
-    }
+    saved_.Keep({"HOME", "PATH", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_STATE_HOME",
+                 "KESTRIX_PROJECT_DIR", "KESTRIX_MEMORY_MB"});
     setenv("HOME", home_.c_str(), 1);
     setenv("XDG_DATA_HOME", (home_ + "/.local/share").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
@@ -107,13 +104,7 @@ class ScratchHomeTest : public ::testing::Test {
     prctl(PR_SET_CHILD_SUBREAPER, 1);
   }
   void TearDown() override {
-    for (const Saved& s : saved_) {
-      if (s.set) {
-        setenv(s.name.c_str(), s.value.c_str(), 1);
-      } else {
-        unsetenv(s.name.c_str());
-      }
-    }
+    saved_.Restore();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
@@ -141,12 +132,8 @@ class ScratchHomeTest : public ::testing::Test {
     return g;
   }
   static std::vector<std::pair<std::string, std::string>> Tree(const std::string& root) { return FilesUnder(root); }
-  struct Saved {
-    std::string name, value;
-    bool set;
-  };
   std::string folder_, home_, game_;
-  std::vector<Saved> saved_;
+  SavedEnvironment saved_;
 };
 
 }  // namespace kxe2e

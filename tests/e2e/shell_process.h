@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -98,6 +99,34 @@ inline RunResult Wait(Child* c, int seconds = 120) {
   r.err = ReadText(c->err_path);
   return r;
 }
+
+// Keeps environment variables as they were, to put them back when a test that changed them ends.
+class SavedEnvironment {
+ public:
+  void Keep(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const char* v = std::getenv(name);
+      saved_.push_back({name, v ? v : "", v != nullptr});
+    }
+  }
+  void Restore() {
+    for (const Saved& s : saved_) {
+      if (s.set) {
+        setenv(s.name.c_str(), s.value.c_str(), 1);
+      } else {
+        unsetenv(s.name.c_str());
+      }
+    }
+    saved_.clear();
+  }
+
+ private:
+  struct Saved {
+    std::string name, value;
+    bool set;
+  };
+  std::vector<Saved> saved_;
+};
 
 inline RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& game_dir,
                      const std::string& log_stem) {
